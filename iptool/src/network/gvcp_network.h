@@ -20,7 +20,8 @@ public:
                                                        RequestIdCounter& ids) = 0;
     // One ForceIP broadcast through every adapter of the host; false when it could not leave through any.
     // The windows ignore the result (ForceIP reports nothing there); the command line reports it.
-    [[nodiscard]] virtual bool ForceIP(const MacAddress& mac, Ipv4 ip, Ipv4 mask, Ipv4 gateway, RequestIdCounter& ids) = 0;
+    [[nodiscard]] virtual bool ForceIP(const MacAddress& mac, Ipv4 ip, Ipv4 mask, Ipv4 gateway,
+                                       RequestIdCounter& ids) = 0;
     // A new command socket, owned by the caller (one per IP configuration dialog).
     [[nodiscard]] virtual std::unique_ptr<CommandChannel> OpenCommandChannel() = 0;
 };

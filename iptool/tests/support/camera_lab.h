@@ -75,9 +75,10 @@ private:
                 return setStatus(Status::Fail, step[3] + " " + step[4] + ": " + result.err);
             }
         }
-        camsim_ = std::make_unique<BackgroundProcess>(cameras_->command(
-            {camsimPath, "--assign-addresses", "--address", kLabGoodCamera, "--address", kLabWrongSubnetCamera,
-             "--mac", kLabGoodMac, "--vendor", "Maker", "--model", "Sim-1", "--heartbeat-timeout", "60000"}));
+        camsim_ = std::make_unique<BackgroundProcess>(
+            cameras_->command({camsimPath, "--assign-addresses", "--address", kLabGoodCamera, "--address",
+                               kLabWrongSubnetCamera, "--mac", kLabGoodMac, "--vendor", "Maker", "--model",
+                               "Sim-1", "--heartbeat-timeout", "60000"}));
         if (!camsim_->waitForLines("camera ", 2, std::chrono::seconds(15))) {
             return setStatus(Status::Fail, "camsim did not get ready:\n" + camsim_->out + camsim_->err);
         }

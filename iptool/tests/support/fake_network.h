@@ -60,7 +60,7 @@ public:
     std::vector<Force> forces;
     std::vector<std::string> log;
     int channelsOpened = 0;
-    bool forceIpLeaves = true; // false: no adapter could send a ForceIP
+    bool forceIpLeaves = true;        // false: no adapter could send a ForceIP
     std::function<void()> onDiscover; // runs inside every discovery (a window test looks at the window then)
 
     void answer(Ipv4 adapter, Ipv4 destination, std::vector<gvcp::ReplySlot> slots) {

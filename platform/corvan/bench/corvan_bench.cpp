@@ -6,24 +6,22 @@
 #include "stream/frame_assembler.h"
 
 #include <benchmark/benchmark.h>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/eventfd.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -33,234 +31,252 @@ namespace {
 using namespace std::chrono;
 
 double processCpuSeconds() {
-  rusage u{};
-  ::getrusage(RUSAGE_SELF, &u);
-  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // CPU seconds of this process's receiver threads (named corvan-rx), from /proc.
 double receiverCpuSeconds() {
-  double total = 0;
-  if (DIR* d = ::opendir("/proc/self/task")) {
-    while (const dirent* e = ::readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      const std::string dir = std::string("/proc/self/task/") + e->d_name;
-      char comm[32] = {};
-      if (FILE* f = std::fopen((dir + "/comm").c_str(), "r")) {
-        (void)!std::fgets(comm, sizeof comm, f);
-        std::fclose(f);
-      }
-      if (std::strncmp(comm, "corvan-rx", 9) != 0) continue;
-      if (FILE* f = std::fopen((dir + "/stat").c_str(), "r")) {
-        char line[1024] = {};
-        (void)!std::fgets(line, sizeof line, f);
-        std::fclose(f);
-        // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
-        const char* p = std::strrchr(line, ')');
-        unsigned long utime = 0;
-        unsigned long stime = 0;
-        if (p && std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) == 2) {
-          total += static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    double total = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.')
+                continue;
+            const std::string dir = std::string("/proc/self/task/") + e->d_name;
+            char comm[32] = {};
+            if (FILE* f = std::fopen((dir + "/comm").c_str(), "r")) {
+                (void)!std::fgets(comm, sizeof comm, f);
+                std::fclose(f);
+            }
+            if (std::strncmp(comm, "corvan-rx", 9) != 0)
+                continue;
+            if (FILE* f = std::fopen((dir + "/stat").c_str(), "r")) {
+                char line[1024] = {};
+                (void)!std::fgets(line, sizeof line, f);
+                std::fclose(f);
+                // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+                const char* p = std::strrchr(line, ')');
+                unsigned long utime = 0;
+                unsigned long stime = 0;
+                if (p && std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
+                                     &stime) == 2) {
+                    total += static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+                }
+            }
         }
-      }
+        ::closedir(d);
     }
-    ::closedir(d);
-  }
-  return total;
+    return total;
 }
 
 // The simulated camera as its own process, so this process's CPU time is the receiver's.
 class CamsimProcess {
 public:
-  CamsimProcess(const std::string& address, const std::string& mac, unsigned lossPermille) {
-    std::vector<std::string> args{CAMSIM_PATH,     "--address", address, "--mac",   mac,       "--width", "2048",
-                                  "--height",      "2048",      "--pixel-format", "Mono8", "--fps",   "400",
-                                  "--packet-loss", std::to_string(lossPermille)};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t quiet;
-    ::posix_spawn_file_actions_init(&quiet);
-    ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (::posix_spawn(&pid_, CAMSIM_PATH, &quiet, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    ::posix_spawn_file_actions_destroy(&quiet);
-  }
-  ~CamsimProcess() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
+    CamsimProcess(const std::string& address, const std::string& mac, unsigned lossPermille) {
+        std::vector<std::string> args{
+            CAMSIM_PATH, "--address", address,    "--mac",         mac,
+            "--width",   "2048",      "--height", "2048",          "--pixel-format",
+            "Mono8",     "--fps",     "400",      "--packet-loss", std::to_string(lossPermille)};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t quiet;
+        ::posix_spawn_file_actions_init(&quiet);
+        ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        if (::posix_spawn(&pid_, CAMSIM_PATH, &quiet, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        ::posix_spawn_file_actions_destroy(&quiet);
     }
-  }
-  bool running() const { return pid_ > 0; }
+    ~CamsimProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return pid_ > 0; }
 
 private:
-  pid_t pid_{-1};
+    pid_t pid_{-1};
 };
 
-uint32_t u32(uint64_t v) { return static_cast<uint32_t>(v); }
+uint32_t u32(uint64_t v) {
+    return static_cast<uint32_t>(v);
+}
 
 void writeRegister(DEV_HANDLE d, uint64_t address, uint32_t value) {
-  const uint8_t b[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
-  uint32_t size = 4;
-  (void)GCWriteData(d, address, b, &size);
+    const uint8_t b[4] = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+    uint32_t size = 4;
+    (void)GCWriteData(d, address, b, &size);
 }
 
 uint64_t streamInfo(DS_HANDLE ds, int32_t id) {
-  uint64_t v = 0;
-  uint32_t size = sizeof v;
-  (void)DSGetStreamInfo(ds, id, nullptr, &v, &size);
-  return v;
+    uint64_t v = 0;
+    uint32_t size = sizeof v;
+    (void)DSGetStreamInfo(ds, id, nullptr, &v, &size);
+    return v;
 }
 
 // One camera under test: its process, its device and stream on the producer, and its buffers.
 struct Camera {
-  std::unique_ptr<CamsimProcess> process;
-  std::string mac;
-  DEV_HANDLE device{0};
-  DS_HANDLE ds{0};
-  EVENT_HANDLE event{0};
-  int efd{-1};
-  std::vector<std::vector<uint8_t>> memory;
+    std::unique_ptr<CamsimProcess> process;
+    std::string mac;
+    DEV_HANDLE device{0};
+    DS_HANDLE ds{0};
+    EVENT_HANDLE event{0};
+    int efd{-1};
+    std::vector<std::vector<uint8_t>> memory;
 };
 
 constexpr size_t kFrameBytes = 2048u * 2048u;
 
 bool openCamera(TL_HANDLE tl, const char* ifName, Camera& c, uint32_t packetSize) {
-  for (int attempt = 0; attempt < 20 && c.device == 0; ++attempt) {
-    IF_HANDLE iface = 0;
-    if (TLOpenInterface(tl, ifName, &iface) == GC_ERR_SUCCESS) {
-      (void)TLOpenDevice(iface, c.mac.c_str(), CORVAN_ACCESS_CONTROL, &c.device);
-      (void)TLCloseInterface(iface); // the device stays open
+    for (int attempt = 0; attempt < 20 && c.device == 0; ++attempt) {
+        IF_HANDLE iface = 0;
+        if (TLOpenInterface(tl, ifName, &iface) == GC_ERR_SUCCESS) {
+            (void)TLOpenDevice(iface, c.mac.c_str(), CORVAN_ACCESS_CONTROL, &c.device);
+            (void)TLCloseInterface(iface); // the device stays open
+        }
+        if (c.device == 0)
+            std::this_thread::sleep_for(milliseconds(100));
     }
-    if (c.device == 0) std::this_thread::sleep_for(milliseconds(100));
-  }
-  if (c.device == 0) return false;
-  writeRegister(c.device, 0x0D04, packetSize);
-  if (DevCreateDataStream(c.device, 0, &c.ds) != GC_ERR_SUCCESS) return false;
-  c.memory.assign(24, std::vector<uint8_t>(kFrameBytes));
-  for (auto& m : c.memory) {
-    BUFFER_HANDLE b = 0;
-    (void)DSAnnounceBuffer(c.ds, m.data(), u32(m.size()), nullptr, &b);
-    (void)DSQueueBuffer(c.ds, b);
-  }
-  c.efd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  (void)GCRegisterEvent(c.ds, 0, c.efd, &c.event);
-  (void)DSStartAcquisition(c.ds, 0, CORVAN_ACQUIRE_UNLIMITED);
-  writeRegister(c.device, 0x10000000, 1); // AcquisitionStart
-  return true;
+    if (c.device == 0)
+        return false;
+    writeRegister(c.device, 0x0D04, packetSize);
+    if (DevCreateDataStream(c.device, 0, &c.ds) != GC_ERR_SUCCESS)
+        return false;
+    c.memory.assign(24, std::vector<uint8_t>(kFrameBytes));
+    for (auto& m : c.memory) {
+        BUFFER_HANDLE b = 0;
+        (void)DSAnnounceBuffer(c.ds, m.data(), u32(m.size()), nullptr, &b);
+        (void)DSQueueBuffer(c.ds, b);
+    }
+    c.efd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    (void)GCRegisterEvent(c.ds, 0, c.efd, &c.event);
+    (void)DSStartAcquisition(c.ds, 0, CORVAN_ACQUIRE_UNLIMITED);
+    writeRegister(c.device, 0x10000000, 1); // AcquisitionStart
+    return true;
 }
 
 uint64_t lostFrames(const Camera& c) {
-  return streamInfo(c.ds, CORVAN_STREAM_INFO_LOST_QUEUE_EMPTY) + streamInfo(c.ds, CORVAN_STREAM_INFO_FRAMES_SKIPPED);
+    return streamInfo(c.ds, CORVAN_STREAM_INFO_LOST_QUEUE_EMPTY) +
+           streamInfo(c.ds, CORVAN_STREAM_INFO_FRAMES_SKIPPED);
 }
 
 // Arguments: packet size, injected loss in permille, number of cameras (one stream and receiver each),
 // direct placement on or off.
 void streamFromCamsim(benchmark::State& state) {
-  const auto packetSize = u32(static_cast<uint64_t>(state.range(0)));
-  const auto loss = static_cast<unsigned>(state.range(1));
-  const auto cameras = static_cast<size_t>(state.range(2));
-  const bool directPlacement = state.range(3) != 0;
-  std::vector<Camera> cams(cameras);
-  std::string discovery;
-  for (size_t i = 0; i < cameras; ++i) {
-    const unsigned n = static_cast<unsigned>((::getpid() * 4 + i) % 250) + 2;
-    const std::string address = "127.2.254." + std::to_string(n);
-    char mac[13];
-    std::snprintf(mac, sizeof mac, "02BE%08X", 0x7F02FE00u | n);
-    cams[i].mac = mac;
-    cams[i].process = std::make_unique<CamsimProcess>(address, mac, loss);
-    discovery += (i ? "," : "") + address;
-  }
-  ::setenv("CORVAN_INTERFACES", "lo", 1);
-  ::setenv("CORVAN_DISCOVERY_ADDRESSES", discovery.c_str(), 1);
-  TL_HANDLE tl = 0;
-  (void)TLOpen(&tl);
-  char ifName[128];
-  uint32_t size = sizeof ifName;
-  (void)TLGetInterfaceName(tl, 0, ifName, &size);
-  writeRegister(tl, 0x0028, directPlacement ? 1 : 0); // StreamDirectPlacement
-  for (Camera& c : cams) {
-    if (!c.process->running() || !openCamera(tl, ifName, c, packetSize)) {
-      (void)TLClose(tl);
-      state.SkipWithError("camsim not reachable on lo");
-      return;
+    const auto packetSize = u32(static_cast<uint64_t>(state.range(0)));
+    const auto loss = static_cast<unsigned>(state.range(1));
+    const auto cameras = static_cast<size_t>(state.range(2));
+    const bool directPlacement = state.range(3) != 0;
+    std::vector<Camera> cams(cameras);
+    std::string discovery;
+    for (size_t i = 0; i < cameras; ++i) {
+        const unsigned n = static_cast<unsigned>((::getpid() * 4 + i) % 250) + 2;
+        const std::string address = "127.2.254." + std::to_string(n);
+        char mac[13];
+        std::snprintf(mac, sizeof mac, "02BE%08X", 0x7F02FE00u | n);
+        cams[i].mac = mac;
+        cams[i].process = std::make_unique<CamsimProcess>(address, mac, loss);
+        discovery += (i ? "," : "") + address;
     }
-  }
-  uint64_t frames = 0;
-  uint64_t incomplete = 0;
-  bool measuring = false;
-  std::vector<pollfd> fds;
-  for (const Camera& c : cams) fds.push_back({c.efd, POLLIN, 0});
-  // Takes every pending frame of every camera; false after 2 s without any.
-  const auto takeSome = [&]() -> bool {
-    if (::poll(fds.data(), fds.size(), 2000) <= 0) return false;
-    for (size_t i = 0; i < cams.size(); ++i) {
-      if ((fds[i].revents & POLLIN) == 0) continue;
-      BUFFER_HANDLE b = 0;
-      uint32_t n = sizeof b;
-      while (GCGetEventData(cams[i].event, &b, &n) == GC_ERR_SUCCESS) {
-        uint64_t v = 0;
-        uint32_t vs = sizeof v;
-        (void)DSGetBufferInfo(cams[i].ds, b, CORVAN_BUFFER_INFO_IS_INCOMPLETE, nullptr, &v, &vs);
-        if (measuring) {
-          incomplete += v;
-          ++frames;
+    ::setenv("CORVAN_INTERFACES", "lo", 1);
+    ::setenv("CORVAN_DISCOVERY_ADDRESSES", discovery.c_str(), 1);
+    TL_HANDLE tl = 0;
+    (void)TLOpen(&tl);
+    char ifName[128];
+    uint32_t size = sizeof ifName;
+    (void)TLGetInterfaceName(tl, 0, ifName, &size);
+    writeRegister(tl, 0x0028, directPlacement ? 1 : 0); // StreamDirectPlacement
+    for (Camera& c : cams) {
+        if (!c.process->running() || !openCamera(tl, ifName, c, packetSize)) {
+            (void)TLClose(tl);
+            state.SkipWithError("camsim not reachable on lo");
+            return;
         }
-        (void)DSQueueBuffer(cams[i].ds, b);
-      }
     }
-    return true;
-  };
-  // Settle: the first frames pay for page faults of fresh buffers.
-  const auto settle = steady_clock::now() + milliseconds(300);
-  while (steady_clock::now() < settle && takeSome()) {
-  }
-  uint64_t lostBefore = 0;
-  for (const Camera& c : cams) lostBefore += lostFrames(c);
-  measuring = true;
-  const double cpuStart = processCpuSeconds();
-  const double rxStart = receiverCpuSeconds();
-  const auto wallStart = steady_clock::now();
-  for (auto _ : state) {
-    if (!takeSome()) {
-      state.SkipWithError("no frame for 2 s");
-      break;
+    uint64_t frames = 0;
+    uint64_t incomplete = 0;
+    bool measuring = false;
+    std::vector<pollfd> fds;
+    for (const Camera& c : cams)
+        fds.push_back({c.efd, POLLIN, 0});
+    // Takes every pending frame of every camera; false after 2 s without any.
+    const auto takeSome = [&]() -> bool {
+        if (::poll(fds.data(), fds.size(), 2000) <= 0)
+            return false;
+        for (size_t i = 0; i < cams.size(); ++i) {
+            if ((fds[i].revents & POLLIN) == 0)
+                continue;
+            BUFFER_HANDLE b = 0;
+            uint32_t n = sizeof b;
+            while (GCGetEventData(cams[i].event, &b, &n) == GC_ERR_SUCCESS) {
+                uint64_t v = 0;
+                uint32_t vs = sizeof v;
+                (void)DSGetBufferInfo(cams[i].ds, b, CORVAN_BUFFER_INFO_IS_INCOMPLETE, nullptr, &v, &vs);
+                if (measuring) {
+                    incomplete += v;
+                    ++frames;
+                }
+                (void)DSQueueBuffer(cams[i].ds, b);
+            }
+        }
+        return true;
+    };
+    // Settle: the first frames pay for page faults of fresh buffers.
+    const auto settle = steady_clock::now() + milliseconds(300);
+    while (steady_clock::now() < settle && takeSome()) {
     }
-  }
-  const double wall = duration<double>(steady_clock::now() - wallStart).count();
-  const double cpu = processCpuSeconds() - cpuStart;
-  const double rx = receiverCpuSeconds() - rxStart;
-  const double bytes = static_cast<double>(frames) * kFrameBytes;
-  uint64_t lost = 0;
-  uint64_t resends = 0;
-  uint64_t recovered = 0;
-  uint64_t missing = 0;
-  uint64_t direct = 0;
-  uint64_t received = 0;
-  for (const Camera& c : cams) {
-    direct += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_PLACED_DIRECTLY);
-    received += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_RECEIVED);
-    lost += lostFrames(c);
-    resends += streamInfo(c.ds, CORVAN_STREAM_INFO_RESEND_REQUESTS);
-    recovered += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_RECOVERED);
-    missing += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_MISSING);
-    writeRegister(c.device, 0x10000004, 1); // AcquisitionStop
-  }
-  state.counters["Gbit_per_s"] = bytes * 8 / wall / 1e9;
-  state.counters["cpu_s_per_GB"] = bytes > 0 ? cpu / (bytes / 1e9) : 0;
-  state.counters["rx_cpu_s_per_GB"] = bytes > 0 ? rx / (bytes / 1e9) : 0;
-  state.counters["frames"] = static_cast<double>(frames);
-  state.counters["lost_frames"] = static_cast<double>(lost - lostBefore);
-  state.counters["incomplete"] = static_cast<double>(incomplete);
-  state.counters["resend_requests"] = static_cast<double>(resends);
-  state.counters["recovered"] = static_cast<double>(recovered);
-  state.counters["missing"] = static_cast<double>(missing);
-  state.counters["direct_pct"] = received > 0 ? 100.0 * static_cast<double>(direct) / static_cast<double>(received) : 0;
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-  (void)TLClose(tl); // closes every device, stream and event
-  for (const Camera& c : cams) ::close(c.efd);
+    uint64_t lostBefore = 0;
+    for (const Camera& c : cams)
+        lostBefore += lostFrames(c);
+    measuring = true;
+    const double cpuStart = processCpuSeconds();
+    const double rxStart = receiverCpuSeconds();
+    const auto wallStart = steady_clock::now();
+    for (auto _ : state) {
+        if (!takeSome()) {
+            state.SkipWithError("no frame for 2 s");
+            break;
+        }
+    }
+    const double wall = duration<double>(steady_clock::now() - wallStart).count();
+    const double cpu = processCpuSeconds() - cpuStart;
+    const double rx = receiverCpuSeconds() - rxStart;
+    const double bytes = static_cast<double>(frames) * kFrameBytes;
+    uint64_t lost = 0;
+    uint64_t resends = 0;
+    uint64_t recovered = 0;
+    uint64_t missing = 0;
+    uint64_t direct = 0;
+    uint64_t received = 0;
+    for (const Camera& c : cams) {
+        direct += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_PLACED_DIRECTLY);
+        received += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_RECEIVED);
+        lost += lostFrames(c);
+        resends += streamInfo(c.ds, CORVAN_STREAM_INFO_RESEND_REQUESTS);
+        recovered += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_RECOVERED);
+        missing += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_MISSING);
+        writeRegister(c.device, 0x10000004, 1); // AcquisitionStop
+    }
+    state.counters["Gbit_per_s"] = bytes * 8 / wall / 1e9;
+    state.counters["cpu_s_per_GB"] = bytes > 0 ? cpu / (bytes / 1e9) : 0;
+    state.counters["rx_cpu_s_per_GB"] = bytes > 0 ? rx / (bytes / 1e9) : 0;
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["lost_frames"] = static_cast<double>(lost - lostBefore);
+    state.counters["incomplete"] = static_cast<double>(incomplete);
+    state.counters["resend_requests"] = static_cast<double>(resends);
+    state.counters["recovered"] = static_cast<double>(recovered);
+    state.counters["missing"] = static_cast<double>(missing);
+    state.counters["direct_pct"] =
+        received > 0 ? 100.0 * static_cast<double>(direct) / static_cast<double>(received) : 0;
+    state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    (void)TLClose(tl); // closes every device, stream and event
+    for (const Camera& c : cams)
+        ::close(c.efd);
 }
 BENCHMARK(streamFromCamsim)
     ->ArgNames({"packet", "loss_permille", "cameras", "direct"})
@@ -278,59 +294,64 @@ BENCHMARK(streamFromCamsim)
 
 class NullSink final : public corvan::FrameSink, public corvan::ResendSink {
 public:
-  explicit NullSink(size_t bytes) : memory_(bytes) { slot_ = {memory_.data(), bytes, nullptr, 1, corvan::BufferState::Queued, {}}; }
-  bool wantsFrames() const override { return true; }
-  corvan::BufferSlot* takeBuffer() override { return &slot_; }
-  void deliver(corvan::BufferSlot*, const corvan::FrameInfo& info) override { benchmark::DoNotOptimize(info.bytesFilled); }
-  void giveBack(corvan::BufferSlot*) override {}
-  void requestResend(uint64_t, uint32_t, uint32_t, bool) override {}
-  uint8_t* memory() { return memory_.data(); }
+    explicit NullSink(size_t bytes) : memory_(bytes) {
+        slot_ = {memory_.data(), bytes, nullptr, 1, corvan::BufferState::Queued, {}};
+    }
+    bool wantsFrames() const override { return true; }
+    corvan::BufferSlot* takeBuffer() override { return &slot_; }
+    void deliver(corvan::BufferSlot*, const corvan::FrameInfo& info) override {
+        benchmark::DoNotOptimize(info.bytesFilled);
+    }
+    void giveBack(corvan::BufferSlot*) override {}
+    void requestResend(uint64_t, uint32_t, uint32_t, bool) override {}
+    uint8_t* memory() { return memory_.data(); }
 
 private:
-  std::vector<uint8_t> memory_;
-  corvan::BufferSlot slot_;
+    std::vector<uint8_t> memory_;
+    corvan::BufferSlot slot_;
 };
 
 // One 4 MiB frame of 8 KiB packets per iteration: staging copies each payload into place, direct placement
 // hands the assembler payloads already where they belong (as a correct prediction does).
 void reassembleFrame(benchmark::State& state) {
-  const bool direct = state.range(0) != 0;
-  constexpr uint32_t kPacket = 8192;
-  constexpr size_t kPayload = kPacket - 28 - 20; // IP, UDP and the extended-id GVSP header
-  constexpr size_t kFrame = 2048 * 2048;
-  NullSink sink(kFrame);
-  corvan::StreamStatistics stats;
-  corvan::FrameAssembler assembler(sink, sink, stats);
-  corvan::FrameAssembler::Config c;
-  c.packetSize = kPacket;
-  c.maxBufferSize = kFrame;
-  assembler.start(c);
-  std::vector<uint8_t> staging(kPayload, 0x5A);
-  corvan::gvsp::ImageLeader l;
-  l.payloadType = corvan::gvsp::kPayloadTypeImage;
-  l.pixelFormat = 0x01080001;
-  l.width = 2048;
-  l.height = 2048;
-  std::array<uint8_t, corvan::gvsp::kImageLeaderSize> leader{};
-  (void)corvan::gvsp::writeImageLeader(leader, l);
-  std::array<uint8_t, 8> trailer{};
-  (void)corvan::gvsp::writeTrailer(trailer, {corvan::gvsp::kPayloadTypeImage, 2048});
-  const uint32_t packets = static_cast<uint32_t>((kFrame + kPayload - 1) / kPayload);
-  uint64_t block = 1;
-  const auto now = corvan::FrameAssembler::Clock::now();
-  for (auto _ : state) {
-    assembler.onPacket({0, block, corvan::gvsp::Format::Leader, 0, true}, leader, now);
-    for (uint32_t p = 1; p <= packets; ++p) {
-      const size_t offset = size_t{p - 1} * kPayload;
-      const size_t n = std::min(kPayload, kFrame - offset);
-      const uint8_t* body = direct ? sink.memory() + offset : staging.data();
-      assembler.onPacket({0, block, corvan::gvsp::Format::Payload, p, true}, {body, n}, now);
+    const bool direct = state.range(0) != 0;
+    constexpr uint32_t kPacket = 8192;
+    constexpr size_t kPayload = kPacket - 28 - 20; // IP, UDP and the extended-id GVSP header
+    constexpr size_t kFrame = 2048 * 2048;
+    NullSink sink(kFrame);
+    corvan::StreamStatistics stats;
+    corvan::FrameAssembler assembler(sink, sink, stats);
+    corvan::FrameAssembler::Config c;
+    c.packetSize = kPacket;
+    c.maxBufferSize = kFrame;
+    assembler.start(c);
+    std::vector<uint8_t> staging(kPayload, 0x5A);
+    corvan::gvsp::ImageLeader l;
+    l.payloadType = corvan::gvsp::kPayloadTypeImage;
+    l.pixelFormat = 0x01080001;
+    l.width = 2048;
+    l.height = 2048;
+    std::array<uint8_t, corvan::gvsp::kImageLeaderSize> leader{};
+    (void)corvan::gvsp::writeImageLeader(leader, l);
+    std::array<uint8_t, 8> trailer{};
+    (void)corvan::gvsp::writeTrailer(trailer, {corvan::gvsp::kPayloadTypeImage, 2048});
+    const uint32_t packets = static_cast<uint32_t>((kFrame + kPayload - 1) / kPayload);
+    uint64_t block = 1;
+    const auto now = corvan::FrameAssembler::Clock::now();
+    for (auto _ : state) {
+        assembler.onPacket({0, block, corvan::gvsp::Format::Leader, 0, true}, leader, now);
+        for (uint32_t p = 1; p <= packets; ++p) {
+            const size_t offset = size_t{p - 1} * kPayload;
+            const size_t n = std::min(kPayload, kFrame - offset);
+            const uint8_t* body = direct ? sink.memory() + offset : staging.data();
+            assembler.onPacket({0, block, corvan::gvsp::Format::Payload, p, true}, {body, n}, now);
+        }
+        assembler.onPacket({0, block, corvan::gvsp::Format::Trailer, packets + 1, true}, trailer, now);
+        ++block;
     }
-    assembler.onPacket({0, block, corvan::gvsp::Format::Trailer, packets + 1, true}, trailer, now);
-    ++block;
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrame));
-  state.counters["packets_per_s"] = benchmark::Counter(static_cast<double>(state.iterations() * (packets + 2)), benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrame));
+    state.counters["packets_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * (packets + 2)), benchmark::Counter::kIsRate);
 }
 BENCHMARK(reassembleFrame)->Arg(0)->Arg(1)->ArgNames({"direct"});
 

@@ -106,31 +106,31 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
 
 /* ---- DevGetInfo ids ----------------------------------------------------------------------------- */
 
-#define CORVAN_DEV_INFO_VERSION 0      /* string: device version (bootstrap 0x0088) */
-#define CORVAN_DEV_INFO_VENDOR 1       /* string: manufacturer name (0x0048) */
-#define CORVAN_DEV_INFO_MODEL 2        /* string: model name (0x0068) */
-#define CORVAN_DEV_INFO_SERIAL 3       /* string: serial number (0x00D8) */
-#define CORVAN_DEV_INFO_USER_NAME 4    /* string: user-defined name (0x00E8) */
-#define CORVAN_DEV_INFO_IP_ADDRESS 5   /* string: current IPv4 address, dotted */
-#define CORVAN_DEV_INFO_SUBNET_MASK 6  /* string: current subnet mask, dotted */
-#define CORVAN_DEV_INFO_MAC_ADDRESS 7  /* string: MAC address, 12 upper-case hex digits */
+#define CORVAN_DEV_INFO_VERSION 0     /* string: device version (bootstrap 0x0088) */
+#define CORVAN_DEV_INFO_VENDOR 1      /* string: manufacturer name (0x0048) */
+#define CORVAN_DEV_INFO_MODEL 2       /* string: model name (0x0068) */
+#define CORVAN_DEV_INFO_SERIAL 3      /* string: serial number (0x00D8) */
+#define CORVAN_DEV_INFO_USER_NAME 4   /* string: user-defined name (0x00E8) */
+#define CORVAN_DEV_INFO_IP_ADDRESS 5  /* string: current IPv4 address, dotted */
+#define CORVAN_DEV_INFO_SUBNET_MASK 6 /* string: current subnet mask, dotted */
+#define CORVAN_DEV_INFO_MAC_ADDRESS 7 /* string: MAC address, 12 upper-case hex digits */
 
 /* ---- DSGetBufferInfo ids ------------------------------------------------------------------------ */
 
-#define CORVAN_BUFFER_INFO_BASE 0          /* ptr: the announced memory (sizeof(void*) bytes) */
-#define CORVAN_BUFFER_INFO_SIZE 1          /* uint64: announced size in bytes */
-#define CORVAN_BUFFER_INFO_USER_PTR 2      /* ptr: the private value given to DSAnnounceBuffer */
-#define CORVAN_BUFFER_INFO_FRAME_ID 3      /* uint64: GVSP block id of the last frame */
-#define CORVAN_BUFFER_INFO_TIMESTAMP 4     /* uint64: device timestamp of the frame (device ticks) */
-#define CORVAN_BUFFER_INFO_PIXEL_FORMAT 5  /* uint64: GigE Vision pixel-format code (from the leader) */
-#define CORVAN_BUFFER_INFO_IS_INCOMPLETE 6 /* uint64: 0 complete, 1 data stayed missing */
-#define CORVAN_BUFFER_INFO_SIZE_FILLED 7   /* uint64: payload bytes received (complete: payload size) */
+#define CORVAN_BUFFER_INFO_BASE 0            /* ptr: the announced memory (sizeof(void*) bytes) */
+#define CORVAN_BUFFER_INFO_SIZE 1            /* uint64: announced size in bytes */
+#define CORVAN_BUFFER_INFO_USER_PTR 2        /* ptr: the private value given to DSAnnounceBuffer */
+#define CORVAN_BUFFER_INFO_FRAME_ID 3        /* uint64: GVSP block id of the last frame */
+#define CORVAN_BUFFER_INFO_TIMESTAMP 4       /* uint64: device timestamp of the frame (device ticks) */
+#define CORVAN_BUFFER_INFO_PIXEL_FORMAT 5    /* uint64: GigE Vision pixel-format code (from the leader) */
+#define CORVAN_BUFFER_INFO_IS_INCOMPLETE 6   /* uint64: 0 complete, 1 data stayed missing */
+#define CORVAN_BUFFER_INFO_SIZE_FILLED 7     /* uint64: payload bytes received (complete: payload size) */
 #define CORVAN_BUFFER_INFO_PACKETS_MISSING 8 /* uint64: data packets still missing at delivery */
-#define CORVAN_BUFFER_INFO_WIDTH 9         /* uint64: width in pixels (from the leader) */
-#define CORVAN_BUFFER_INFO_HEIGHT 10       /* uint64: height in pixels (from the leader) */
-#define CORVAN_BUFFER_INFO_OFFSET_X 11     /* uint64: x offset (from the leader) */
-#define CORVAN_BUFFER_INFO_OFFSET_Y 12     /* uint64: y offset (from the leader) */
-#define CORVAN_BUFFER_INFO_STATUS 13       /* uint64: completeness status, a CORVAN_FRAME_* value */
+#define CORVAN_BUFFER_INFO_WIDTH 9           /* uint64: width in pixels (from the leader) */
+#define CORVAN_BUFFER_INFO_HEIGHT 10         /* uint64: height in pixels (from the leader) */
+#define CORVAN_BUFFER_INFO_OFFSET_X 11       /* uint64: x offset (from the leader) */
+#define CORVAN_BUFFER_INFO_OFFSET_Y 12       /* uint64: y offset (from the leader) */
+#define CORVAN_BUFFER_INFO_STATUS 13         /* uint64: completeness status, a CORVAN_FRAME_* value */
 
 #define CORVAN_FRAME_COMPLETE 0     /* every packet arrived, leader and trailer valid */
 #define CORVAN_FRAME_MISSING_DATA 1 /* data packets stayed missing after the resend retries */
@@ -186,10 +186,10 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
 
 /* ---- Misc constants ----------------------------------------------------------------------------- */
 
-#define CORVAN_ACCESS_CONTROL 1               /* TLOpenDevice: open and ask for control access */
-#define CORVAN_EVENT_NEW_BUFFER 0             /* GCRegisterEvent / GCUnregisterEvent kind */
-#define CORVAN_URL_DESCRIPTION 1              /* GCGetURL kind: the GenICam description URL */
-#define CORVAN_ACQUIRE_UNLIMITED UINT64_MAX   /* DSStartAcquisition: no frame limit */
+#define CORVAN_ACCESS_CONTROL 1             /* TLOpenDevice: open and ask for control access */
+#define CORVAN_EVENT_NEW_BUFFER 0           /* GCRegisterEvent / GCUnregisterEvent kind */
+#define CORVAN_URL_DESCRIPTION 1            /* GCGetURL kind: the GenICam description URL */
+#define CORVAN_ACQUIRE_UNLIMITED UINT64_MAX /* DSStartAcquisition: no frame limit */
 
 /*
  * ---- The producer's register space (GCReadData/GCWriteData on the TL_HANDLE) ------------------
@@ -258,8 +258,8 @@ CORVAN_API GC_ERROR TLOpenInterface(TL_HANDLE hTL, const char* sIfaceName, IF_HA
 CORVAN_API GC_ERROR TLCloseInterface(IF_HANDLE hIface);
 
 /* The number of devices on the interface, from a discovery as TLOpenInterface's (reused when younger
- * than one second, so that an open followed at once by a count costs one discovery). Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_PARAMETER (piNumDevices
- * NULL), GC_ERR_ERROR. */
+ * than one second, so that an open followed at once by a count costs one discovery). Errors:
+ * GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_PARAMETER (piNumDevices NULL), GC_ERR_ERROR. */
 CORVAN_API GC_ERROR TLGetNumDevices(IF_HANDLE hIface, uint32_t* piNumDevices);
 
 /* Name of device iIndex of the last discovery: "<vendor>::<model>::MAC<12 upper-case hex digits>".
@@ -339,7 +339,8 @@ CORVAN_API GC_ERROR DSQueueBuffer(DS_HANDLE hStream, BUFFER_HANDLE hBuffer);
 /* Takes a buffer back: *ppBuffer receives its memory and *ppPrivate its private value (either may be
  * NULL). A buffer being filled during acquisition cannot be revoked. Errors: GC_ERR_INVALID_HANDLE,
  * GC_ERR_ACCESS_DENIED (being filled). */
-CORVAN_API GC_ERROR DSRevokeBuffer(DS_HANDLE hStream, BUFFER_HANDLE hBuffer, void** ppBuffer, void** ppPrivate);
+CORVAN_API GC_ERROR DSRevokeBuffer(DS_HANDLE hStream, BUFFER_HANDLE hBuffer, void** ppBuffer,
+                                   void** ppPrivate);
 
 /* Starts acquisition: frames fill queued buffers until iNumToAcquire frames were delivered
  * (CORVAN_ACQUIRE_UNLIMITED: no limit). iFlags must be 0. Does not send AcquisitionStart to the
@@ -358,8 +359,8 @@ CORVAN_API GC_ERROR DSStopAcquisition(DS_HANDLE hStream, uint32_t iFlags);
  * truncated pointer), the others 8 (uint64_t). Frame values describe the last frame delivered into the buffer
  * (0 before the first). Size-query convention. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID,
  * GC_ERR_INVALID_PARAMETER, GC_ERR_INVALID_BUFFER_SIZE. */
-CORVAN_API GC_ERROR DSGetBufferInfo(DS_HANDLE hStream, BUFFER_HANDLE hBuffer, int32_t iInfoCmd, int32_t* piType,
-                                    void* pBuffer, uint32_t* piSize);
+CORVAN_API GC_ERROR DSGetBufferInfo(DS_HANDLE hStream, BUFFER_HANDLE hBuffer, int32_t iInfoCmd,
+                                    int32_t* piType, void* pBuffer, uint32_t* piSize);
 
 /* Stream statistics and state by CORVAN_STREAM_INFO_* id, each a uint64_t (8 bytes).
  * Size-query convention. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID, GC_ERR_INVALID_PARAMETER,
@@ -377,12 +378,13 @@ CORVAN_API GC_ERROR DSClose(DS_HANDLE hStream);
 /* Registers the new-buffer event of a stream (iEventKind CORVAN_EVENT_NEW_BUFFER, 0) with the caller's
  * eventfd iEventFd (eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) recommended). The producer keeps the eventfd
  * readable exactly while filled buffers are pending (a manual-reset event): it writes when the first
- * becomes pending and drains it when GCGetEventData takes the last (or at registration, when none is). Wait with poll/select/epoll and do
- * not read the counter yourself; should you, the next GCGetEventData makes it readable again while
- * buffers are still pending. Buffers filled before registration are pending too. One event per stream.
- * Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID (other kind), GC_ERR_INVALID_PARAMETER (fd < 0,
- * phEvent NULL), GC_ERR_ACCESS_DENIED (registered already). */
-CORVAN_API GC_ERROR GCRegisterEvent(DS_HANDLE hStream, int32_t iEventKind, int iEventFd, EVENT_HANDLE* phEvent);
+ * becomes pending and drains it when GCGetEventData takes the last (or at registration, when none is). Wait
+ * with poll/select/epoll and do not read the counter yourself; should you, the next GCGetEventData makes it
+ * readable again while buffers are still pending. Buffers filled before registration are pending too. One
+ * event per stream. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID (other kind), GC_ERR_INVALID_PARAMETER
+ * (fd < 0, phEvent NULL), GC_ERR_ACCESS_DENIED (registered already). */
+CORVAN_API GC_ERROR GCRegisterEvent(DS_HANDLE hStream, int32_t iEventKind, int iEventFd,
+                                    EVENT_HANDLE* phEvent);
 
 /* Takes the oldest filled buffer: its BUFFER_HANDLE is written to pBuffer (4 bytes). Does not wait.
  * Size-query convention (4 bytes). Errors: GC_ERR_INVALID_HANDLE, GC_ERR_NO_DATA (none pending),

@@ -5,10 +5,9 @@
 #include "support/fake_gvcp_device.h"
 #include "support/test_address.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <numeric>
 
 namespace corvan {
@@ -18,129 +17,130 @@ using namespace std::chrono;
 
 class ControlChannelTest : public testing::Test {
 protected:
-  void SetUp() override {
-    device_ = test::withFreeTestAddress([](uint32_t a) { return std::make_unique<test::FakeGvcpDevice>(a); });
-    ControlChannel::Timing timing;
-    timing.timeout = milliseconds(60);
-    ASSERT_TRUE(ok(ControlChannel::open(0x7F000001, {device_->address(), 3956}, timing, channel_)));
-  }
-  size_t count(uint16_t command) const {
-    const auto c = device_->commands();
-    return static_cast<size_t>(std::count(c.begin(), c.end(), command));
-  }
-  std::unique_ptr<test::FakeGvcpDevice> device_;
-  std::unique_ptr<ControlChannel> channel_;
+    void SetUp() override {
+        device_ =
+            test::withFreeTestAddress([](uint32_t a) { return std::make_unique<test::FakeGvcpDevice>(a); });
+        ControlChannel::Timing timing;
+        timing.timeout = milliseconds(60);
+        ASSERT_TRUE(ok(ControlChannel::open(0x7F000001, {device_->address(), 3956}, timing, channel_)));
+    }
+    size_t count(uint16_t command) const {
+        const auto c = device_->commands();
+        return static_cast<size_t>(std::count(c.begin(), c.end(), command));
+    }
+    std::unique_ptr<test::FakeGvcpDevice> device_;
+    std::unique_ptr<ControlChannel> channel_;
 };
 
 TEST_F(ControlChannelTest, RegisterReadAndWriteReachTheDevice) {
-  device_->setRegister(0x1000, 0xCAFEF00D);
-  uint32_t value = 0;
-  ASSERT_EQ(channel_->readRegister(0x1000, value), Status::Success);
-  EXPECT_EQ(value, 0xCAFEF00Du);
-  ASSERT_EQ(channel_->writeRegister(0x1004, 0x01020304), Status::Success);
-  EXPECT_EQ(device_->reg(0x1004), 0x01020304u);
+    device_->setRegister(0x1000, 0xCAFEF00D);
+    uint32_t value = 0;
+    ASSERT_EQ(channel_->readRegister(0x1000, value), Status::Success);
+    EXPECT_EQ(value, 0xCAFEF00Du);
+    ASSERT_EQ(channel_->writeRegister(0x1004, 0x01020304), Status::Success);
+    EXPECT_EQ(device_->reg(0x1004), 0x01020304u);
 }
 
 TEST_F(ControlChannelTest, LostRequestsAreRetriedUpToThreeTries) {
-  device_->dropRequests = 2;
-  uint32_t value = 0;
-  EXPECT_EQ(channel_->readRegister(0x0904, value), Status::Success);
-  EXPECT_EQ(value, 1u);
-  device_->dropRequests = 3;
-  const auto start = steady_clock::now();
-  EXPECT_EQ(channel_->readRegister(0x0904, value), Status::Timeout);
-  EXPECT_GE(steady_clock::now() - start, milliseconds(3 * 60 - 10));
-  EXPECT_EQ(count(0x0080), 2u + 1u + 3u);
+    device_->dropRequests = 2;
+    uint32_t value = 0;
+    EXPECT_EQ(channel_->readRegister(0x0904, value), Status::Success);
+    EXPECT_EQ(value, 1u);
+    device_->dropRequests = 3;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(channel_->readRegister(0x0904, value), Status::Timeout);
+    EXPECT_GE(steady_clock::now() - start, milliseconds(3 * 60 - 10));
+    EXPECT_EQ(count(0x0080), 2u + 1u + 3u);
 }
 
 TEST_F(ControlChannelTest, PendingAckExtendsTheWaitBeyondTheTimeout) {
-  device_->pendingAckMs = 200; // more than three tries of 60 ms
-  uint32_t value = 0;
-  EXPECT_EQ(channel_->readRegister(0x0904, value), Status::Success);
-  EXPECT_EQ(count(0x0080), 1u) << "a pending command must not be sent again";
+    device_->pendingAckMs = 200; // more than three tries of 60 ms
+    uint32_t value = 0;
+    EXPECT_EQ(channel_->readRegister(0x0904, value), Status::Success);
+    EXPECT_EQ(count(0x0080), 1u) << "a pending command must not be sent again";
 }
 
 TEST_F(ControlChannelTest, MalformedAndForeignRepliesAreIgnoredAndCounted) {
-  device_->garbageFirst = 2;
-  device_->setRegister(0x2000, 99);
-  uint32_t value = 0;
-  ASSERT_EQ(channel_->readRegister(0x2000, value), Status::Success);
-  EXPECT_EQ(value, 99u);
-  EXPECT_EQ(channel_->ignoredReplies(), 4u);
+    device_->garbageFirst = 2;
+    device_->setRegister(0x2000, 99);
+    uint32_t value = 0;
+    ASSERT_EQ(channel_->readRegister(0x2000, value), Status::Success);
+    EXPECT_EQ(value, 99u);
+    EXPECT_EQ(channel_->ignoredReplies(), 4u);
 }
 
 TEST_F(ControlChannelTest, DeviceStatusBecomesAccessDenied) {
-  device_->deniedAddress = 0x0A00;
-  EXPECT_EQ(channel_->writeRegister(0x0A00, 2), Status::AccessDenied);
+    device_->deniedAddress = 0x0A00;
+    EXPECT_EQ(channel_->writeRegister(0x0A00, 2), Status::AccessDenied);
 }
 
 TEST_F(ControlChannelTest, UnalignedReadUsesReadMemInPiecesAndReturnsExactBytes) {
-  std::vector<uint8_t> pattern(1500);
-  std::iota(pattern.begin(), pattern.end(), uint8_t{0});
-  device_->setMemory(0x3000, pattern);
-  std::vector<uint8_t> out(1201);
-  size_t done = 0;
-  ASSERT_EQ(channel_->read(0x3003, out, done), Status::Success);
-  EXPECT_EQ(done, out.size());
-  EXPECT_TRUE(std::equal(out.begin(), out.end(), pattern.begin() + 3));
-  EXPECT_EQ(count(0x0080), 0u);
-  EXPECT_GE(count(0x0084), 3u);
-  EXPECT_LE(device_->largestChunk(), 512u);
+    std::vector<uint8_t> pattern(1500);
+    std::iota(pattern.begin(), pattern.end(), uint8_t{0});
+    device_->setMemory(0x3000, pattern);
+    std::vector<uint8_t> out(1201);
+    size_t done = 0;
+    ASSERT_EQ(channel_->read(0x3003, out, done), Status::Success);
+    EXPECT_EQ(done, out.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), pattern.begin() + 3));
+    EXPECT_EQ(count(0x0080), 0u);
+    EXPECT_GE(count(0x0084), 3u);
+    EXPECT_LE(device_->largestChunk(), 512u);
 }
 
 TEST_F(ControlChannelTest, AlignedFourByteReadUsesReadReg) {
-  device_->setRegister(0x0934, 0x12345678);
-  std::array<uint8_t, 4> out{};
-  size_t done = 0;
-  ASSERT_EQ(channel_->read(0x0934, out, done), Status::Success);
-  EXPECT_EQ(out, (std::array<uint8_t, 4>{0x12, 0x34, 0x56, 0x78}));
-  EXPECT_EQ(count(0x0080), 1u);
-  EXPECT_EQ(count(0x0084), 0u);
+    device_->setRegister(0x0934, 0x12345678);
+    std::array<uint8_t, 4> out{};
+    size_t done = 0;
+    ASSERT_EQ(channel_->read(0x0934, out, done), Status::Success);
+    EXPECT_EQ(out, (std::array<uint8_t, 4>{0x12, 0x34, 0x56, 0x78}));
+    EXPECT_EQ(count(0x0080), 1u);
+    EXPECT_EQ(count(0x0084), 0u);
 }
 
 struct WriteCase {
-  const char* name;
-  uint32_t capabilities;
-  uint16_t expectedCommand;
-  size_t expectedMessages;
+    const char* name;
+    uint32_t capabilities;
+    uint16_t expectedCommand;
+    size_t expectedMessages;
 };
 
 class ControlChannelWrite : public ControlChannelTest, public testing::WithParamInterface<WriteCase> {};
 
 TEST_P(ControlChannelWrite, BlockWriteHonoursCapabilities) {
-  channel_->setCapabilities(GetParam().capabilities);
-  std::vector<uint8_t> data(1024);
-  std::iota(data.begin(), data.end(), uint8_t{7});
-  size_t done = 0;
-  ASSERT_EQ(channel_->write(0x4000, data, done), Status::Success);
-  EXPECT_EQ(done, data.size());
-  EXPECT_EQ(device_->memory(0x4000, data.size()), data);
-  EXPECT_EQ(count(GetParam().expectedCommand), GetParam().expectedMessages);
+    channel_->setCapabilities(GetParam().capabilities);
+    std::vector<uint8_t> data(1024);
+    std::iota(data.begin(), data.end(), uint8_t{7});
+    size_t done = 0;
+    ASSERT_EQ(channel_->write(0x4000, data, done), Status::Success);
+    EXPECT_EQ(done, data.size());
+    EXPECT_EQ(device_->memory(0x4000, data.size()), data);
+    EXPECT_EQ(count(GetParam().expectedCommand), GetParam().expectedMessages);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Capabilities, ControlChannelWrite,
-    testing::Values(WriteCase{"writemem", bootstrap::kCapWriteMem, 0x0086, 2},
-                    WriteCase{"writereg_one_per_message", 0, 0x0082, 256},
-                    WriteCase{"writereg_concatenated", bootstrap::kCapConcatenation, 0x0082, 4}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Capabilities, ControlChannelWrite,
+                         testing::Values(WriteCase{"writemem", bootstrap::kCapWriteMem, 0x0086, 2},
+                                         WriteCase{"writereg_one_per_message", 0, 0x0082, 256},
+                                         WriteCase{"writereg_concatenated", bootstrap::kCapConcatenation,
+                                                   0x0082, 4}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ControlChannelTest, UnalignedWritePatchesTheCoveringRegisters) {
-  device_->setRegister(0x5000, 0x11223344);
-  device_->setRegister(0x5004, 0x55667788);
-  const std::vector<uint8_t> data{0xAA, 0xBB, 0xCC};
-  size_t done = 0;
-  ASSERT_EQ(channel_->write(0x5002, data, done), Status::Success);
-  EXPECT_EQ(done, 3u);
-  EXPECT_EQ(device_->reg(0x5000), 0x1122AABBu);
-  EXPECT_EQ(device_->reg(0x5004), 0xCC667788u);
+    device_->setRegister(0x5000, 0x11223344);
+    device_->setRegister(0x5004, 0x55667788);
+    const std::vector<uint8_t> data{0xAA, 0xBB, 0xCC};
+    size_t done = 0;
+    ASSERT_EQ(channel_->write(0x5002, data, done), Status::Success);
+    EXPECT_EQ(done, 3u);
+    EXPECT_EQ(device_->reg(0x5000), 0x1122AABBu);
+    EXPECT_EQ(device_->reg(0x5004), 0xCC667788u);
 }
 
 TEST_F(ControlChannelTest, AddressBeyondThirtyTwoBitsIsInvalid) {
-  std::array<uint8_t, 4> out{};
-  size_t done = 0;
-  EXPECT_EQ(channel_->read(0x100000000ull, out, done), Status::InvalidAddress);
-  EXPECT_EQ(channel_->read(0xFFFFFFFEull, out, done), Status::InvalidAddress);
+    std::array<uint8_t, 4> out{};
+    size_t done = 0;
+    EXPECT_EQ(channel_->read(0x100000000ull, out, done), Status::InvalidAddress);
+    EXPECT_EQ(channel_->read(0xFFFFFFFEull, out, done), Status::InvalidAddress);
 }
 
 } // namespace

@@ -2,9 +2,8 @@
 // without buffers; stale and malformed packets.
 #include "stream/frame_assembler.h"
 
-#include <gtest/gtest.h>
-
 #include <deque>
+#include <gtest/gtest.h>
 #include <numeric>
 
 namespace corvan {
@@ -19,333 +18,345 @@ constexpr uint32_t kHeight = 9; // 450 bytes of Mono8: 5 data packets, the last 
 constexpr uint32_t kMono8 = 0x01080001;
 
 struct Resend {
-  uint64_t block;
-  uint32_t first;
-  uint32_t last;
+    uint64_t block;
+    uint32_t first;
+    uint32_t last;
 };
 
 class FakeSink : public FrameSink, public ResendSink {
 public:
-  explicit FakeSink(size_t buffers, size_t size = 450) : memory_(buffers, std::vector<uint8_t>(size, 0xEE)) {
-    for (size_t i = 0; i < buffers; ++i) {
-      slots_.push_back(BufferSlot{memory_[i].data(), size, nullptr, static_cast<uint32_t>(i + 1), BufferState::Queued, {}});
+    explicit FakeSink(size_t buffers, size_t size = 450)
+        : memory_(buffers, std::vector<uint8_t>(size, 0xEE)) {
+        for (size_t i = 0; i < buffers; ++i) {
+            slots_.push_back(BufferSlot{
+                memory_[i].data(), size, nullptr, static_cast<uint32_t>(i + 1), BufferState::Queued, {}});
+        }
+        for (auto& s : slots_) {
+            queue_.push_back(&s);
+        }
     }
-    for (auto& s : slots_) {
-      queue_.push_back(&s);
+    bool wantsFrames() const override { return true; }
+    BufferSlot* takeBuffer() override {
+        if (queue_.empty())
+            return nullptr;
+        BufferSlot* s = queue_.front();
+        queue_.pop_front();
+        return s;
     }
-  }
-  bool wantsFrames() const override { return true; }
-  BufferSlot* takeBuffer() override {
-    if (queue_.empty()) return nullptr;
-    BufferSlot* s = queue_.front();
-    queue_.pop_front();
-    return s;
-  }
-  void deliver(BufferSlot* b, const FrameInfo& info) override { delivered.push_back({b, info}); }
-  void giveBack(BufferSlot* b) override { queue_.push_front(b); }
-  void requestResend(uint64_t block, uint32_t first, uint32_t last, bool) override { resends.push_back({block, first, last}); }
+    void deliver(BufferSlot* b, const FrameInfo& info) override { delivered.push_back({b, info}); }
+    void giveBack(BufferSlot* b) override { queue_.push_front(b); }
+    void requestResend(uint64_t block, uint32_t first, uint32_t last, bool) override {
+        resends.push_back({block, first, last});
+    }
 
-  std::vector<std::pair<BufferSlot*, FrameInfo>> delivered;
-  std::vector<Resend> resends;
-  std::deque<BufferSlot*> queue_;
+    std::vector<std::pair<BufferSlot*, FrameInfo>> delivered;
+    std::vector<Resend> resends;
+    std::deque<BufferSlot*> queue_;
 
 private:
-  std::vector<std::vector<uint8_t>> memory_;
-  std::deque<BufferSlot> slots_;
+    std::vector<std::vector<uint8_t>> memory_;
+    std::deque<BufferSlot> slots_;
 };
 
 class FrameAssemblerTest : public testing::Test {
 protected:
-  explicit FrameAssemblerTest(size_t buffers = 4) : sink_(buffers), assembler_(sink_, sink_, stats_) {}
-  void SetUp() override {
-    FrameAssembler::Config c;
-    c.packetSize = kPacketSize;
-    c.maxBufferSize = 450;
-    c.settings.packetTimeoutMs = 10;
-    c.settings.resendTimeoutMs = 20;
-    c.settings.resendMaxRetries = 2;
-    c.settings.frameTimeoutMs = 500;
-    assembler_.start(c);
-  }
-  // Expected payload byte i of block b.
-  static uint8_t byteOf(uint64_t block, size_t i) { return static_cast<uint8_t>(block * 31 + i); }
-  void leader(uint64_t block) {
-    gvsp::ImageLeader l;
-    l.payloadType = gvsp::kPayloadTypeImage;
-    l.pixelFormat = kMono8;
-    l.width = kWidth;
-    l.height = kHeight;
-    l.timestamp = 1000 + block;
-    std::array<uint8_t, gvsp::kImageLeaderSize> body{};
-    (void)gvsp::writeImageLeader(body, l);
-    assembler_.onPacket({0, block, gvsp::Format::Leader, 0, false}, body, now_);
-  }
-  void data(uint64_t block, uint32_t pid) {
-    std::vector<uint8_t> body;
-    for (size_t i = (pid - 1) * 100; i < std::min<size_t>(pid * 100, 450); ++i) {
-      body.push_back(byteOf(block, i));
+    explicit FrameAssemblerTest(size_t buffers = 4) : sink_(buffers), assembler_(sink_, sink_, stats_) {}
+    void SetUp() override {
+        FrameAssembler::Config c;
+        c.packetSize = kPacketSize;
+        c.maxBufferSize = 450;
+        c.settings.packetTimeoutMs = 10;
+        c.settings.resendTimeoutMs = 20;
+        c.settings.resendMaxRetries = 2;
+        c.settings.frameTimeoutMs = 500;
+        assembler_.start(c);
     }
-    assembler_.onPacket({0, block, gvsp::Format::Payload, pid, false}, body, now_);
-  }
-  void trailer(uint64_t block) {
-    std::array<uint8_t, 8> body{};
-    (void)gvsp::writeTrailer(body, {gvsp::kPayloadTypeImage, kHeight});
-    assembler_.onPacket({0, block, gvsp::Format::Trailer, 6, false}, body, now_);
-  }
-  void frame(uint64_t block, std::initializer_list<uint32_t> pids, bool withTrailer = true) {
-    leader(block);
-    for (uint32_t p : pids) data(block, p);
-    if (withTrailer) trailer(block);
-  }
-  void advance(milliseconds ms) {
-    now_ += ms;
-    assembler_.onTimer(now_);
-  }
-  bool payloadIntact(size_t delivery) const {
-    const auto& [buffer, info] = sink_.delivered.at(delivery);
-    for (size_t i = 0; i < 450; ++i) {
-      if (buffer->memory[i] != byteOf(info.blockId, i)) return false;
+    // Expected payload byte i of block b.
+    static uint8_t byteOf(uint64_t block, size_t i) { return static_cast<uint8_t>(block * 31 + i); }
+    void leader(uint64_t block) {
+        gvsp::ImageLeader l;
+        l.payloadType = gvsp::kPayloadTypeImage;
+        l.pixelFormat = kMono8;
+        l.width = kWidth;
+        l.height = kHeight;
+        l.timestamp = 1000 + block;
+        std::array<uint8_t, gvsp::kImageLeaderSize> body{};
+        (void)gvsp::writeImageLeader(body, l);
+        assembler_.onPacket({0, block, gvsp::Format::Leader, 0, false}, body, now_);
     }
-    return true;
-  }
+    void data(uint64_t block, uint32_t pid) {
+        std::vector<uint8_t> body;
+        for (size_t i = (pid - 1) * 100; i < std::min<size_t>(pid * 100, 450); ++i) {
+            body.push_back(byteOf(block, i));
+        }
+        assembler_.onPacket({0, block, gvsp::Format::Payload, pid, false}, body, now_);
+    }
+    void trailer(uint64_t block) {
+        std::array<uint8_t, 8> body{};
+        (void)gvsp::writeTrailer(body, {gvsp::kPayloadTypeImage, kHeight});
+        assembler_.onPacket({0, block, gvsp::Format::Trailer, 6, false}, body, now_);
+    }
+    void frame(uint64_t block, std::initializer_list<uint32_t> pids, bool withTrailer = true) {
+        leader(block);
+        for (uint32_t p : pids)
+            data(block, p);
+        if (withTrailer)
+            trailer(block);
+    }
+    void advance(milliseconds ms) {
+        now_ += ms;
+        assembler_.onTimer(now_);
+    }
+    bool payloadIntact(size_t delivery) const {
+        const auto& [buffer, info] = sink_.delivered.at(delivery);
+        for (size_t i = 0; i < 450; ++i) {
+            if (buffer->memory[i] != byteOf(info.blockId, i))
+                return false;
+        }
+        return true;
+    }
 
-  Clock::time_point now_{Clock::now()};
-  FakeSink sink_;
-  StreamStatistics stats_;
-  FrameAssembler assembler_;
+    Clock::time_point now_{Clock::now()};
+    FakeSink sink_;
+    StreamStatistics stats_;
+    FrameAssembler assembler_;
 };
 
 TEST_F(FrameAssemblerTest, InOrderFrameIsDeliveredCompleteWithLeaderData) {
-  frame(1, {1, 2, 3, 4, 5});
-  ASSERT_EQ(sink_.delivered.size(), 1u);
-  const FrameInfo& info = sink_.delivered[0].second;
-  EXPECT_TRUE(info.complete());
-  EXPECT_EQ(info.width, kWidth);
-  EXPECT_EQ(info.height, kHeight);
-  EXPECT_EQ(info.pixelFormat, kMono8);
-  EXPECT_EQ(info.timestamp, 1001u);
-  EXPECT_EQ(info.bytesFilled, 450u);
-  EXPECT_TRUE(payloadIntact(0));
-  EXPECT_EQ(stats_.packetsReceived.load(), 7u);
-  EXPECT_EQ(stats_.framesComplete.load(), 1u);
+    frame(1, {1, 2, 3, 4, 5});
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    const FrameInfo& info = sink_.delivered[0].second;
+    EXPECT_TRUE(info.complete());
+    EXPECT_EQ(info.width, kWidth);
+    EXPECT_EQ(info.height, kHeight);
+    EXPECT_EQ(info.pixelFormat, kMono8);
+    EXPECT_EQ(info.timestamp, 1001u);
+    EXPECT_EQ(info.bytesFilled, 450u);
+    EXPECT_TRUE(payloadIntact(0));
+    EXPECT_EQ(stats_.packetsReceived.load(), 7u);
+    EXPECT_EQ(stats_.framesComplete.load(), 1u);
 }
 
 TEST_F(FrameAssemblerTest, ReorderedAndDuplicatedPacketsStillGiveTheExactFrame) {
-  leader(1);
-  data(1, 3);
-  data(1, 1);
-  data(1, 3);
-  trailer(1);
-  data(1, 5);
-  data(1, 2);
-  data(1, 4);
-  ASSERT_EQ(sink_.delivered.size(), 1u);
-  EXPECT_TRUE(sink_.delivered[0].second.complete());
-  EXPECT_TRUE(payloadIntact(0));
-  EXPECT_EQ(stats_.packetsDropped.load(), 1u) << "the duplicate";
-  EXPECT_TRUE(sink_.resends.empty());
+    leader(1);
+    data(1, 3);
+    data(1, 1);
+    data(1, 3);
+    trailer(1);
+    data(1, 5);
+    data(1, 2);
+    data(1, 4);
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    EXPECT_TRUE(sink_.delivered[0].second.complete());
+    EXPECT_TRUE(payloadIntact(0));
+    EXPECT_EQ(stats_.packetsDropped.load(), 1u) << "the duplicate";
+    EXPECT_TRUE(sink_.resends.empty());
 }
 
 TEST_F(FrameAssemblerTest, GapIsAskedForAfterThePacketTimeoutAndRecovered) {
-  frame(1, {1, 2, 4, 5});
-  EXPECT_TRUE(sink_.delivered.empty());
-  advance(milliseconds(1)); // gap noticed, reordering given a chance
-  EXPECT_TRUE(sink_.resends.empty());
-  advance(milliseconds(11));
-  ASSERT_EQ(sink_.resends.size(), 1u);
-  EXPECT_EQ(sink_.resends[0].block, 1u);
-  EXPECT_EQ(sink_.resends[0].first, 3u);
-  EXPECT_EQ(sink_.resends[0].last, 3u);
-  data(1, 3);
-  ASSERT_EQ(sink_.delivered.size(), 1u);
-  EXPECT_TRUE(sink_.delivered[0].second.complete());
-  EXPECT_TRUE(payloadIntact(0));
-  EXPECT_EQ(stats_.packetsRecovered.load(), 1u);
-  EXPECT_EQ(stats_.resendRequests.load(), 1u);
+    frame(1, {1, 2, 4, 5});
+    EXPECT_TRUE(sink_.delivered.empty());
+    advance(milliseconds(1)); // gap noticed, reordering given a chance
+    EXPECT_TRUE(sink_.resends.empty());
+    advance(milliseconds(11));
+    ASSERT_EQ(sink_.resends.size(), 1u);
+    EXPECT_EQ(sink_.resends[0].block, 1u);
+    EXPECT_EQ(sink_.resends[0].first, 3u);
+    EXPECT_EQ(sink_.resends[0].last, 3u);
+    data(1, 3);
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    EXPECT_TRUE(sink_.delivered[0].second.complete());
+    EXPECT_TRUE(payloadIntact(0));
+    EXPECT_EQ(stats_.packetsRecovered.load(), 1u);
+    EXPECT_EQ(stats_.resendRequests.load(), 1u);
 }
 
 TEST_F(FrameAssemblerTest, LostTailAndTrailerAreAskedForOnceTheDeviceIsQuiet) {
-  frame(1, {1, 2, 3}, false);
-  advance(milliseconds(11)); // quiet: tail gap scheduled
-  advance(milliseconds(11));
-  ASSERT_EQ(sink_.resends.size(), 1u);
-  EXPECT_EQ(sink_.resends[0].first, 4u);
-  EXPECT_EQ(sink_.resends[0].last, 6u) << "data packets 4 and 5 and the trailer";
+    frame(1, {1, 2, 3}, false);
+    advance(milliseconds(11)); // quiet: tail gap scheduled
+    advance(milliseconds(11));
+    ASSERT_EQ(sink_.resends.size(), 1u);
+    EXPECT_EQ(sink_.resends[0].first, 4u);
+    EXPECT_EQ(sink_.resends[0].last, 6u) << "data packets 4 and 5 and the trailer";
 }
 
 TEST_F(FrameAssemblerTest, LostTrailerIsAskedForOnceTheNextFrameBegins) {
-  frame(1, {1, 2, 3, 4, 5}, false);
-  leader(2); // the device has moved on: frame 1's trailer is lost, not late
-  advance(milliseconds(1));
-  advance(milliseconds(11));
-  ASSERT_EQ(sink_.resends.size(), 1u) << "without waiting for frame 1 to go quiet";
-  EXPECT_EQ(sink_.resends[0].block, 1u);
-  EXPECT_EQ(sink_.resends[0].first, 6u);
-  EXPECT_EQ(sink_.resends[0].last, 6u);
-  trailer(1);
-  ASSERT_EQ(sink_.delivered.size(), 1u);
-  EXPECT_TRUE(sink_.delivered[0].second.complete());
+    frame(1, {1, 2, 3, 4, 5}, false);
+    leader(2); // the device has moved on: frame 1's trailer is lost, not late
+    advance(milliseconds(1));
+    advance(milliseconds(11));
+    ASSERT_EQ(sink_.resends.size(), 1u) << "without waiting for frame 1 to go quiet";
+    EXPECT_EQ(sink_.resends[0].block, 1u);
+    EXPECT_EQ(sink_.resends[0].first, 6u);
+    EXPECT_EQ(sink_.resends[0].last, 6u);
+    trailer(1);
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    EXPECT_TRUE(sink_.delivered[0].second.complete());
 }
 
 TEST_F(FrameAssemblerTest, LostLeaderIsAskedForAsPacketZero) {
-  data(1, 1);
-  data(1, 2);
-  advance(milliseconds(1));
-  advance(milliseconds(11));
-  ASSERT_FALSE(sink_.resends.empty());
-  EXPECT_EQ(sink_.resends[0].first, 0u);
+    data(1, 1);
+    data(1, 2);
+    advance(milliseconds(1));
+    advance(milliseconds(11));
+    ASSERT_FALSE(sink_.resends.empty());
+    EXPECT_EQ(sink_.resends[0].first, 0u);
 }
 
 TEST_F(FrameAssemblerTest, BoundedRetriesThenDeliveredIncompleteWithCounts) {
-  frame(1, {1, 2, 4, 5});
-  for (int i = 0; i < 10 && sink_.delivered.empty(); ++i) {
-    advance(milliseconds(21));
-  }
-  ASSERT_EQ(sink_.delivered.size(), 1u);
-  const FrameInfo& info = sink_.delivered[0].second;
-  EXPECT_EQ(info.status, FrameStatus::MissingData);
-  EXPECT_EQ(info.packetsMissing, 1u);
-  EXPECT_EQ(sink_.resends.size(), 2u) << "StreamResendMaxRetries = 2";
-  EXPECT_EQ(stats_.packetsMissing.load(), 1u);
-  EXPECT_EQ(stats_.framesIncomplete.load(), 1u);
+    frame(1, {1, 2, 4, 5});
+    for (int i = 0; i < 10 && sink_.delivered.empty(); ++i) {
+        advance(milliseconds(21));
+    }
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    const FrameInfo& info = sink_.delivered[0].second;
+    EXPECT_EQ(info.status, FrameStatus::MissingData);
+    EXPECT_EQ(info.packetsMissing, 1u);
+    EXPECT_EQ(sink_.resends.size(), 2u) << "StreamResendMaxRetries = 2";
+    EXPECT_EQ(stats_.packetsMissing.load(), 1u);
+    EXPECT_EQ(stats_.framesIncomplete.load(), 1u);
 }
 
 TEST_F(FrameAssemblerTest, FrameWithoutQueuedBufferIsCountedLostOnceAndDropped) {
-  sink_.queue_.clear();
-  frame(1, {1, 2, 3, 4, 5});
-  EXPECT_TRUE(sink_.delivered.empty());
-  EXPECT_EQ(stats_.lostNoBuffer.load(), 1u);
-  EXPECT_TRUE(sink_.resends.empty());
-  frame(2, {1, 2, 4}); // lost and incomplete: still only lost, nothing asked for, nothing missing
-  advance(milliseconds(600));
-  EXPECT_EQ(stats_.lostNoBuffer.load(), 2u);
-  EXPECT_EQ(stats_.packetsMissing.load(), 0u);
-  EXPECT_TRUE(sink_.resends.empty());
+    sink_.queue_.clear();
+    frame(1, {1, 2, 3, 4, 5});
+    EXPECT_TRUE(sink_.delivered.empty());
+    EXPECT_EQ(stats_.lostNoBuffer.load(), 1u);
+    EXPECT_TRUE(sink_.resends.empty());
+    frame(2, {1, 2, 4}); // lost and incomplete: still only lost, nothing asked for, nothing missing
+    advance(milliseconds(600));
+    EXPECT_EQ(stats_.lostNoBuffer.load(), 2u);
+    EXPECT_EQ(stats_.packetsMissing.load(), 0u);
+    EXPECT_TRUE(sink_.resends.empty());
 }
 
 TEST_F(FrameAssemblerTest, LatePacketsOfAFinishedFrameAreDropped) {
-  frame(1, {1, 2, 3, 4, 5});
-  frame(2, {1, 2, 3, 4, 5});
-  data(1, 2);
-  leader(1);
-  EXPECT_EQ(sink_.delivered.size(), 2u);
-  EXPECT_EQ(stats_.packetsDropped.load(), 2u);
+    frame(1, {1, 2, 3, 4, 5});
+    frame(2, {1, 2, 3, 4, 5});
+    data(1, 2);
+    leader(1);
+    EXPECT_EQ(sink_.delivered.size(), 2u);
+    EXPECT_EQ(stats_.packetsDropped.load(), 2u);
 }
 
 TEST_F(FrameAssemblerTest, OversizedAndOutOfRangePacketsDoNotWriteOutsideTheBuffer) {
-  leader(1);
-  std::vector<uint8_t> tooLong(101, 0x55);
-  assembler_.onPacket({0, 1, gvsp::Format::Payload, 1, false}, tooLong, now_);
-  assembler_.onPacket({0, 1, gvsp::Format::Payload, 99, false}, std::vector<uint8_t>(100, 0x55), now_);
-  EXPECT_EQ(stats_.packetsDropped.load(), 2u);
-  for (uint32_t p = 1; p <= 5; ++p) data(1, p);
-  trailer(1);
-  ASSERT_EQ(sink_.delivered.size(), 1u);
-  EXPECT_TRUE(payloadIntact(0));
+    leader(1);
+    std::vector<uint8_t> tooLong(101, 0x55);
+    assembler_.onPacket({0, 1, gvsp::Format::Payload, 1, false}, tooLong, now_);
+    assembler_.onPacket({0, 1, gvsp::Format::Payload, 99, false}, std::vector<uint8_t>(100, 0x55), now_);
+    EXPECT_EQ(stats_.packetsDropped.load(), 2u);
+    for (uint32_t p = 1; p <= 5; ++p)
+        data(1, p);
+    trailer(1);
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    EXPECT_TRUE(payloadIntact(0));
 }
 
 TEST_F(FrameAssemblerTest, ShortPacketTakenForTheLastIsForgottenWhenTheLeaderSaysOtherwise) {
-  const std::vector<uint8_t> junk(3, 0xFF); // a stranger's packet 2, before the leader is known
-  assembler_.onPacket({0, 1, gvsp::Format::Payload, 2, false}, junk, now_);
-  frame(1, {1, 2, 3, 4, 5}); // the device's own packet 2 must take its place
-  ASSERT_EQ(sink_.delivered.size(), 1u);
-  EXPECT_TRUE(sink_.delivered[0].second.complete());
-  EXPECT_TRUE(payloadIntact(0));
+    const std::vector<uint8_t> junk(3, 0xFF); // a stranger's packet 2, before the leader is known
+    assembler_.onPacket({0, 1, gvsp::Format::Payload, 2, false}, junk, now_);
+    frame(1, {1, 2, 3, 4, 5}); // the device's own packet 2 must take its place
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    EXPECT_TRUE(sink_.delivered[0].second.complete());
+    EXPECT_TRUE(payloadIntact(0));
 }
 
 TEST_F(FrameAssemblerTest, PacketOfTheWrongLengthForItsPlaceIsDropped) {
-  leader(1);
-  assembler_.onPacket({0, 1, gvsp::Format::Payload, 3, false}, std::vector<uint8_t>(60, 0xFF), now_);
-  assembler_.onPacket({0, 1, gvsp::Format::Payload, 5, false}, std::vector<uint8_t>(100, 0xFF), now_);
-  EXPECT_EQ(stats_.packetsDropped.load(), 2u) << "packet 3 must be full, packet 5 holds the last 50 bytes";
-  for (uint32_t p = 1; p <= 5; ++p) data(1, p);
-  trailer(1);
-  ASSERT_EQ(sink_.delivered.size(), 1u);
-  EXPECT_TRUE(sink_.delivered[0].second.complete());
-  EXPECT_TRUE(payloadIntact(0));
+    leader(1);
+    assembler_.onPacket({0, 1, gvsp::Format::Payload, 3, false}, std::vector<uint8_t>(60, 0xFF), now_);
+    assembler_.onPacket({0, 1, gvsp::Format::Payload, 5, false}, std::vector<uint8_t>(100, 0xFF), now_);
+    EXPECT_EQ(stats_.packetsDropped.load(), 2u) << "packet 3 must be full, packet 5 holds the last 50 bytes";
+    for (uint32_t p = 1; p <= 5; ++p)
+        data(1, p);
+    trailer(1);
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    EXPECT_TRUE(sink_.delivered[0].second.complete());
+    EXPECT_TRUE(payloadIntact(0));
 }
 
 TEST_F(FrameAssemblerTest, StrayPacketsOfFramesAheadClaimNoBuffer) {
-  frame(1, {1, 2, 3, 4, 5});
-  const size_t queued = sink_.queue_.size();
-  data(7, 1);                                       // not the next frame, no leader: ignored
-  assembler_.onPacket({0, 9, gvsp::Format::Leader, 0, false}, std::vector<uint8_t>(4, 0), now_); // no body
-  EXPECT_EQ(sink_.queue_.size(), queued);
-  EXPECT_EQ(stats_.packetsDropped.load(), 2u);
-  data(2, 1); // the next frame may begin before its leader
-  EXPECT_EQ(sink_.queue_.size(), queued - 1);
+    frame(1, {1, 2, 3, 4, 5});
+    const size_t queued = sink_.queue_.size();
+    data(7, 1); // not the next frame, no leader: ignored
+    assembler_.onPacket({0, 9, gvsp::Format::Leader, 0, false}, std::vector<uint8_t>(4, 0), now_); // no body
+    EXPECT_EQ(sink_.queue_.size(), queued);
+    EXPECT_EQ(stats_.packetsDropped.load(), 2u);
+    data(2, 1); // the next frame may begin before its leader
+    EXPECT_EQ(sink_.queue_.size(), queued - 1);
 }
 
 TEST_F(FrameAssemblerTest, LeaderFarBehindIsADeviceThatStartedCountingAgain) {
-  frame(5000, {1, 2, 3, 4, 5});
-  frame(1, {1, 2, 3, 4, 5});
-  ASSERT_EQ(sink_.delivered.size(), 2u);
-  EXPECT_EQ(sink_.delivered[1].second.blockId, 1u);
-  EXPECT_EQ(stats_.framesSkipped.load(), 0u);
-  data(4999, 2); // but a late packet just behind is still late
-  EXPECT_EQ(stats_.packetsDropped.load(), 1u);
+    frame(5000, {1, 2, 3, 4, 5});
+    frame(1, {1, 2, 3, 4, 5});
+    ASSERT_EQ(sink_.delivered.size(), 2u);
+    EXPECT_EQ(sink_.delivered[1].second.blockId, 1u);
+    EXPECT_EQ(stats_.framesSkipped.load(), 0u);
+    data(4999, 2); // but a late packet just behind is still late
+    EXPECT_EQ(stats_.packetsDropped.load(), 1u);
 }
 
 TEST_F(FrameAssemblerTest, SkippedBlockIdsAreCountedAcrossTheSixteenBitWrap) {
-  frame(65534, {1, 2, 3, 4, 5});
-  frame(2, {1, 2, 3, 4, 5}); // 65535 and 1 never came; 0 is not a block id
-  EXPECT_EQ(stats_.framesSkipped.load(), 2u);
-  EXPECT_EQ(sink_.delivered.size(), 2u);
+    frame(65534, {1, 2, 3, 4, 5});
+    frame(2, {1, 2, 3, 4, 5}); // 65535 and 1 never came; 0 is not a block id
+    EXPECT_EQ(stats_.framesSkipped.load(), 2u);
+    EXPECT_EQ(sink_.delivered.size(), 2u);
 }
 
 TEST_F(FrameAssemblerTest, FrameTimeoutDeliversWhatArrived) {
-  frame(1, {1, 2}, false);
-  advance(milliseconds(501));
-  ASSERT_EQ(sink_.delivered.size(), 1u);
-  EXPECT_FALSE(sink_.delivered[0].second.complete());
+    frame(1, {1, 2}, false);
+    advance(milliseconds(501));
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    EXPECT_FALSE(sink_.delivered[0].second.complete());
 }
 
 TEST_F(FrameAssemblerTest, StopGivesBuffersInFlightBackUndelivered) {
-  frame(1, {1, 2}, false);
-  const size_t queued = sink_.queue_.size();
-  assembler_.stop();
-  EXPECT_EQ(sink_.queue_.size(), queued + 1);
-  EXPECT_TRUE(sink_.delivered.empty());
+    frame(1, {1, 2}, false);
+    const size_t queued = sink_.queue_.size();
+    assembler_.stop();
+    EXPECT_EQ(sink_.queue_.size(), queued + 1);
+    EXPECT_TRUE(sink_.delivered.empty());
 }
 
 TEST_F(FrameAssemblerTest, PredictionsPointAtTheNextPlacesAndPredictedPayloadIsNotCopied) {
-  leader(1);
-  data(1, 1);
-  std::array<FrameAssembler::Prediction, 8> p{};
-  const size_t n = assembler_.predict(p);
-  ASSERT_EQ(n, 4u); // packets 2 to 5
-  EXPECT_EQ(p[0].packetId, 2u);
-  EXPECT_EQ(p[3].length, 50u) << "last packet clipped to the buffer end";
-  // Simulate the kernel writing packet 2 straight into its place.
-  for (size_t i = 0; i < 100; ++i) p[0].destination[i] = byteOf(1, 100 + i);
-  assembler_.onPacket({0, 1, gvsp::Format::Payload, 2, false}, {p[0].destination, 100}, now_);
-  for (uint32_t pid = 3; pid <= 5; ++pid) data(1, pid);
-  trailer(1);
-  ASSERT_EQ(sink_.delivered.size(), 1u);
-  EXPECT_TRUE(payloadIntact(0));
+    leader(1);
+    data(1, 1);
+    std::array<FrameAssembler::Prediction, 8> p{};
+    const size_t n = assembler_.predict(p);
+    ASSERT_EQ(n, 4u); // packets 2 to 5
+    EXPECT_EQ(p[0].packetId, 2u);
+    EXPECT_EQ(p[3].length, 50u) << "last packet clipped to the buffer end";
+    // Simulate the kernel writing packet 2 straight into its place.
+    for (size_t i = 0; i < 100; ++i)
+        p[0].destination[i] = byteOf(1, 100 + i);
+    assembler_.onPacket({0, 1, gvsp::Format::Payload, 2, false}, {p[0].destination, 100}, now_);
+    for (uint32_t pid = 3; pid <= 5; ++pid)
+        data(1, pid);
+    trailer(1);
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    EXPECT_TRUE(payloadIntact(0));
 }
 
 class DeviceWithoutResend : public FrameAssemblerTest {
 protected:
-  void SetUp() override {
-    FrameAssembler::Config c;
-    c.packetSize = kPacketSize;
-    c.maxBufferSize = 450;
-    c.deviceResends = false; // its GVCP capability lacks PACKETRESEND
-    c.settings.packetTimeoutMs = 10;
-    c.settings.frameTimeoutMs = 500;
-    assembler_.start(c);
-  }
+    void SetUp() override {
+        FrameAssembler::Config c;
+        c.packetSize = kPacketSize;
+        c.maxBufferSize = 450;
+        c.deviceResends = false; // its GVCP capability lacks PACKETRESEND
+        c.settings.packetTimeoutMs = 10;
+        c.settings.frameTimeoutMs = 500;
+        assembler_.start(c);
+    }
 };
 
 TEST_F(DeviceWithoutResend, GapIsNeverAskedForAndTheFrameEndsIncompleteOnceQuiet) {
-  frame(1, {1, 2, 4, 5});
-  advance(milliseconds(5));
-  EXPECT_TRUE(sink_.delivered.empty()) << "a reordered packet may still come";
-  advance(milliseconds(6));
-  ASSERT_EQ(sink_.delivered.size(), 1u);
-  EXPECT_EQ(sink_.delivered[0].second.status, FrameStatus::MissingData);
-  EXPECT_TRUE(sink_.resends.empty());
+    frame(1, {1, 2, 4, 5});
+    advance(milliseconds(5));
+    EXPECT_TRUE(sink_.delivered.empty()) << "a reordered packet may still come";
+    advance(milliseconds(6));
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    EXPECT_EQ(sink_.delivered[0].second.status, FrameStatus::MissingData);
+    EXPECT_TRUE(sink_.resends.empty());
 }
 
 } // namespace

@@ -4,10 +4,9 @@
 #include "stream/receiver.h"
 #include "support/test_address.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -24,107 +23,107 @@ constexpr uint32_t kMono8 = 0x01080001;
 // One buffer of exactly the payload size, as an application allocates it; the receiver thread fills it.
 class OneBufferSink : public FrameSink {
 public:
-  bool wantsFrames() const override { return true; }
-  BufferSlot* takeBuffer() override {
-    std::lock_guard lock(mutex_);
-    return std::exchange(queued_, nullptr);
-  }
-  void deliver(BufferSlot* buffer, const FrameInfo& info) override {
-    std::lock_guard lock(mutex_);
-    delivered_.push_back(info);
-    (void)buffer;
-    changed_.notify_all();
-  }
-  void giveBack(BufferSlot* buffer) override {
-    std::lock_guard lock(mutex_);
-    queued_ = buffer;
-  }
-  std::optional<FrameInfo> waitForFrame(milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    if (!changed_.wait_for(lock, timeout, [&] { return !delivered_.empty(); })) {
-      return std::nullopt;
+    bool wantsFrames() const override { return true; }
+    BufferSlot* takeBuffer() override {
+        std::lock_guard lock(mutex_);
+        return std::exchange(queued_, nullptr);
     }
-    return delivered_.front();
-  }
-  std::vector<uint8_t> memory = std::vector<uint8_t>(kWidth, 0xEE);
-  BufferSlot slot{memory.data(), memory.size(), nullptr, 1, BufferState::Queued, {}};
+    void deliver(BufferSlot* buffer, const FrameInfo& info) override {
+        std::lock_guard lock(mutex_);
+        delivered_.push_back(info);
+        (void)buffer;
+        changed_.notify_all();
+    }
+    void giveBack(BufferSlot* buffer) override {
+        std::lock_guard lock(mutex_);
+        queued_ = buffer;
+    }
+    std::optional<FrameInfo> waitForFrame(milliseconds timeout) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, timeout, [&] { return !delivered_.empty(); })) {
+            return std::nullopt;
+        }
+        return delivered_.front();
+    }
+    std::vector<uint8_t> memory = std::vector<uint8_t>(kWidth, 0xEE);
+    BufferSlot slot{memory.data(), memory.size(), nullptr, 1, BufferState::Queued, {}};
 
 private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  BufferSlot* queued_{&slot};
-  std::vector<FrameInfo> delivered_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    BufferSlot* queued_{&slot};
+    std::vector<FrameInfo> delivered_;
 };
 
 class ReceiverTest : public testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_EQ(UdpSocket::open({0x7F000001, 0}, data_), Status::Success);
-    destination_ = data_.localEndpoint();
-    camera_ = test::uniqueTestAddress();
-    ASSERT_EQ(UdpSocket::open({camera_, 0}, device_), Status::Success);
-  }
-  void send(const gvsp::Header& header, std::span<const uint8_t> body) {
-    std::vector<uint8_t> datagram(header.size() + body.size());
-    ASSERT_EQ(gvsp::writeHeader(datagram, header), header.size());
-    std::copy(body.begin(), body.end(), datagram.begin() + static_cast<ptrdiff_t>(header.size()));
-    ASSERT_EQ(device_.sendTo(destination_, datagram), Status::Success);
-  }
-  void data(uint32_t pid) {
-    std::vector<uint8_t> body;
-    for (size_t i = (pid - 1) * 100; i < std::min<size_t>(pid * 100, kWidth); ++i) {
-      body.push_back(static_cast<uint8_t>(i * 7));
+    void SetUp() override {
+        ASSERT_EQ(UdpSocket::open({0x7F000001, 0}, data_), Status::Success);
+        destination_ = data_.localEndpoint();
+        camera_ = test::uniqueTestAddress();
+        ASSERT_EQ(UdpSocket::open({camera_, 0}, device_), Status::Success);
     }
-    send({0, 1, gvsp::Format::Payload, pid, false}, body);
-  }
+    void send(const gvsp::Header& header, std::span<const uint8_t> body) {
+        std::vector<uint8_t> datagram(header.size() + body.size());
+        ASSERT_EQ(gvsp::writeHeader(datagram, header), header.size());
+        std::copy(body.begin(), body.end(), datagram.begin() + static_cast<ptrdiff_t>(header.size()));
+        ASSERT_EQ(device_.sendTo(destination_, datagram), Status::Success);
+    }
+    void data(uint32_t pid) {
+        std::vector<uint8_t> body;
+        for (size_t i = (pid - 1) * 100; i < std::min<size_t>(pid * 100, kWidth); ++i) {
+            body.push_back(static_cast<uint8_t>(i * 7));
+        }
+        send({0, 1, gvsp::Format::Payload, pid, false}, body);
+    }
 
-  UdpSocket data_;
-  UdpSocket device_;
-  Endpoint destination_;
-  uint32_t camera_{0};
-  OneBufferSink sink_;
-  StreamStatistics stats_;
+    UdpSocket data_;
+    UdpSocket device_;
+    Endpoint destination_;
+    uint32_t camera_{0};
+    OneBufferSink sink_;
+    StreamStatistics stats_;
 };
 
 // The last data packet is lost at first: the trailer arrives where that packet's single byte was
 // expected, with most of its body beyond that place. It counts, so the frame completes when the lost
 // packet comes after all, long before the packet time-out would give the trailer up.
 TEST_F(ReceiverTest, APacketLongerThanThePlaceItWasPredictedIntoArrivesWhole) {
-  Receiver receiver(std::move(data_), {camera_, 0x7F000001, 0}, sink_, stats_);
-  FrameAssembler::Config config;
-  config.packetSize = kPacketSize;
-  config.maxBufferSize = kWidth;
-  config.settings.resendEnabled = false; // nothing is sent towards the made-up camera address
-  config.settings.packetTimeoutMs = 2000;
-  config.settings.frameTimeoutMs = 4000;
-  receiver.startAcquisition(config);
+    Receiver receiver(std::move(data_), {camera_, 0x7F000001, 0}, sink_, stats_);
+    FrameAssembler::Config config;
+    config.packetSize = kPacketSize;
+    config.maxBufferSize = kWidth;
+    config.settings.resendEnabled = false; // nothing is sent towards the made-up camera address
+    config.settings.packetTimeoutMs = 2000;
+    config.settings.frameTimeoutMs = 4000;
+    receiver.startAcquisition(config);
 
-  gvsp::ImageLeader l;
-  l.payloadType = gvsp::kPayloadTypeImage;
-  l.pixelFormat = kMono8;
-  l.width = kWidth;
-  l.height = 1;
-  std::array<uint8_t, gvsp::kImageLeaderSize> leader{};
-  ASSERT_EQ(gvsp::writeImageLeader(leader, l), leader.size());
-  send({0, 1, gvsp::Format::Leader, 0, false}, leader);
-  for (uint32_t pid = 1; pid <= 4; ++pid) {
-    data(pid);
-  }
-  std::this_thread::sleep_for(milliseconds(50)); // taken in: the next batch predicts packet 5
-  std::array<uint8_t, 8> trailer{};
-  ASSERT_EQ(gvsp::writeTrailer(trailer, {gvsp::kPayloadTypeImage, 1}), trailer.size());
-  send({0, 1, gvsp::Format::Trailer, 6, false}, trailer);
-  std::this_thread::sleep_for(milliseconds(50));
-  data(5);
+    gvsp::ImageLeader l;
+    l.payloadType = gvsp::kPayloadTypeImage;
+    l.pixelFormat = kMono8;
+    l.width = kWidth;
+    l.height = 1;
+    std::array<uint8_t, gvsp::kImageLeaderSize> leader{};
+    ASSERT_EQ(gvsp::writeImageLeader(leader, l), leader.size());
+    send({0, 1, gvsp::Format::Leader, 0, false}, leader);
+    for (uint32_t pid = 1; pid <= 4; ++pid) {
+        data(pid);
+    }
+    std::this_thread::sleep_for(milliseconds(50)); // taken in: the next batch predicts packet 5
+    std::array<uint8_t, 8> trailer{};
+    ASSERT_EQ(gvsp::writeTrailer(trailer, {gvsp::kPayloadTypeImage, 1}), trailer.size());
+    send({0, 1, gvsp::Format::Trailer, 6, false}, trailer);
+    std::this_thread::sleep_for(milliseconds(50));
+    data(5);
 
-  const auto frame = sink_.waitForFrame(milliseconds(1000));
-  ASSERT_TRUE(frame) << "dropped: " << stats_.packetsDropped.load();
-  EXPECT_EQ(frame->status, FrameStatus::Complete);
-  EXPECT_EQ(stats_.packetsDropped.load(), 0u);
-  for (size_t i = 0; i < kWidth; ++i) {
-    ASSERT_EQ(sink_.memory[i], static_cast<uint8_t>(i * 7)) << "byte " << i;
-  }
-  receiver.stopAcquisition();
+    const auto frame = sink_.waitForFrame(milliseconds(1000));
+    ASSERT_TRUE(frame) << "dropped: " << stats_.packetsDropped.load();
+    EXPECT_EQ(frame->status, FrameStatus::Complete);
+    EXPECT_EQ(stats_.packetsDropped.load(), 0u);
+    for (size_t i = 0; i < kWidth; ++i) {
+        ASSERT_EQ(sink_.memory[i], static_cast<uint8_t>(i * 7)) << "byte " << i;
+    }
+    receiver.stopAcquisition();
 }
 
 } // namespace

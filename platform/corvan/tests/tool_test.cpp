@@ -1,144 +1,143 @@
 // corvan-tool as a user runs it, against an in-process simulated camera: exit status and output.
 #include "support/test_address.h"
 
-#include <camsim/simulator.h>
-
-#include <gtest/gtest.h>
-
-#include <sys/wait.h>
-
 #include <array>
+#include <camsim/simulator.h>
 #include <cstdio>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
 
 namespace corvan {
 namespace {
 
 struct ToolRun {
-  int status{-1};
-  std::string output;
+    int status{-1};
+    std::string output;
 };
 
 ToolRun runTool(const std::string& arguments) {
-  const std::string command = std::string(CORVAN_TOOL_PATH) + " " + arguments + " 2>&1";
-  ToolRun r;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
+    const std::string command = std::string(CORVAN_TOOL_PATH) + " " + arguments + " 2>&1";
+    ToolRun r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return r;
+    }
+    std::array<char, 4096> chunk{};
+    size_t n = 0;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
+        r.output.append(chunk.data(), n);
+    }
+    const int status = ::pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
-  }
-  std::array<char, 4096> chunk{};
-  size_t n = 0;
-  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-    r.output.append(chunk.data(), n);
-  }
-  const int status = ::pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
 }
 
 class ToolTest : public testing::Test {
 protected:
-  void SetUp() override {
-    sim_ = test::withFreeTestAddress([&](uint32_t address) {
-      camsim::CameraOptions o;
-      o.address = test::dotted(address);
-      char mac[13];
-      std::snprintf(mac, sizeof mac, "02C1%08X", address);
-      o.mac = mac;
-      o.width = 160;
-      o.height = 120;
-      o.pixelFormat = "BayerGR8";
-      o.fps = 100;
-      o.xml = "zip";
-      o.packetLossPermille = lossPermille_;
-      auto sim = std::make_unique<camsim::Simulator>(std::vector<camsim::CameraOptions>{o});
-      sim->start();
-      address_ = address;
-      mac_ = mac;
-      return sim;
-    });
-    ::setenv("CORVAN_INTERFACES", "lo", 1);
-    ::setenv("CORVAN_DISCOVERY_ADDRESSES", test::dotted(address_).c_str(), 1);
-  }
-  unsigned lossPermille_{0};
-  uint32_t address_{0};
-  std::string mac_;
-  std::unique_ptr<camsim::Simulator> sim_;
+    void SetUp() override {
+        sim_ = test::withFreeTestAddress([&](uint32_t address) {
+            camsim::CameraOptions o;
+            o.address = test::dotted(address);
+            char mac[13];
+            std::snprintf(mac, sizeof mac, "02C1%08X", address);
+            o.mac = mac;
+            o.width = 160;
+            o.height = 120;
+            o.pixelFormat = "BayerGR8";
+            o.fps = 100;
+            o.xml = "zip";
+            o.packetLossPermille = lossPermille_;
+            auto sim = std::make_unique<camsim::Simulator>(std::vector<camsim::CameraOptions>{o});
+            sim->start();
+            address_ = address;
+            mac_ = mac;
+            return sim;
+        });
+        ::setenv("CORVAN_INTERFACES", "lo", 1);
+        ::setenv("CORVAN_DISCOVERY_ADDRESSES", test::dotted(address_).c_str(), 1);
+    }
+    unsigned lossPermille_{0};
+    uint32_t address_{0};
+    std::string mac_;
+    std::unique_ptr<camsim::Simulator> sim_;
 };
 
 TEST_F(ToolTest, GrabCheckVerifiesEveryFrameAndSucceeds) {
-  const ToolRun r = runTool("grab " + mac_ + " --count 5 --check");
-  EXPECT_EQ(r.status, 0) << r.output;
-  size_t verified = 0;
-  for (size_t at = r.output.find("verified"); at != std::string::npos; at = r.output.find("verified", at + 1)) {
-    ++verified;
-  }
-  EXPECT_EQ(verified, 5u) << r.output;
-  EXPECT_NE(r.output.find("PacketsMissing"), std::string::npos);
+    const ToolRun r = runTool("grab " + mac_ + " --count 5 --check");
+    EXPECT_EQ(r.status, 0) << r.output;
+    size_t verified = 0;
+    for (size_t at = r.output.find("verified"); at != std::string::npos;
+         at = r.output.find("verified", at + 1)) {
+        ++verified;
+    }
+    EXPECT_EQ(verified, 5u) << r.output;
+    EXPECT_NE(r.output.find("PacketsMissing"), std::string::npos);
 }
 
 TEST_F(ToolTest, XmlPrintsTheUnzippedDescription) {
-  const ToolRun r = runTool("xml " + test::dotted(address_));
-  ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(r.output.substr(0, 200), sim_->description(0).substr(0, 200));
+    const ToolRun r = runTool("xml " + test::dotted(address_));
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.substr(0, 200), sim_->description(0).substr(0, 200));
 }
 
 TEST_F(ToolTest, ListShowsAddressAndMac) {
-  const ToolRun r = runTool("list");
-  ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("IP " + test::dotted(address_) + "  MAC " + mac_), std::string::npos) << r.output;
+    const ToolRun r = runTool("list");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("IP " + test::dotted(address_) + "  MAC " + mac_), std::string::npos) << r.output;
 }
 
 TEST_F(ToolTest, WriteThenReadARegister) {
-  ASSERT_EQ(runTool("write " + mac_ + " 0x10000100 64").status, 0); // Width
-  const ToolRun r = runTool("read " + mac_ + " 0x10000100");
-  ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("10000100: 00 00 00 40"), std::string::npos) << r.output;
+    ASSERT_EQ(runTool("write " + mac_ + " 0x10000100 64").status, 0); // Width
+    const ToolRun r = runTool("read " + mac_ + " 0x10000100");
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("10000100: 00 00 00 40"), std::string::npos) << r.output;
 }
 
 TEST_F(ToolTest, DiagnoseReportsBuffersAndTheLargestPacketThatArrives) {
-  const ToolRun r = runTool("diagnose " + mac_);
-  ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("net.core.rmem_max"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("RcvbufErrors"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("GigE Vision\\lo 127.0.0.1/8: MTU 65536"), std::string::npos) << r.output;
-  // The simulated camera's largest packet size; loopback carries it.
-  EXPECT_NE(r.output.find("largest test packet that arrives: 16384 bytes"), std::string::npos) << r.output;
+    const ToolRun r = runTool("diagnose " + mac_);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("net.core.rmem_max"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("RcvbufErrors"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("GigE Vision\\lo 127.0.0.1/8: MTU 65536"), std::string::npos) << r.output;
+    // The simulated camera's largest packet size; loopback carries it.
+    EXPECT_NE(r.output.find("largest test packet that arrives: 16384 bytes"), std::string::npos) << r.output;
 }
 
 class LossyToolTest : public ToolTest {
 protected:
-  void SetUp() override {
-    lossPermille_ = 30;
-    ToolTest::SetUp();
-  }
+    void SetUp() override {
+        lossPermille_ = 30;
+        ToolTest::SetUp();
+    }
 };
 
 TEST_F(LossyToolTest, GrabFailsWhenFramesStayIncomplete) {
-  const ToolRun r = runTool("grab " + mac_ + " --count 10 --no-resend");
-  EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("INCOMPLETE"), std::string::npos) << r.output;
-  const ToolRun recovered = runTool("grab " + mac_ + " --count 10 --check");
-  EXPECT_EQ(recovered.status, 0) << recovered.output;
+    const ToolRun r = runTool("grab " + mac_ + " --count 10 --no-resend");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find("INCOMPLETE"), std::string::npos) << r.output;
+    const ToolRun recovered = runTool("grab " + mac_ + " --count 10 --check");
+    EXPECT_EQ(recovered.status, 0) << recovered.output;
 }
 
 struct BadUse {
-  const char* name;
-  const char* arguments;
-  int status;
+    const char* name;
+    const char* arguments;
+    int status;
 };
 
 class ToolErrors : public ToolTest, public testing::WithParamInterface<BadUse> {};
 
 TEST_P(ToolErrors, BadUseExitsWithItsStatus) {
-  const ToolRun r = runTool(GetParam().arguments);
-  EXPECT_EQ(r.status, GetParam().status) << r.output;
+    const ToolRun r = runTool(GetParam().arguments);
+    EXPECT_EQ(r.status, GetParam().status) << r.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ToolErrors,
-                         testing::Values(BadUse{"no_command", "", 2}, BadUse{"unknown_command", "frobnicate", 2},
+                         testing::Values(BadUse{"no_command", "", 2},
+                                         BadUse{"unknown_command", "frobnicate", 2},
                                          BadUse{"bad_address", "read 127.0.0.1 zz", 2},
                                          BadUse{"unknown_device", "info 02FFFFFFFFFF", 1},
                                          BadUse{"grab_without_device", "grab --count 3", 2}),

@@ -10,128 +10,128 @@
 namespace corvan::tool {
 
 unsigned long long parseNumber(const std::string& text, const char* what) {
-  size_t used = 0;
-  unsigned long long value = 0;
-  try {
-    value = std::stoull(text, &used, 0);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size()) {
-    throw std::invalid_argument(std::string("bad ") + what + ": '" + text + "'");
-  }
-  return value;
+    size_t used = 0;
+    unsigned long long value = 0;
+    try {
+        value = std::stoull(text, &used, 0);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size()) {
+        throw std::invalid_argument(std::string("bad ") + what + ": '" + text + "'");
+    }
+    return value;
 }
 
 namespace {
 void needArgs(const Args& args, size_t min, size_t max, const char* command) {
-  if (args.size() < min || args.size() > max) {
-    throw std::invalid_argument(std::string("wrong number of arguments for ") + command);
-  }
+    if (args.size() < min || args.size() > max) {
+        throw std::invalid_argument(std::string("wrong number of arguments for ") + command);
+    }
 }
 } // namespace
 
 int runList(const Args& args) {
-  needArgs(args, 0, 0, "list");
-  ToolSession session;
-  for (const InterfaceEntry& entry : session.list()) {
-    std::printf("%s\n", entry.name.c_str());
-    for (const std::string& device : entry.devices) {
-      std::printf("  %s", device.c_str());
-      IF_HANDLE iface = 0;
-      DEV_HANDLE d = 0;
-      if (TLOpenInterface(session.producer(), entry.name.c_str(), &iface) == GC_ERR_SUCCESS &&
-          TLOpenDevice(iface, device.c_str(), 0, &d) == GC_ERR_SUCCESS) {
-        std::printf("  IP %s  MAC %s", deviceInfo(d, CORVAN_DEV_INFO_IP_ADDRESS).c_str(),
-                    deviceInfo(d, CORVAN_DEV_INFO_MAC_ADDRESS).c_str());
-        (void)DevClose(d);
-      }
-      if (iface != 0) {
-        (void)TLCloseInterface(iface);
-      }
-      std::printf("\n");
+    needArgs(args, 0, 0, "list");
+    ToolSession session;
+    for (const InterfaceEntry& entry : session.list()) {
+        std::printf("%s\n", entry.name.c_str());
+        for (const std::string& device : entry.devices) {
+            std::printf("  %s", device.c_str());
+            IF_HANDLE iface = 0;
+            DEV_HANDLE d = 0;
+            if (TLOpenInterface(session.producer(), entry.name.c_str(), &iface) == GC_ERR_SUCCESS &&
+                TLOpenDevice(iface, device.c_str(), 0, &d) == GC_ERR_SUCCESS) {
+                std::printf("  IP %s  MAC %s", deviceInfo(d, CORVAN_DEV_INFO_IP_ADDRESS).c_str(),
+                            deviceInfo(d, CORVAN_DEV_INFO_MAC_ADDRESS).c_str());
+                (void)DevClose(d);
+            }
+            if (iface != 0) {
+                (void)TLCloseInterface(iface);
+            }
+            std::printf("\n");
+        }
     }
-  }
-  return 0;
+    return 0;
 }
 
 int runInfo(const Args& args) {
-  needArgs(args, 1, 1, "info");
-  ToolSession session;
-  const DEV_HANDLE d = session.open(args[0], 0);
-  const std::pair<int32_t, const char*> ids[] = {
-      {CORVAN_DEV_INFO_VENDOR, "vendor"},       {CORVAN_DEV_INFO_MODEL, "model"},
-      {CORVAN_DEV_INFO_VERSION, "version"},     {CORVAN_DEV_INFO_SERIAL, "serial"},
-      {CORVAN_DEV_INFO_USER_NAME, "user name"}, {CORVAN_DEV_INFO_IP_ADDRESS, "IP address"},
-      {CORVAN_DEV_INFO_SUBNET_MASK, "subnet mask"}, {CORVAN_DEV_INFO_MAC_ADDRESS, "MAC"}};
-  std::printf("interface:       %s\n", session.interfaceOfDevice().c_str());
-  for (const auto& [id, label] : ids) {
-    std::printf("%-16s %s\n", (std::string(label) + ":").c_str(), deviceInfo(d, id).c_str());
-  }
-  char url[2048] = {};
-  uint32_t size = sizeof url;
-  check(GCGetURL(d, url, &size, CORVAN_URL_DESCRIPTION), "GCGetURL");
-  std::printf("description:     %s\n", url);
-  const uint32_t privilege = readRegister(d, 0x0A00);
-  std::printf("privilege:       %s\n", privilege == 0   ? "free"
-                                       : privilege == 1 ? "exclusive access held"
-                                       : privilege == 2 ? "control access held"
-                                                        : "other");
-  const uint32_t streams = readRegister(d, 0x0904);
-  std::printf("stream channels: %u\n", streams);
-  for (uint32_t n = 0; n < streams; ++n) {
-    std::printf("  stream %u: packet size %u\n", n, readRegister(d, 0x0D04 + 0x40 * n) & 0xFFFF);
-  }
-  std::printf("heartbeat:       %u ms\n", readRegister(d, 0x0938));
-  std::printf("GVCP capability: 0x%08X\n", readRegister(d, 0x0934));
-  return 0;
+    needArgs(args, 1, 1, "info");
+    ToolSession session;
+    const DEV_HANDLE d = session.open(args[0], 0);
+    const std::pair<int32_t, const char*> ids[] = {
+        {CORVAN_DEV_INFO_VENDOR, "vendor"},           {CORVAN_DEV_INFO_MODEL, "model"},
+        {CORVAN_DEV_INFO_VERSION, "version"},         {CORVAN_DEV_INFO_SERIAL, "serial"},
+        {CORVAN_DEV_INFO_USER_NAME, "user name"},     {CORVAN_DEV_INFO_IP_ADDRESS, "IP address"},
+        {CORVAN_DEV_INFO_SUBNET_MASK, "subnet mask"}, {CORVAN_DEV_INFO_MAC_ADDRESS, "MAC"}};
+    std::printf("interface:       %s\n", session.interfaceOfDevice().c_str());
+    for (const auto& [id, label] : ids) {
+        std::printf("%-16s %s\n", (std::string(label) + ":").c_str(), deviceInfo(d, id).c_str());
+    }
+    char url[2048] = {};
+    uint32_t size = sizeof url;
+    check(GCGetURL(d, url, &size, CORVAN_URL_DESCRIPTION), "GCGetURL");
+    std::printf("description:     %s\n", url);
+    const uint32_t privilege = readRegister(d, 0x0A00);
+    std::printf("privilege:       %s\n", privilege == 0   ? "free"
+                                         : privilege == 1 ? "exclusive access held"
+                                         : privilege == 2 ? "control access held"
+                                                          : "other");
+    const uint32_t streams = readRegister(d, 0x0904);
+    std::printf("stream channels: %u\n", streams);
+    for (uint32_t n = 0; n < streams; ++n) {
+        std::printf("  stream %u: packet size %u\n", n, readRegister(d, 0x0D04 + 0x40 * n) & 0xFFFF);
+    }
+    std::printf("heartbeat:       %u ms\n", readRegister(d, 0x0938));
+    std::printf("GVCP capability: 0x%08X\n", readRegister(d, 0x0934));
+    return 0;
 }
 
 int runRead(const Args& args) {
-  needArgs(args, 2, 3, "read");
-  const uint64_t address = parseNumber(args[1], "address");
-  const uint64_t length = args.size() == 3 ? parseNumber(args[2], "length") : 4;
-  if (length == 0 || length > 0x100000) {
-    throw std::invalid_argument("length must be 1 to 1048576");
-  }
-  ToolSession session;
-  const DEV_HANDLE d = session.open(args[0], 0);
-  std::vector<uint8_t> bytes(length);
-  uint32_t size = static_cast<uint32_t>(length);
-  check(GCReadData(d, address, bytes.data(), &size), "GCReadData");
-  for (size_t i = 0; i < bytes.size(); i += 16) {
-    std::printf("%08llX:", static_cast<unsigned long long>(address + i));
-    for (size_t j = i; j < i + 16 && j < bytes.size(); ++j) {
-      std::printf(" %02X", bytes[j]);
+    needArgs(args, 2, 3, "read");
+    const uint64_t address = parseNumber(args[1], "address");
+    const uint64_t length = args.size() == 3 ? parseNumber(args[2], "length") : 4;
+    if (length == 0 || length > 0x100000) {
+        throw std::invalid_argument("length must be 1 to 1048576");
     }
-    std::printf("\n");
-  }
-  return 0;
+    ToolSession session;
+    const DEV_HANDLE d = session.open(args[0], 0);
+    std::vector<uint8_t> bytes(length);
+    uint32_t size = static_cast<uint32_t>(length);
+    check(GCReadData(d, address, bytes.data(), &size), "GCReadData");
+    for (size_t i = 0; i < bytes.size(); i += 16) {
+        std::printf("%08llX:", static_cast<unsigned long long>(address + i));
+        for (size_t j = i; j < i + 16 && j < bytes.size(); ++j) {
+            std::printf(" %02X", bytes[j]);
+        }
+        std::printf("\n");
+    }
+    return 0;
 }
 
 int runWrite(const Args& args) {
-  needArgs(args, 3, 3, "write");
-  const uint64_t address = parseNumber(args[1], "address");
-  const uint64_t value = parseNumber(args[2], "value");
-  if (value > 0xFFFFFFFFull) {
-    throw std::invalid_argument("value must fit in 32 bits");
-  }
-  ToolSession session;
-  const DEV_HANDLE d = session.open(args[0], CORVAN_ACCESS_CONTROL);
-  writeRegister(d, address, static_cast<uint32_t>(value));
-  return 0;
+    needArgs(args, 3, 3, "write");
+    const uint64_t address = parseNumber(args[1], "address");
+    const uint64_t value = parseNumber(args[2], "value");
+    if (value > 0xFFFFFFFFull) {
+        throw std::invalid_argument("value must fit in 32 bits");
+    }
+    ToolSession session;
+    const DEV_HANDLE d = session.open(args[0], CORVAN_ACCESS_CONTROL);
+    writeRegister(d, address, static_cast<uint32_t>(value));
+    return 0;
 }
 
 int runXml(const Args& args) {
-  needArgs(args, 1, 1, "xml");
-  ToolSession session;
-  const DEV_HANDLE d = session.open(args[0], 0);
-  const std::string text = readDescription(d, true);
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  if (!text.empty() && text.back() != '\n') {
-    std::fputc('\n', stdout);
-  }
-  return 0;
+    needArgs(args, 1, 1, "xml");
+    ToolSession session;
+    const DEV_HANDLE d = session.open(args[0], 0);
+    const std::string text = readDescription(d, true);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (!text.empty() && text.back() != '\n') {
+        std::fputc('\n', stdout);
+    }
+    return 0;
 }
 
 } // namespace corvan::tool

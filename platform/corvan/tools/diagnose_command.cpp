@@ -3,20 +3,19 @@
 #include "commands.h"
 #include "tool_session.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
+#include <fstream>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sstream>
+#include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
 #include <vector>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 namespace corvan::tool {
 
@@ -25,157 +24,169 @@ namespace {
 constexpr size_t kWantedReceiveBuffer = 64u << 20; // what a stream socket asks for
 
 long readLong(const std::string& path) {
-  std::ifstream in(path);
-  long value = -1;
-  in >> value;
-  return value;
+    std::ifstream in(path);
+    long value = -1;
+    in >> value;
+    return value;
 }
 
 // "Udp:" counters from /proc/net/snmp by name.
 long udpCounter(const std::string& name) {
-  std::ifstream in("/proc/net/snmp");
-  std::string header;
-  std::string values;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("Udp: ", 0) == 0) {
-      if (header.empty()) header = line; else values = line;
+    std::ifstream in("/proc/net/snmp");
+    std::string header;
+    std::string values;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("Udp: ", 0) == 0) {
+            if (header.empty())
+                header = line;
+            else
+                values = line;
+        }
     }
-  }
-  std::istringstream h(header);
-  std::istringstream v(values);
-  std::string key;
-  std::string value;
-  while (h >> key && v >> value) {
-    if (key == name) return std::stol(value);
-  }
-  return -1;
+    std::istringstream h(header);
+    std::istringstream v(values);
+    std::string key;
+    std::string value;
+    while (h >> key && v >> value) {
+        if (key == name)
+            return std::stol(value);
+    }
+    return -1;
 }
 
 struct InterfaceParts {
-  std::string ifName;
-  uint32_t address{0};
+    std::string ifName;
+    uint32_t address{0};
 };
 
 // "GigE Vision\<ifname> <ip>/<prefix>"
 InterfaceParts splitInterfaceName(const std::string& name) {
-  InterfaceParts p;
-  const size_t slash = name.find('\\');
-  const size_t space = name.find(' ', slash);
-  const size_t prefix = name.find('/', space);
-  if (slash == std::string::npos || space == std::string::npos || prefix == std::string::npos) return p;
-  p.ifName = name.substr(slash + 1, space - slash - 1);
-  in_addr a{};
-  if (inet_pton(AF_INET, name.substr(space + 1, prefix - space - 1).c_str(), &a) == 1) p.address = ntohl(a.s_addr);
-  return p;
+    InterfaceParts p;
+    const size_t slash = name.find('\\');
+    const size_t space = name.find(' ', slash);
+    const size_t prefix = name.find('/', space);
+    if (slash == std::string::npos || space == std::string::npos || prefix == std::string::npos)
+        return p;
+    p.ifName = name.substr(slash + 1, space - slash - 1);
+    in_addr a{};
+    if (inet_pton(AF_INET, name.substr(space + 1, prefix - space - 1).c_str(), &a) == 1)
+        p.address = ntohl(a.s_addr);
+    return p;
 }
 
 int mtuOf(const std::string& ifName) {
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  ifreq r{};
-  std::snprintf(r.ifr_name, IFNAMSIZ, "%s", ifName.c_str());
-  const int mtu = ::ioctl(fd, SIOCGIFMTU, &r) == 0 ? r.ifr_mtu : -1;
-  ::close(fd);
-  return mtu;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq r{};
+    std::snprintf(r.ifr_name, IFNAMSIZ, "%s", ifName.c_str());
+    const int mtu = ::ioctl(fd, SIOCGIFMTU, &r) == 0 ? r.ifr_mtu : -1;
+    ::close(fd);
+    return mtu;
 }
 
 void reportHost(TL_HANDLE tl) {
-  const long rmemMax = readLong("/proc/sys/net/core/rmem_max");
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  const int wanted = static_cast<int>(kWantedReceiveBuffer);
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
-  int granted = 0;
-  socklen_t len = sizeof granted;
-  ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len);
-  ::close(fd);
-  std::printf("socket receive buffer: asked %zu KiB, granted %d KiB (net.core.rmem_max = %ld bytes)\n",
-              kWantedReceiveBuffer / 1024, granted / 2 / 1024, rmemMax);
-  if (rmemMax >= 0 && static_cast<size_t>(rmemMax) < kWantedReceiveBuffer) {
-    std::printf("  rmem_max caps every stream socket; raise it for fast cameras:\n"
-                "    sudo sysctl -w net.core.rmem_max=%zu   (persist in /etc/sysctl.d/)\n",
-                kWantedReceiveBuffer);
-  }
-  std::printf("kernel UDP receive errors: RcvbufErrors %ld, InErrors %ld (buffer overruns drop packets)\n",
-              udpCounter("RcvbufErrors"), udpCounter("InErrors"));
-  uint32_t count = 0;
-  check(TLGetNumInterfaces(tl, &count), "TLGetNumInterfaces");
-  const long rpAll = readLong("/proc/sys/net/ipv4/conf/all/rp_filter");
-  for (uint32_t i = 0; i < count; ++i) {
-    const std::string name = interfaceName(tl, i);
-    const InterfaceParts p = splitInterfaceName(name);
-    const long rp = readLong("/proc/sys/net/ipv4/conf/" + p.ifName + "/rp_filter");
-    const long effective = std::max(rp, rpAll);
-    std::printf("%s: MTU %d, rp_filter %ld%s\n", name.c_str(), mtuOf(p.ifName), effective,
-                effective == 1 ? " (strict: replies from cameras on another subnet are dropped; use 2 or 0)" : "");
-  }
+    const long rmemMax = readLong("/proc/sys/net/core/rmem_max");
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int wanted = static_cast<int>(kWantedReceiveBuffer);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+    int granted = 0;
+    socklen_t len = sizeof granted;
+    ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len);
+    ::close(fd);
+    std::printf("socket receive buffer: asked %zu KiB, granted %d KiB (net.core.rmem_max = %ld bytes)\n",
+                kWantedReceiveBuffer / 1024, granted / 2 / 1024, rmemMax);
+    if (rmemMax >= 0 && static_cast<size_t>(rmemMax) < kWantedReceiveBuffer) {
+        std::printf("  rmem_max caps every stream socket; raise it for fast cameras:\n"
+                    "    sudo sysctl -w net.core.rmem_max=%zu   (persist in /etc/sysctl.d/)\n",
+                    kWantedReceiveBuffer);
+    }
+    std::printf("kernel UDP receive errors: RcvbufErrors %ld, InErrors %ld (buffer overruns drop packets)\n",
+                udpCounter("RcvbufErrors"), udpCounter("InErrors"));
+    uint32_t count = 0;
+    check(TLGetNumInterfaces(tl, &count), "TLGetNumInterfaces");
+    const long rpAll = readLong("/proc/sys/net/ipv4/conf/all/rp_filter");
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::string name = interfaceName(tl, i);
+        const InterfaceParts p = splitInterfaceName(name);
+        const long rp = readLong("/proc/sys/net/ipv4/conf/" + p.ifName + "/rp_filter");
+        const long effective = std::max(rp, rpAll);
+        std::printf("%s: MTU %d, rp_filter %ld%s\n", name.c_str(), mtuOf(p.ifName), effective,
+                    effective == 1
+                        ? " (strict: replies from cameras on another subnet are dropped; use 2 or 0)"
+                        : "");
+    }
 }
 
 // Fires one test packet of `size` bytes with do-not-fragment; false when the device refuses the size.
 bool fireTestPacket(DEV_HANDLE d, uint32_t size) {
-  const uint32_t value = 0x80000000u | 0x40000000u | size;
-  const uint8_t b[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                        static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-  uint32_t n = 4;
-  return GCWriteData(d, 0x0D04, b, &n) == GC_ERR_SUCCESS;
+    const uint32_t value = 0x80000000u | 0x40000000u | size;
+    const uint8_t b[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                          static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    uint32_t n = 4;
+    return GCWriteData(d, 0x0D04, b, &n) == GC_ERR_SUCCESS;
 }
 
 // The largest test packet of the device's stream channel 0 that reaches us: fire test packets of falling
 // sizes with do-not-fragment set, each into a socket of our own.
 void reportLargestPacket(ToolSession& session, const std::string& key) {
-  const DEV_HANDLE d = session.open(key, CORVAN_ACCESS_CONTROL);
-  const InterfaceParts p = splitInterfaceName(session.interfaceOfDevice());
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_addr.s_addr = htonl(p.address);
-  socklen_t len = sizeof local;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
-    ::close(fd);
-    throw std::runtime_error("cannot open a socket on " + session.interfaceOfDevice());
-  }
-  const uint32_t saved = readRegister(d, 0x0D04);
-  writeRegister(d, 0x0D18, p.address);
-  writeRegister(d, 0x0D00, ntohs(local.sin_port));
-  const int mtu = mtuOf(p.ifName);
-  uint32_t largest = 0;
-  for (const uint32_t size : {16384u, 9000u, 8192u, 4096u, 3000u, 2000u, 1500u, 1400u, 1000u, 576u}) {
-    if (fireTestPacket(d, size)) {
-      std::vector<uint8_t> buffer(65536);
-      pollfd pf{fd, POLLIN, 0};
-      while (::poll(&pf, 1, 300) == 1) {
-        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
-        if (n > 0 && static_cast<uint32_t>(n) + 28 == size) {
-          largest = size;
-          break;
-        }
-      }
-      if (largest != 0) break;
+    const DEV_HANDLE d = session.open(key, CORVAN_ACCESS_CONTROL);
+    const InterfaceParts p = splitInterfaceName(session.interfaceOfDevice());
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(p.address);
+    socklen_t len = sizeof local;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len) != 0) {
+        ::close(fd);
+        throw std::runtime_error("cannot open a socket on " + session.interfaceOfDevice());
     }
-  }
-  writeRegister(d, 0x0D04, saved & 0x4000FFFF);
-  writeRegister(d, 0x0D00, 0);
-  ::close(fd);
-  if (largest == 0) {
-    std::printf("%s: no test packet arrived (does the device send them? is a firewall in the way?)\n", key.c_str());
-  } else {
-    std::printf("%s: largest test packet that arrives: %u bytes (interface MTU %d); set the device's packet size"
-                " (GevSCPSPacketSize) to at most this\n", key.c_str(), largest, mtu);
-  }
+    const uint32_t saved = readRegister(d, 0x0D04);
+    writeRegister(d, 0x0D18, p.address);
+    writeRegister(d, 0x0D00, ntohs(local.sin_port));
+    const int mtu = mtuOf(p.ifName);
+    uint32_t largest = 0;
+    for (const uint32_t size : {16384u, 9000u, 8192u, 4096u, 3000u, 2000u, 1500u, 1400u, 1000u, 576u}) {
+        if (fireTestPacket(d, size)) {
+            std::vector<uint8_t> buffer(65536);
+            pollfd pf{fd, POLLIN, 0};
+            while (::poll(&pf, 1, 300) == 1) {
+                const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+                if (n > 0 && static_cast<uint32_t>(n) + 28 == size) {
+                    largest = size;
+                    break;
+                }
+            }
+            if (largest != 0)
+                break;
+        }
+    }
+    writeRegister(d, 0x0D04, saved & 0x4000FFFF);
+    writeRegister(d, 0x0D00, 0);
+    ::close(fd);
+    if (largest == 0) {
+        std::printf("%s: no test packet arrived (does the device send them? is a firewall in the way?)\n",
+                    key.c_str());
+    } else {
+        std::printf(
+            "%s: largest test packet that arrives: %u bytes (interface MTU %d); set the device's packet size"
+            " (GevSCPSPacketSize) to at most this\n",
+            key.c_str(), largest, mtu);
+    }
 }
 
 } // namespace
 
 int runDiagnose(const Args& args) {
-  if (args.size() > 1) {
-    throw std::invalid_argument("diagnose takes at most one DEVICE");
-  }
-  ToolSession session;
-  reportHost(session.producer());
-  if (args.size() == 1) {
-    reportLargestPacket(session, args[0]);
-  }
-  return 0;
+    if (args.size() > 1) {
+        throw std::invalid_argument("diagnose takes at most one DEVICE");
+    }
+    ToolSession session;
+    reportHost(session.producer());
+    if (args.size() == 1) {
+        reportLargestPacket(session, args[0]);
+    }
+    return 0;
 }
 
 } // namespace corvan::tool

@@ -5,27 +5,26 @@
 
 #include "corvan.h"
 
-#include <pugixml.hpp>
-
 #include <cstdint>
 #include <optional>
+#include <pugixml.hpp>
 #include <string>
 
 namespace corvan::tool {
 
 class FeatureRegisters {
 public:
-  explicit FeatureRegisters(const std::string& description);
+    explicit FeatureRegisters(const std::string& description);
 
-  std::optional<uint64_t> readInteger(PORT_HANDLE port, const std::string& name) const;
-  // Writes the command's value to its register; false when the description has no such plain command.
-  bool execute(PORT_HANDLE port, const std::string& name) const;
+    std::optional<uint64_t> readInteger(PORT_HANDLE port, const std::string& name) const;
+    // Writes the command's value to its register; false when the description has no such plain command.
+    bool execute(PORT_HANDLE port, const std::string& name) const;
 
 private:
-  pugi::xml_node node(const std::string& name) const;
-  pugi::xml_node registerOf(pugi::xml_node n, int depth = 0) const;
+    pugi::xml_node node(const std::string& name) const;
+    pugi::xml_node registerOf(pugi::xml_node n, int depth = 0) const;
 
-  pugi::xml_document doc_;
+    pugi::xml_document doc_;
 };
 
 } // namespace corvan::tool

@@ -6,14 +6,12 @@
 #include "tool_session.h"
 
 #include <camsim/test_pattern.h>
-
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <vector>
 
 namespace corvan::tool {
@@ -23,61 +21,78 @@ namespace {
 using namespace std::chrono;
 
 struct GrabOptions {
-  std::string device;
-  uint64_t count{0}; // 0: until --seconds ends (or 10 frames when neither is given)
-  uint32_t stream{0};
-  double seconds{0};
-  bool check{false};
-  uint32_t packetSize{0};
-  uint32_t buffers{16};
-  bool resend{true};
+    std::string device;
+    uint64_t count{0}; // 0: until --seconds ends (or 10 frames when neither is given)
+    uint32_t stream{0};
+    double seconds{0};
+    bool check{false};
+    uint32_t packetSize{0};
+    uint32_t buffers{16};
+    bool resend{true};
 };
 
 GrabOptions parse(const Args& args) {
-  GrabOptions o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
-      return args[++i];
-    };
-    if (a == "--count") o.count = parseNumber(value(), "count");
-    else if (a == "--stream") o.stream = static_cast<uint32_t>(parseNumber(value(), "stream"));
-    else if (a == "--seconds") o.seconds = std::stod(value());
-    else if (a == "--check") o.check = true;
-    else if (a == "--no-resend") o.resend = false;
-    else if (a == "--packet-size") o.packetSize = static_cast<uint32_t>(parseNumber(value(), "packet size"));
-    else if (a == "--buffers") o.buffers = static_cast<uint32_t>(parseNumber(value(), "buffers"));
-    else if (o.device.empty() && a.rfind("--", 0) != 0) o.device = a;
-    else throw std::invalid_argument("unknown grab argument '" + a + "'");
-  }
-  if (o.device.empty()) throw std::invalid_argument("grab needs a DEVICE");
-  if (o.count == 0 && o.seconds <= 0) o.count = 10;
-  if (o.buffers == 0) throw std::invalid_argument("--buffers must be at least 1");
-  return o;
+    GrabOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--count")
+            o.count = parseNumber(value(), "count");
+        else if (a == "--stream")
+            o.stream = static_cast<uint32_t>(parseNumber(value(), "stream"));
+        else if (a == "--seconds")
+            o.seconds = std::stod(value());
+        else if (a == "--check")
+            o.check = true;
+        else if (a == "--no-resend")
+            o.resend = false;
+        else if (a == "--packet-size")
+            o.packetSize = static_cast<uint32_t>(parseNumber(value(), "packet size"));
+        else if (a == "--buffers")
+            o.buffers = static_cast<uint32_t>(parseNumber(value(), "buffers"));
+        else if (o.device.empty() && a.rfind("--", 0) != 0)
+            o.device = a;
+        else
+            throw std::invalid_argument("unknown grab argument '" + a + "'");
+    }
+    if (o.device.empty())
+        throw std::invalid_argument("grab needs a DEVICE");
+    if (o.count == 0 && o.seconds <= 0)
+        o.count = 10;
+    if (o.buffers == 0)
+        throw std::invalid_argument("--buffers must be at least 1");
+    return o;
 }
 
 uint64_t bufferInfo(DS_HANDLE ds, BUFFER_HANDLE b, int32_t id) {
-  uint64_t v = 0;
-  uint32_t size = sizeof v;
-  check(DSGetBufferInfo(ds, b, id, nullptr, &v, &size), "DSGetBufferInfo");
-  return v;
+    uint64_t v = 0;
+    uint32_t size = sizeof v;
+    check(DSGetBufferInfo(ds, b, id, nullptr, &v, &size), "DSGetBufferInfo");
+    return v;
 }
 
 // Closes what grab opened on every path, in reverse order.
 struct StreamScope {
-  DS_HANDLE ds{0};
-  EVENT_HANDLE event{0};
-  int efd{-1};
-  std::vector<BUFFER_HANDLE> buffers;
-  ~StreamScope() {
-    if (ds == 0) return;
-    (void)DSStopAcquisition(ds, 0);
-    if (event != 0) (void)GCUnregisterEvent(event, CORVAN_EVENT_NEW_BUFFER);
-    for (const BUFFER_HANDLE b : buffers) (void)DSRevokeBuffer(ds, b, nullptr, nullptr);
-    (void)DSClose(ds);
-    if (efd >= 0) ::close(efd);
-  }
+    DS_HANDLE ds{0};
+    EVENT_HANDLE event{0};
+    int efd{-1};
+    std::vector<BUFFER_HANDLE> buffers;
+    ~StreamScope() {
+        if (ds == 0)
+            return;
+        (void)DSStopAcquisition(ds, 0);
+        if (event != 0)
+            (void)GCUnregisterEvent(event, CORVAN_EVENT_NEW_BUFFER);
+        for (const BUFFER_HANDLE b : buffers)
+            (void)DSRevokeBuffer(ds, b, nullptr, nullptr);
+        (void)DSClose(ds);
+        if (efd >= 0)
+            ::close(efd);
+    }
 };
 
 constexpr std::pair<int32_t, const char*> kStatistics[] = {
@@ -99,109 +114,118 @@ constexpr std::pair<int32_t, const char*> kStatistics[] = {
 } // namespace
 
 int runGrab(const Args& args) {
-  const GrabOptions o = parse(args);
-  ToolSession session;
-  const DEV_HANDLE d = session.open(o.device, CORVAN_ACCESS_CONTROL);
-  if (!o.resend) {
-    writeRegister(session.producer(), 0x0010, 0); // StreamResendEnabled
-  }
-  if (o.packetSize != 0) {
-    writeRegister(d, 0x0D04 + 0x40ull * o.stream, o.packetSize);
-  }
-  const FeatureRegisters features(readDescription(d, true));
-  const auto payload = features.readInteger(d, "PayloadSize");
-  if (!payload || *payload == 0) {
-    throw std::runtime_error("the description has no plain PayloadSize register");
-  }
-  StreamScope s;
-  check(DevCreateDataStream(d, o.stream, &s.ds), "DevCreateDataStream");
-  std::vector<std::vector<uint8_t>> memory(o.buffers, std::vector<uint8_t>(*payload));
-  for (auto& m : memory) {
-    BUFFER_HANDLE b = 0;
-    check(DSAnnounceBuffer(s.ds, m.data(), static_cast<uint32_t>(m.size()), nullptr, &b), "DSAnnounceBuffer");
-    s.buffers.push_back(b);
-    check(DSQueueBuffer(s.ds, b), "DSQueueBuffer");
-  }
-  s.efd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  check(GCRegisterEvent(s.ds, CORVAN_EVENT_NEW_BUFFER, s.efd, &s.event), "GCRegisterEvent");
-  check(DSStartAcquisition(s.ds, 0, CORVAN_ACQUIRE_UNLIMITED), "DSStartAcquisition");
-  if (!features.execute(d, "AcquisitionStart")) {
-    throw std::runtime_error("the description has no plain AcquisitionStart command");
-  }
+    const GrabOptions o = parse(args);
+    ToolSession session;
+    const DEV_HANDLE d = session.open(o.device, CORVAN_ACCESS_CONTROL);
+    if (!o.resend) {
+        writeRegister(session.producer(), 0x0010, 0); // StreamResendEnabled
+    }
+    if (o.packetSize != 0) {
+        writeRegister(d, 0x0D04 + 0x40ull * o.stream, o.packetSize);
+    }
+    const FeatureRegisters features(readDescription(d, true));
+    const auto payload = features.readInteger(d, "PayloadSize");
+    if (!payload || *payload == 0) {
+        throw std::runtime_error("the description has no plain PayloadSize register");
+    }
+    StreamScope s;
+    check(DevCreateDataStream(d, o.stream, &s.ds), "DevCreateDataStream");
+    std::vector<std::vector<uint8_t>> memory(o.buffers, std::vector<uint8_t>(*payload));
+    for (auto& m : memory) {
+        BUFFER_HANDLE b = 0;
+        check(DSAnnounceBuffer(s.ds, m.data(), static_cast<uint32_t>(m.size()), nullptr, &b),
+              "DSAnnounceBuffer");
+        s.buffers.push_back(b);
+        check(DSQueueBuffer(s.ds, b), "DSQueueBuffer");
+    }
+    s.efd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    check(GCRegisterEvent(s.ds, CORVAN_EVENT_NEW_BUFFER, s.efd, &s.event), "GCRegisterEvent");
+    check(DSStartAcquisition(s.ds, 0, CORVAN_ACQUIRE_UNLIMITED), "DSStartAcquisition");
+    if (!features.execute(d, "AcquisitionStart")) {
+        throw std::runtime_error("the description has no plain AcquisitionStart command");
+    }
 
-  const auto start = steady_clock::now();
-  auto lastFrame = start;
-  uint64_t frames = 0;
-  uint64_t bad = 0;
-  uint64_t bytes = 0;
-  bool stalled = false;
-  while ((o.count == 0 || frames < o.count) &&
-         (o.seconds <= 0 || steady_clock::now() - start < duration<double>(o.seconds))) {
-    pollfd p{s.efd, POLLIN, 0};
-    if (::poll(&p, 1, 100) != 1) {
-      if (steady_clock::now() - lastFrame > seconds(5)) {
-        stalled = true;
-        break;
-      }
-      continue;
+    const auto start = steady_clock::now();
+    auto lastFrame = start;
+    uint64_t frames = 0;
+    uint64_t bad = 0;
+    uint64_t bytes = 0;
+    bool stalled = false;
+    while ((o.count == 0 || frames < o.count) &&
+           (o.seconds <= 0 || steady_clock::now() - start < duration<double>(o.seconds))) {
+        pollfd p{s.efd, POLLIN, 0};
+        if (::poll(&p, 1, 100) != 1) {
+            if (steady_clock::now() - lastFrame > seconds(5)) {
+                stalled = true;
+                break;
+            }
+            continue;
+        }
+        BUFFER_HANDLE b = 0;
+        uint32_t size = sizeof b;
+        if (GCGetEventData(s.event, &b, &size) != GC_ERR_SUCCESS) {
+            continue;
+        }
+        lastFrame = steady_clock::now();
+        ++frames;
+        camsim::FrameGeometry g;
+        g.pixelFormat = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_PIXEL_FORMAT));
+        g.width = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_WIDTH));
+        g.height = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_HEIGHT));
+        g.offsetX = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_OFFSET_X));
+        g.offsetY = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_OFFSET_Y));
+        const uint64_t block = bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_FRAME_ID);
+        const uint64_t filled = bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_SIZE_FILLED);
+        const bool complete = bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_IS_INCOMPLETE) == 0;
+        bytes += filled;
+        std::string verdict =
+            complete
+                ? "complete"
+                : "INCOMPLETE (" + std::to_string(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_PACKETS_MISSING)) +
+                      " packets missing)";
+        bool good = complete;
+        if (o.check && complete) {
+            void* base = nullptr;
+            uint32_t baseSize = sizeof base;
+            check(DSGetBufferInfo(s.ds, b, CORVAN_BUFFER_INFO_BASE, nullptr, &base, &baseSize),
+                  "DSGetBufferInfo");
+            const uint64_t expected = camsim::payloadSize(g);
+            const auto mismatch =
+                expected != filled
+                    ? std::optional<uint64_t>(0)
+                    : camsim::findPatternMismatch(g, block, {static_cast<const uint8_t*>(base), filled});
+            if (mismatch) {
+                good = false;
+                verdict += ", pattern differs at byte " + std::to_string(*mismatch);
+            } else {
+                verdict += ", verified";
+            }
+        }
+        bad += good ? 0 : 1;
+        std::printf("frame %llu block %llu %ux%u %s 0x%08X %llu bytes %s\n",
+                    static_cast<unsigned long long>(frames), static_cast<unsigned long long>(block), g.width,
+                    g.height, std::string(camsim::pixelFormatName(g.pixelFormat)).c_str(), g.pixelFormat,
+                    static_cast<unsigned long long>(filled), verdict.c_str());
+        check(DSQueueBuffer(s.ds, b), "DSQueueBuffer");
     }
-    BUFFER_HANDLE b = 0;
-    uint32_t size = sizeof b;
-    if (GCGetEventData(s.event, &b, &size) != GC_ERR_SUCCESS) {
-      continue;
+    const double elapsed = duration<double>(steady_clock::now() - start).count();
+    (void)features.execute(d, "AcquisitionStop");
+    check(DSStopAcquisition(s.ds, 0), "DSStopAcquisition");
+    std::printf("%llu frames in %.2f s: %.1f frames/s, %.1f Mbit/s\n",
+                static_cast<unsigned long long>(frames), elapsed, elapsed > 0 ? frames / elapsed : 0.0,
+                elapsed > 0 ? bytes * 8 / elapsed / 1e6 : 0.0);
+    for (const auto& [id, name] : kStatistics) {
+        uint64_t v = 0;
+        uint32_t size = sizeof v;
+        if (DSGetStreamInfo(s.ds, id, nullptr, &v, &size) == GC_ERR_SUCCESS) {
+            std::printf("  %-22s %llu\n", name, static_cast<unsigned long long>(v));
+        }
     }
-    lastFrame = steady_clock::now();
-    ++frames;
-    camsim::FrameGeometry g;
-    g.pixelFormat = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_PIXEL_FORMAT));
-    g.width = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_WIDTH));
-    g.height = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_HEIGHT));
-    g.offsetX = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_OFFSET_X));
-    g.offsetY = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_OFFSET_Y));
-    const uint64_t block = bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_FRAME_ID);
-    const uint64_t filled = bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_SIZE_FILLED);
-    const bool complete = bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_IS_INCOMPLETE) == 0;
-    bytes += filled;
-    std::string verdict = complete ? "complete" : "INCOMPLETE (" + std::to_string(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_PACKETS_MISSING)) + " packets missing)";
-    bool good = complete;
-    if (o.check && complete) {
-      void* base = nullptr;
-      uint32_t baseSize = sizeof base;
-      check(DSGetBufferInfo(s.ds, b, CORVAN_BUFFER_INFO_BASE, nullptr, &base, &baseSize), "DSGetBufferInfo");
-      const uint64_t expected = camsim::payloadSize(g);
-      const auto mismatch = expected != filled ? std::optional<uint64_t>(0)
-                                               : camsim::findPatternMismatch(g, block, {static_cast<const uint8_t*>(base), filled});
-      if (mismatch) {
-        good = false;
-        verdict += ", pattern differs at byte " + std::to_string(*mismatch);
-      } else {
-        verdict += ", verified";
-      }
+    if (stalled) {
+        std::fprintf(stderr, "corvan-tool: no frame for 5 s\n");
     }
-    bad += good ? 0 : 1;
-    std::printf("frame %llu block %llu %ux%u %s 0x%08X %llu bytes %s\n", static_cast<unsigned long long>(frames),
-                static_cast<unsigned long long>(block), g.width, g.height,
-                std::string(camsim::pixelFormatName(g.pixelFormat)).c_str(), g.pixelFormat,
-                static_cast<unsigned long long>(filled), verdict.c_str());
-    check(DSQueueBuffer(s.ds, b), "DSQueueBuffer");
-  }
-  const double elapsed = duration<double>(steady_clock::now() - start).count();
-  (void)features.execute(d, "AcquisitionStop");
-  check(DSStopAcquisition(s.ds, 0), "DSStopAcquisition");
-  std::printf("%llu frames in %.2f s: %.1f frames/s, %.1f Mbit/s\n", static_cast<unsigned long long>(frames), elapsed,
-              elapsed > 0 ? frames / elapsed : 0.0, elapsed > 0 ? bytes * 8 / elapsed / 1e6 : 0.0);
-  for (const auto& [id, name] : kStatistics) {
-    uint64_t v = 0;
-    uint32_t size = sizeof v;
-    if (DSGetStreamInfo(s.ds, id, nullptr, &v, &size) == GC_ERR_SUCCESS) {
-      std::printf("  %-22s %llu\n", name, static_cast<unsigned long long>(v));
-    }
-  }
-  if (stalled) {
-    std::fprintf(stderr, "corvan-tool: no frame for 5 s\n");
-  }
-  const bool allGood = !stalled && bad == 0 && frames > 0 && (o.count == 0 || frames == o.count);
-  return allGood ? 0 : 1;
+    const bool allGood = !stalled && bad == 0 && frames > 0 && (o.count == 0 || frames == o.count);
+    return allGood ? 0 : 1;
 }
 
 } // namespace corvan::tool

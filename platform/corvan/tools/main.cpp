@@ -28,30 +28,30 @@ constexpr const char* kUsage =
 } // namespace
 
 int main(int argc, char** argv) {
-  using namespace corvan::tool;
-  if (argc < 2) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  const std::string command = argv[1];
-  const Args args(argv + 2, argv + argc);
-  const std::map<std::string, int (*)(const Args&)> commands{
-      {"list", runList},   {"info", runInfo}, {"read", runRead},         {"write", runWrite},
-      {"xml", runXml},     {"grab", runGrab}, {"diagnose", runDiagnose}};
-  const auto it = commands.find(command);
-  if (it == commands.end()) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
-  try {
-    return it->second(args);
-  } catch (const CallError& e) {
-    std::fprintf(stderr, "corvan-tool: %s\n", e.text.c_str());
-  } catch (const std::invalid_argument& e) {
-    std::fprintf(stderr, "corvan-tool: %s\n%s", e.what(), kUsage);
-    return 2;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "corvan-tool: %s\n", e.what());
-  }
-  return 1;
+    using namespace corvan::tool;
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string command = argv[1];
+    const Args args(argv + 2, argv + argc);
+    const std::map<std::string, int (*)(const Args&)> commands{
+        {"list", runList}, {"info", runInfo}, {"read", runRead},        {"write", runWrite},
+        {"xml", runXml},   {"grab", runGrab}, {"diagnose", runDiagnose}};
+    const auto it = commands.find(command);
+    if (it == commands.end()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    try {
+        return it->second(args);
+    } catch (const CallError& e) {
+        std::fprintf(stderr, "corvan-tool: %s\n", e.text.c_str());
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "corvan-tool: %s\n%s", e.what(), kUsage);
+        return 2;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "corvan-tool: %s\n", e.what());
+    }
+    return 1;
 }

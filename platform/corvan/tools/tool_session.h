@@ -12,38 +12,38 @@ namespace corvan::tool {
 
 // A failed call as the user sees it: "what: GC_ERR_NAME".
 struct CallError {
-  std::string text;
-  GC_ERROR code;
+    std::string text;
+    GC_ERROR code;
 };
 
 void check(GC_ERROR code, const char* what); // throws CallError
 
 struct InterfaceEntry {
-  std::string name;
-  std::vector<std::string> devices;
+    std::string name;
+    std::vector<std::string> devices;
 };
 
 class ToolSession {
 public:
-  ToolSession();
-  ~ToolSession();
-  ToolSession(const ToolSession&) = delete;
-  ToolSession& operator=(const ToolSession&) = delete;
+    ToolSession();
+    ~ToolSession();
+    ToolSession(const ToolSession&) = delete;
+    ToolSession& operator=(const ToolSession&) = delete;
 
-  // Every interface with the devices its discovery found.
-  std::vector<InterfaceEntry> list();
-  // Opens the device that `key` names; throws CallError when no interface finds it.
-  DEV_HANDLE open(const std::string& key, int32_t flags);
-  std::string interfaceOfDevice() const { return deviceInterface_; }
+    // Every interface with the devices its discovery found.
+    std::vector<InterfaceEntry> list();
+    // Opens the device that `key` names; throws CallError when no interface finds it.
+    DEV_HANDLE open(const std::string& key, int32_t flags);
+    std::string interfaceOfDevice() const { return deviceInterface_; }
 
-  TL_HANDLE producer() const { return tl_; }
-  DEV_HANDLE device() const { return device_; }
+    TL_HANDLE producer() const { return tl_; }
+    DEV_HANDLE device() const { return device_; }
 
 private:
-  TL_HANDLE tl_{0};
-  IF_HANDLE iface_{0};
-  DEV_HANDLE device_{0};
-  std::string deviceInterface_;
+    TL_HANDLE tl_{0};
+    IF_HANDLE iface_{0};
+    DEV_HANDLE device_{0};
+    std::string deviceInterface_;
 };
 
 uint32_t readRegister(PORT_HANDLE port, uint64_t address);

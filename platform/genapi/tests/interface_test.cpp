@@ -17,8 +17,7 @@ TEST(CPointerTest, EmptyPointerRaisesLogicalErrorWithTheKnownText) {
     }
 }
 
-TEST(CPointerTest, ReadsLikeAPointerInConditions)
-{
+TEST(CPointerTest, ReadsLikeAPointerInConditions) {
     CIntegerPtr empty;
     EXPECT_FALSE(empty);
     EXPECT_TRUE(!empty);

@@ -135,14 +135,15 @@ constexpr const char* kDescription = R"xml(<?xml version="1.0" encoding="utf-8"?
 } // namespace
 
 const std::string& producerDescription() {
-  static const std::string text(kDescription);
-  return text;
+    static const std::string text(kDescription);
+    return text;
 }
 
 std::string producerDescriptionUrl() {
-  char url[64];
-  std::snprintf(url, sizeof url, "local:corvan.xml;%X;%zX", kProducerDescriptionAddress, producerDescription().size());
-  return url;
+    char url[64];
+    std::snprintf(url, sizeof url, "local:corvan.xml;%X;%zX", kProducerDescriptionAddress,
+                  producerDescription().size());
+    return url;
 }
 
 } // namespace corvan

@@ -29,37 +29,37 @@ inline constexpr uint32_t kEnd = 0x002C;
 
 // A snapshot of the stream settings, taken by a stream when acquisition starts.
 struct StreamSettings {
-  bool resendEnabled{true};
-  uint32_t packetTimeoutMs{10};
-  uint32_t resendTimeoutMs{50};
-  uint32_t resendMaxRetries{3};
-  uint32_t frameTimeoutMs{1000};
-  uint32_t socketBufferKiB{65536};
-  bool directPlacement{true}; // receive payloads straight into their place where it can be predicted
+    bool resendEnabled{true};
+    uint32_t packetTimeoutMs{10};
+    uint32_t resendTimeoutMs{50};
+    uint32_t resendMaxRetries{3};
+    uint32_t frameTimeoutMs{1000};
+    uint32_t socketBufferKiB{65536};
+    bool directPlacement{true}; // receive payloads straight into their place where it can be predicted
 };
 
 class ProducerSettings {
 public:
-  bool heartbeatEnabled() const { return heartbeat_.load(std::memory_order_relaxed) != 0; }
-  StreamSettings streamSettings() const;
+    bool heartbeatEnabled() const { return heartbeat_.load(std::memory_order_relaxed) != 0; }
+    StreamSettings streamSettings() const;
 
-  // Byte access to the register space (registers big-endian). Writes take whole aligned registers only.
-  Status read(uint64_t address, std::span<uint8_t> out, size_t& done) const;
-  Status write(uint64_t address, std::span<const uint8_t> data, size_t& done);
+    // Byte access to the register space (registers big-endian). Writes take whole aligned registers only.
+    Status read(uint64_t address, std::span<uint8_t> out, size_t& done) const;
+    Status write(uint64_t address, std::span<const uint8_t> data, size_t& done);
 
 private:
-  bool registerValue(uint32_t address, uint32_t& value) const;
-  Status setRegister(uint32_t address, uint32_t value);
+    bool registerValue(uint32_t address, uint32_t& value) const;
+    Status setRegister(uint32_t address, uint32_t value);
 
-  std::atomic<uint32_t> heartbeat_{1};
-  std::atomic<uint32_t> statsId_{0};
-  std::atomic<uint32_t> resendEnabled_{1};
-  std::atomic<uint32_t> packetTimeoutMs_{10};
-  std::atomic<uint32_t> resendTimeoutMs_{50};
-  std::atomic<uint32_t> resendMaxRetries_{3};
-  std::atomic<uint32_t> frameTimeoutMs_{1000};
-  std::atomic<uint32_t> socketBufferKiB_{65536};
-  std::atomic<uint32_t> directPlacement_{1};
+    std::atomic<uint32_t> heartbeat_{1};
+    std::atomic<uint32_t> statsId_{0};
+    std::atomic<uint32_t> resendEnabled_{1};
+    std::atomic<uint32_t> packetTimeoutMs_{10};
+    std::atomic<uint32_t> resendTimeoutMs_{50};
+    std::atomic<uint32_t> resendMaxRetries_{3};
+    std::atomic<uint32_t> frameTimeoutMs_{1000};
+    std::atomic<uint32_t> socketBufferKiB_{65536};
+    std::atomic<uint32_t> directPlacement_{1};
 };
 
 } // namespace corvan

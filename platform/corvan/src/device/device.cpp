@@ -1,8 +1,8 @@
 // Device: opening, privilege, information, register access and stream creation.
 #include "device/device.h"
 
-#include "corvan.h"
 #include "api/producer_settings.h"
+#include "corvan.h"
 #include "device/heartbeat.h"
 #include "gvcp/bootstrap.h"
 #include "gvcp/byte_order.h"
@@ -17,248 +17,281 @@ namespace corvan {
 
 using namespace std::chrono;
 
-Device::Device(const DiscoveredDevice& record, const NetworkInterface& adapter, std::shared_ptr<ControlChannel> channel,
-               std::shared_ptr<ProducerSettings> settings)
+Device::Device(const DiscoveredDevice& record, const NetworkInterface& adapter,
+               std::shared_ptr<ControlChannel> channel, std::shared_ptr<ProducerSettings> settings)
     : record_(record), adapter_(adapter), channel_(std::move(channel)), settings_(std::move(settings)) {}
 
-Device::~Device() { close(); }
+Device::~Device() {
+    close();
+}
 
 Status Device::open(const DiscoveredDevice& record, const NetworkInterface& adapter, int32_t flags,
                     std::shared_ptr<ProducerSettings> settings, std::shared_ptr<Device>& out) {
-  if (flags != 0 && flags != CORVAN_ACCESS_CONTROL) {
-    return Status::InvalidParameter;
-  }
-  std::unique_ptr<ControlChannel> channel;
-  if (Status s = ControlChannel::open(adapter.address, {record.answeredFrom, gvcp::kPort}, {}, channel); !ok(s)) {
-    return s;
-  }
-  uint32_t capabilities = 0;
-  if (Status s = channel->readRegister(bootstrap::kGvcpCapability, capabilities); s == Status::Timeout) {
-    return s; // the device does not answer at all
-  }
-  channel->setCapabilities(capabilities);
-  auto device = std::make_shared<Device>(record, adapter, std::shared_ptr<ControlChannel>(std::move(channel)),
-                                         std::move(settings));
-  if (flags == CORVAN_ACCESS_CONTROL) {
-    (void)device->takeControl(); // refused: still open, for reading and monitoring
-  }
-  out = std::move(device);
-  return Status::Success;
+    if (flags != 0 && flags != CORVAN_ACCESS_CONTROL) {
+        return Status::InvalidParameter;
+    }
+    std::unique_ptr<ControlChannel> channel;
+    if (Status s = ControlChannel::open(adapter.address, {record.answeredFrom, gvcp::kPort}, {}, channel);
+        !ok(s)) {
+        return s;
+    }
+    uint32_t capabilities = 0;
+    if (Status s = channel->readRegister(bootstrap::kGvcpCapability, capabilities); s == Status::Timeout) {
+        return s; // the device does not answer at all
+    }
+    channel->setCapabilities(capabilities);
+    auto device = std::make_shared<Device>(
+        record, adapter, std::shared_ptr<ControlChannel>(std::move(channel)), std::move(settings));
+    if (flags == CORVAN_ACCESS_CONTROL) {
+        (void)device->takeControl(); // refused: still open, for reading and monitoring
+    }
+    out = std::move(device);
+    return Status::Success;
 }
 
 Status Device::takeControl() {
-  if (Status s = channel_->writeRegister(bootstrap::kControlChannelPrivilege, bootstrap::kPrivilegeControl); !ok(s)) {
-    return s;
-  }
-  controlHeld_ = true;
-  uint32_t timeoutMs = bootstrap::kDefaultHeartbeatTimeoutMs;
-  if (!ok(channel_->readRegister(bootstrap::kHeartbeatTimeout, timeoutMs)) || timeoutMs == 0) {
-    timeoutMs = bootstrap::kDefaultHeartbeatTimeoutMs;
-  }
-  std::lock_guard lock(streamsMutex_);
-  heartbeat_ = std::make_unique<Heartbeat>(channel_, settings_, milliseconds(timeoutMs));
-  return Status::Success;
+    if (Status s = channel_->writeRegister(bootstrap::kControlChannelPrivilege, bootstrap::kPrivilegeControl);
+        !ok(s)) {
+        return s;
+    }
+    controlHeld_ = true;
+    uint32_t timeoutMs = bootstrap::kDefaultHeartbeatTimeoutMs;
+    if (!ok(channel_->readRegister(bootstrap::kHeartbeatTimeout, timeoutMs)) || timeoutMs == 0) {
+        timeoutMs = bootstrap::kDefaultHeartbeatTimeoutMs;
+    }
+    std::lock_guard lock(streamsMutex_);
+    heartbeat_ = std::make_unique<Heartbeat>(channel_, settings_, milliseconds(timeoutMs));
+    return Status::Success;
 }
 
 void Device::close() {
-  std::vector<std::pair<uint32_t, std::weak_ptr<Stream>>> streams;
-  std::unique_ptr<Heartbeat> heartbeat;
-  {
-    std::lock_guard lock(streamsMutex_);
-    if (closed_) {
-      return;
+    std::vector<std::pair<uint32_t, std::weak_ptr<Stream>>> streams;
+    std::unique_ptr<Heartbeat> heartbeat;
+    {
+        std::lock_guard lock(streamsMutex_);
+        if (closed_) {
+            return;
+        }
+        closed_ = true;
+        streams.swap(streams_);
+        heartbeat = std::move(heartbeat_);
     }
-    closed_ = true;
-    streams.swap(streams_);
-    heartbeat = std::move(heartbeat_);
-  }
-  for (auto& [handle, weak] : streams) {
-    if (const auto stream = weak.lock()) {
-      (void)HandleTable::global().remove(handle, ObjectKind::Stream, stream.get()); // not a newer one in its slot
-      stream->close();
+    for (auto& [handle, weak] : streams) {
+        if (const auto stream = weak.lock()) {
+            (void)HandleTable::global().remove(handle, ObjectKind::Stream,
+                                               stream.get()); // not a newer one in its slot
+            stream->close();
+        }
     }
-  }
-  heartbeat.reset(); // joins the heartbeat thread
-  if (controlHeld_.exchange(false)) {
-    (void)channel_->writeRegister(bootstrap::kControlChannelPrivilege, 0);
-  }
+    heartbeat.reset(); // joins the heartbeat thread
+    if (controlHeld_.exchange(false)) {
+        (void)channel_->writeRegister(bootstrap::kControlChannelPrivilege, 0);
+    }
 }
 
 Status Device::info(int32_t id, std::string& text) const {
-  const gvcp::DiscoveryInfo& d = record_.info;
-  switch (id) {
-  case CORVAN_DEV_INFO_VERSION: text = d.version; break;
-  case CORVAN_DEV_INFO_VENDOR: text = d.vendor; break;
-  case CORVAN_DEV_INFO_MODEL: text = d.model; break;
-  case CORVAN_DEV_INFO_SERIAL: text = d.serial; break;
-  case CORVAN_DEV_INFO_USER_NAME: text = d.userName; break;
-  case CORVAN_DEV_INFO_IP_ADDRESS: text = formatIp(record_.answeredFrom); break;
-  case CORVAN_DEV_INFO_SUBNET_MASK: text = formatIp(d.subnetMask); break;
-  case CORVAN_DEV_INFO_MAC_ADDRESS: text = record_.macText(); break;
-  default: return Status::InvalidId;
-  }
-  return Status::Success;
+    const gvcp::DiscoveryInfo& d = record_.info;
+    switch (id) {
+    case CORVAN_DEV_INFO_VERSION:
+        text = d.version;
+        break;
+    case CORVAN_DEV_INFO_VENDOR:
+        text = d.vendor;
+        break;
+    case CORVAN_DEV_INFO_MODEL:
+        text = d.model;
+        break;
+    case CORVAN_DEV_INFO_SERIAL:
+        text = d.serial;
+        break;
+    case CORVAN_DEV_INFO_USER_NAME:
+        text = d.userName;
+        break;
+    case CORVAN_DEV_INFO_IP_ADDRESS:
+        text = formatIp(record_.answeredFrom);
+        break;
+    case CORVAN_DEV_INFO_SUBNET_MASK:
+        text = formatIp(d.subnetMask);
+        break;
+    case CORVAN_DEV_INFO_MAC_ADDRESS:
+        text = record_.macText();
+        break;
+    default:
+        return Status::InvalidId;
+    }
+    return Status::Success;
 }
 
-Status Device::read(uint64_t address, std::span<uint8_t> out, size_t& done) { return channel_->read(address, out, done); }
+Status Device::read(uint64_t address, std::span<uint8_t> out, size_t& done) {
+    return channel_->read(address, out, done);
+}
 
 Status Device::write(uint64_t address, std::span<const uint8_t> data, size_t& done) {
-  const Status s = channel_->write(address, data, done);
-  // The heartbeat follows a new heartbeat time-out written through this device.
-  const uint64_t reg = bootstrap::kHeartbeatTimeout;
-  if (ok(s) && address <= reg && address + data.size() >= reg + 4) {
-    const uint32_t timeoutMs = loadBe32(data.data() + (reg - address));
-    std::lock_guard lock(streamsMutex_);
-    if (heartbeat_ && timeoutMs > 0) {
-      heartbeat_->setDeviceTimeout(milliseconds(timeoutMs));
+    const Status s = channel_->write(address, data, done);
+    // The heartbeat follows a new heartbeat time-out written through this device.
+    const uint64_t reg = bootstrap::kHeartbeatTimeout;
+    if (ok(s) && address <= reg && address + data.size() >= reg + 4) {
+        const uint32_t timeoutMs = loadBe32(data.data() + (reg - address));
+        std::lock_guard lock(streamsMutex_);
+        if (heartbeat_ && timeoutMs > 0) {
+            heartbeat_->setDeviceTimeout(milliseconds(timeoutMs));
+        }
     }
-  }
-  return s;
+    return s;
 }
 
 Status Device::descriptionUrl(std::string& url) {
-  std::array<uint8_t, bootstrap::kUrlLength> raw{};
-  size_t done = 0;
-  if (Status s = channel_->read(bootstrap::kFirstUrl, raw, done); !ok(s)) {
-    return s;
-  }
-  const auto end = std::find(raw.begin(), raw.end(), uint8_t{0});
-  url.assign(raw.begin(), end);
-  return Status::Success;
+    std::array<uint8_t, bootstrap::kUrlLength> raw{};
+    size_t done = 0;
+    if (Status s = channel_->read(bootstrap::kFirstUrl, raw, done); !ok(s)) {
+        return s;
+    }
+    const auto end = std::find(raw.begin(), raw.end(), uint8_t{0});
+    url.assign(raw.begin(), end);
+    return Status::Success;
 }
 
 namespace {
-bool isMulticast(uint32_t address) { return (address >> 28) == 0xE; }
+bool isMulticast(uint32_t address) {
+    return (address >> 28) == 0xE;
+}
 // Register writes during stream set-up: a device's INVALID_PARAMETER must not read as the MTU case.
-Status setupStatus(Status s) { return s == Status::InvalidParameter ? Status::Error : s; }
+Status setupStatus(Status s) {
+    return s == Status::InvalidParameter ? Status::Error : s;
+}
 } // namespace
 
 Status Device::createStream(uint32_t index, uint32_t& handle) {
-  uint32_t channels = 0;
-  if (Status s = channel_->readRegister(bootstrap::kNumberOfStreamChannels, channels); !ok(s)) {
-    return setupStatus(s);
-  }
-  if (index >= channels) {
-    return Status::InvalidId;
-  }
-  {
-    std::lock_guard lock(streamsMutex_);
-    if (closed_) {
-      return Status::InvalidHandle;
-    }
-    std::erase_if(streams_, [](const auto& entry) { return entry.second.expired(); });
-    for (const auto& [h, weak] : streams_) {
-      const auto existing = weak.lock();
-      if (existing && existing->channel() == index) {
-        return Status::AccessDenied;
-      }
-    }
-    if (std::find(opening_.begin(), opening_.end(), index) != opening_.end()) {
-      return Status::AccessDenied; // another thread is setting this channel up
-    }
-    opening_.push_back(index);
-  }
-  // Until this call returns, the channel counts as taken; the set-up below runs without the lock.
-  struct Reservation {
-    Device& device;
-    uint32_t index;
-    ~Reservation() {
-      std::lock_guard lock(device.streamsMutex_);
-      std::erase(device.opening_, index);
-    }
-  } reservation{*this, index};
-  uint32_t packetSizeRegister = 0;
-  if (Status s = channel_->readRegister(bootstrap::streamRegister(bootstrap::kStreamPacketSize, index), packetSizeRegister);
-      !ok(s)) {
-    return setupStatus(s);
-  }
-  const uint32_t packetSize = packetSizeRegister & bootstrap::kPacketSizeMask;
-  if (packetSize > adapter_.mtu) {
-    return Status::InvalidParameter; // the packets would not fit the adapter: the caller's MTU case
-  }
-  if (packetSize <= gvsp::kIpUdpOverhead + gvsp::kExtendedHeaderSize) {
-    return Status::Error;
-  }
-  uint32_t destination = 0;
-  if (Status s = channel_->readRegister(bootstrap::streamRegister(bootstrap::kStreamDestination, index), destination);
-      !ok(s)) {
-    return setupStatus(s);
-  }
-  const bool multicast = isMulticast(destination);
-
-  UdpSocket socket;
-  uint16_t port = 0;
-  if (multicast) {
-    if (!controlHeld_) {
-      // A monitoring receiver listens on the port the controlling application gave the device.
-      uint32_t portRegister = 0;
-      if (Status s = channel_->readRegister(bootstrap::streamRegister(bootstrap::kStreamPort, index), portRegister);
-          !ok(s)) {
+    uint32_t channels = 0;
+    if (Status s = channel_->readRegister(bootstrap::kNumberOfStreamChannels, channels); !ok(s)) {
         return setupStatus(s);
-      }
-      port = static_cast<uint16_t>(portRegister & 0xFFFF);
-      if (port == 0) {
-        return Status::AccessDenied;
-      }
     }
-    if (Status s = UdpSocket::open({destination, port}, socket, true); !ok(s)) {
-      return s;
+    if (index >= channels) {
+        return Status::InvalidId;
     }
-    if (Status s = socket.joinGroup(destination, adapter_.address); !ok(s)) {
-      return s;
+    {
+        std::lock_guard lock(streamsMutex_);
+        if (closed_) {
+            return Status::InvalidHandle;
+        }
+        std::erase_if(streams_, [](const auto& entry) { return entry.second.expired(); });
+        for (const auto& [h, weak] : streams_) {
+            const auto existing = weak.lock();
+            if (existing && existing->channel() == index) {
+                return Status::AccessDenied;
+            }
+        }
+        if (std::find(opening_.begin(), opening_.end(), index) != opening_.end()) {
+            return Status::AccessDenied; // another thread is setting this channel up
+        }
+        opening_.push_back(index);
     }
-  } else {
-    if (!controlHeld_) {
-      return Status::AccessDenied; // only the controlling application may point the stream at itself
+    // Until this call returns, the channel counts as taken; the set-up below runs without the lock.
+    struct Reservation {
+        Device& device;
+        uint32_t index;
+        ~Reservation() {
+            std::lock_guard lock(device.streamsMutex_);
+            std::erase(device.opening_, index);
+        }
+    } reservation{*this, index};
+    uint32_t packetSizeRegister = 0;
+    if (Status s = channel_->readRegister(bootstrap::streamRegister(bootstrap::kStreamPacketSize, index),
+                                          packetSizeRegister);
+        !ok(s)) {
+        return setupStatus(s);
     }
-    if (Status s = UdpSocket::open({adapter_.address, 0}, socket); !ok(s)) {
-      return s;
+    const uint32_t packetSize = packetSizeRegister & bootstrap::kPacketSizeMask;
+    if (packetSize > adapter_.mtu) {
+        return Status::InvalidParameter; // the packets would not fit the adapter: the caller's MTU case
     }
-  }
-  port = socket.localEndpoint().port;
+    if (packetSize <= gvsp::kIpUdpOverhead + gvsp::kExtendedHeaderSize) {
+        return Status::Error;
+    }
+    uint32_t destination = 0;
+    if (Status s = channel_->readRegister(bootstrap::streamRegister(bootstrap::kStreamDestination, index),
+                                          destination);
+        !ok(s)) {
+        return setupStatus(s);
+    }
+    const bool multicast = isMulticast(destination);
 
-  Stream::Setup setup;
-  setup.channel = index;
-  setup.packetSize = packetSize;
-  setup.deviceResends = (channel_->capabilities() & bootstrap::kCapPacketResend) != 0;
-  setup.deviceAddress = record_.answeredFrom;
-  setup.localAddress = adapter_.address;
-  setup.control = channel_;
-  setup.controlHeld = controlHeld_;
-  setup.settings = settings_;
-  auto stream = std::make_shared<Stream>(std::move(setup), std::move(socket));
+    UdpSocket socket;
+    uint16_t port = 0;
+    if (multicast) {
+        if (!controlHeld_) {
+            // A monitoring receiver listens on the port the controlling application gave the device.
+            uint32_t portRegister = 0;
+            if (Status s = channel_->readRegister(bootstrap::streamRegister(bootstrap::kStreamPort, index),
+                                                  portRegister);
+                !ok(s)) {
+                return setupStatus(s);
+            }
+            port = static_cast<uint16_t>(portRegister & 0xFFFF);
+            if (port == 0) {
+                return Status::AccessDenied;
+            }
+        }
+        if (Status s = UdpSocket::open({destination, port}, socket, true); !ok(s)) {
+            return s;
+        }
+        if (Status s = socket.joinGroup(destination, adapter_.address); !ok(s)) {
+            return s;
+        }
+    } else {
+        if (!controlHeld_) {
+            return Status::AccessDenied; // only the controlling application may point the stream at itself
+        }
+        if (Status s = UdpSocket::open({adapter_.address, 0}, socket); !ok(s)) {
+            return s;
+        }
+    }
+    port = socket.localEndpoint().port;
 
-  if (controlHeld_) {
-    if (!multicast) {
-      if (Status s = channel_->writeRegister(bootstrap::streamRegister(bootstrap::kStreamDestination, index),
-                                             adapter_.address);
-          !ok(s)) {
+    Stream::Setup setup;
+    setup.channel = index;
+    setup.packetSize = packetSize;
+    setup.deviceResends = (channel_->capabilities() & bootstrap::kCapPacketResend) != 0;
+    setup.deviceAddress = record_.answeredFrom;
+    setup.localAddress = adapter_.address;
+    setup.control = channel_;
+    setup.controlHeld = controlHeld_;
+    setup.settings = settings_;
+    auto stream = std::make_shared<Stream>(std::move(setup), std::move(socket));
+
+    if (controlHeld_) {
+        if (!multicast) {
+            if (Status s = channel_->writeRegister(
+                    bootstrap::streamRegister(bootstrap::kStreamDestination, index), adapter_.address);
+                !ok(s)) {
+                stream->close();
+                return setupStatus(s);
+            }
+        }
+        if (Status s =
+                channel_->writeRegister(bootstrap::streamRegister(bootstrap::kStreamPort, index), port);
+            !ok(s)) {
+            stream->close();
+            return setupStatus(s);
+        }
+    }
+    handle = HandleTable::global().add(stream);
+    if (handle == 0) {
         stream->close();
-        return setupStatus(s);
-      }
+        return Status::Error;
     }
-    if (Status s = channel_->writeRegister(bootstrap::streamRegister(bootstrap::kStreamPort, index), port); !ok(s)) {
-      stream->close();
-      return setupStatus(s);
+    {
+        std::lock_guard lock(streamsMutex_);
+        if (!closed_) {
+            streams_.emplace_back(handle, stream);
+            return Status::Success;
+        }
     }
-  }
-  handle = HandleTable::global().add(stream);
-  if (handle == 0) {
+    // DevClose ran meanwhile on another thread: this stream must not outlive its device.
+    (void)HandleTable::global().remove(handle, ObjectKind::Stream);
     stream->close();
-    return Status::Error;
-  }
-  {
-    std::lock_guard lock(streamsMutex_);
-    if (!closed_) {
-      streams_.emplace_back(handle, stream);
-      return Status::Success;
-    }
-  }
-  // DevClose ran meanwhile on another thread: this stream must not outlive its device.
-  (void)HandleTable::global().remove(handle, ObjectKind::Stream);
-  stream->close();
-  handle = 0;
-  return Status::InvalidHandle;
+    handle = 0;
+    return Status::InvalidHandle;
 }
 
 } // namespace corvan

@@ -26,44 +26,45 @@ class Stream;
 
 class Device final : public Object {
 public:
-  static constexpr ObjectKind kKind = ObjectKind::Device;
-  ObjectKind kind() const override { return kKind; }
+    static constexpr ObjectKind kKind = ObjectKind::Device;
+    ObjectKind kind() const override { return kKind; }
 
-  // Opens the control channel and, with CORVAN_ACCESS_CONTROL, asks for control access; a refusal leaves
-  // the device open for reading and monitoring.
-  [[nodiscard]] static Status open(const DiscoveredDevice& record, const NetworkInterface& adapter, int32_t flags,
-                                   std::shared_ptr<ProducerSettings> settings, std::shared_ptr<Device>& out);
+    // Opens the control channel and, with CORVAN_ACCESS_CONTROL, asks for control access; a refusal leaves
+    // the device open for reading and monitoring.
+    [[nodiscard]] static Status open(const DiscoveredDevice& record, const NetworkInterface& adapter,
+                                     int32_t flags, std::shared_ptr<ProducerSettings> settings,
+                                     std::shared_ptr<Device>& out);
 
-  Device(const DiscoveredDevice& record, const NetworkInterface& adapter, std::shared_ptr<ControlChannel> channel,
-         std::shared_ptr<ProducerSettings> settings);
-  ~Device() override;
+    Device(const DiscoveredDevice& record, const NetworkInterface& adapter,
+           std::shared_ptr<ControlChannel> channel, std::shared_ptr<ProducerSettings> settings);
+    ~Device() override;
 
-  Status info(int32_t id, std::string& text) const;
-  Status read(uint64_t address, std::span<uint8_t> out, size_t& done);
-  Status write(uint64_t address, std::span<const uint8_t> data, size_t& done);
-  Status descriptionUrl(std::string& url);
-  Status createStream(uint32_t index, uint32_t& handle);
-  // Closes every stream, stops the heartbeat and gives control back.
-  void close();
+    Status info(int32_t id, std::string& text) const;
+    Status read(uint64_t address, std::span<uint8_t> out, size_t& done);
+    Status write(uint64_t address, std::span<const uint8_t> data, size_t& done);
+    Status descriptionUrl(std::string& url);
+    Status createStream(uint32_t index, uint32_t& handle);
+    // Closes every stream, stops the heartbeat and gives control back.
+    void close();
 
-  bool controlHeld() const { return controlHeld_.load(); }
-  const DiscoveredDevice& record() const { return record_; }
+    bool controlHeld() const { return controlHeld_.load(); }
+    const DiscoveredDevice& record() const { return record_; }
 
 private:
-  Status takeControl();
+    Status takeControl();
 
-  DiscoveredDevice record_;
-  NetworkInterface adapter_;
-  std::shared_ptr<ControlChannel> channel_;
-  std::shared_ptr<ProducerSettings> settings_;
-  std::atomic<bool> controlHeld_{false}; // set in open(), cleared by close(); read by stream creation
+    DiscoveredDevice record_;
+    NetworkInterface adapter_;
+    std::shared_ptr<ControlChannel> channel_;
+    std::shared_ptr<ProducerSettings> settings_;
+    std::atomic<bool> controlHeld_{false}; // set in open(), cleared by close(); read by stream creation
 
-  mutable std::mutex streamsMutex_; // guards streams_, opening_, closed_ and heartbeat_
-  std::vector<std::pair<uint32_t, std::weak_ptr<Stream>>> streams_;
-  std::vector<uint32_t> opening_; // stream channels a createStream call is setting up now
-  bool closed_{false};
+    mutable std::mutex streamsMutex_; // guards streams_, opening_, closed_ and heartbeat_
+    std::vector<std::pair<uint32_t, std::weak_ptr<Stream>>> streams_;
+    std::vector<uint32_t> opening_; // stream channels a createStream call is setting up now
+    bool closed_{false};
 
-  std::unique_ptr<Heartbeat> heartbeat_; // last: stops before the channel it uses
+    std::unique_ptr<Heartbeat> heartbeat_; // last: stops before the channel it uses
 };
 
 } // namespace corvan

@@ -20,27 +20,27 @@ class ProducerSettings;
 
 class Heartbeat {
 public:
-  Heartbeat(std::shared_ptr<ControlChannel> channel, std::shared_ptr<const ProducerSettings> settings,
-            std::chrono::milliseconds deviceTimeout);
-  ~Heartbeat();
-  Heartbeat(const Heartbeat&) = delete;
-  Heartbeat& operator=(const Heartbeat&) = delete;
+    Heartbeat(std::shared_ptr<ControlChannel> channel, std::shared_ptr<const ProducerSettings> settings,
+              std::chrono::milliseconds deviceTimeout);
+    ~Heartbeat();
+    Heartbeat(const Heartbeat&) = delete;
+    Heartbeat& operator=(const Heartbeat&) = delete;
 
-  uint64_t beats() const { return beats_.load(std::memory_order_relaxed); }
-  // The device's heartbeat time-out changed (a write to 0x0938): beat every third of the new one.
-  void setDeviceTimeout(std::chrono::milliseconds timeout);
+    uint64_t beats() const { return beats_.load(std::memory_order_relaxed); }
+    // The device's heartbeat time-out changed (a write to 0x0938): beat every third of the new one.
+    void setDeviceTimeout(std::chrono::milliseconds timeout);
 
 private:
-  void run(const std::stop_token& stop);
+    void run(const std::stop_token& stop);
 
-  std::shared_ptr<ControlChannel> channel_;
-  std::shared_ptr<const ProducerSettings> settings_;
-  static std::chrono::milliseconds intervalFor(std::chrono::milliseconds timeout);
-  std::atomic<int64_t> intervalMs_; // written by any thread through setDeviceTimeout, read by the beat
-  std::atomic<uint64_t> beats_{0};
-  std::mutex mutex_;            // with wake_: lets the destructor interrupt the wait at once
-  std::condition_variable_any wake_;
-  std::jthread thread_;         // last
+    std::shared_ptr<ControlChannel> channel_;
+    std::shared_ptr<const ProducerSettings> settings_;
+    static std::chrono::milliseconds intervalFor(std::chrono::milliseconds timeout);
+    std::atomic<int64_t> intervalMs_; // written by any thread through setDeviceTimeout, read by the beat
+    std::atomic<uint64_t> beats_{0};
+    std::mutex mutex_; // with wake_: lets the destructor interrupt the wait at once
+    std::condition_variable_any wake_;
+    std::jthread thread_; // last
 };
 
 } // namespace corvan

@@ -10,14 +10,14 @@
 namespace corvan {
 
 struct DiscoveredDevice {
-  gvcp::DiscoveryInfo info;
-  uint32_t answeredFrom{0}; // source address of the acknowledge (the address to talk to)
+    gvcp::DiscoveryInfo info;
+    uint32_t answeredFrom{0}; // source address of the acknowledge (the address to talk to)
 
-  // "<vendor>::<model>::MAC<12 upper-case hex digits>"
-  std::string name() const;
-  std::string macText() const;
-  // True when `key` names this device: its name, its MAC (any case, ':' or '-' separators) or its IP.
-  bool matches(const std::string& key) const;
+    // "<vendor>::<model>::MAC<12 upper-case hex digits>"
+    std::string name() const;
+    std::string macText() const;
+    // True when `key` names this device: its name, its MAC (any case, ':' or '-' separators) or its IP.
+    bool matches(const std::string& key) const;
 };
 
 std::string formatMac(const std::array<uint8_t, 6>& mac);

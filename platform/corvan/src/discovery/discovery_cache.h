@@ -18,32 +18,32 @@ namespace corvan {
 
 class DiscoveryCache {
 public:
-  using Clock = std::chrono::steady_clock;
+    using Clock = std::chrono::steady_clock;
 
-  explicit DiscoveryCache(std::vector<NetworkInterface> adapters);
+    explicit DiscoveryCache(std::vector<NetworkInterface> adapters);
 
-  // The devices of adapter `index` from a discovery younger than `maxAge`; zero asks anew.
-  Status devices(size_t index, std::chrono::milliseconds maxAge, std::vector<DiscoveredDevice>& out);
+    // The devices of adapter `index` from a discovery younger than `maxAge`; zero asks anew.
+    Status devices(size_t index, std::chrono::milliseconds maxAge, std::vector<DiscoveredDevice>& out);
 
-  const std::vector<NetworkInterface>& adapters() const { return adapters_; }
+    const std::vector<NetworkInterface>& adapters() const { return adapters_; }
 
-  // How long a result serves: an open followed by a count, and the probes that follow, reuse it.
-  static constexpr std::chrono::milliseconds kFreshFor{1000};
+    // How long a result serves: an open followed by a count, and the probes that follow, reuse it.
+    static constexpr std::chrono::milliseconds kFreshFor{1000};
 
 private:
-  struct Entry {
-    std::vector<DiscoveredDevice> devices;
-    Clock::time_point at{};
-    bool valid{false};
-  };
-  bool fresh(const Entry& e, Clock::time_point now, std::chrono::milliseconds maxAge) const {
-    return e.valid && now - e.at < maxAge;
-  }
+    struct Entry {
+        std::vector<DiscoveredDevice> devices;
+        Clock::time_point at{};
+        bool valid{false};
+    };
+    bool fresh(const Entry& e, Clock::time_point now, std::chrono::milliseconds maxAge) const {
+        return e.valid && now - e.at < maxAge;
+    }
 
-  const std::vector<NetworkInterface> adapters_;
-  std::mutex roundMutex_; // one discovery round at a time
-  std::mutex mutex_;      // guards entries_
-  std::vector<Entry> entries_;
+    const std::vector<NetworkInterface> adapters_;
+    std::mutex roundMutex_; // one discovery round at a time
+    std::mutex mutex_;      // guards entries_
+    std::vector<Entry> entries_;
 };
 
 } // namespace corvan

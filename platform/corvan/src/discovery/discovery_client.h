@@ -12,8 +12,8 @@
 namespace corvan {
 
 struct DiscoveryResult {
-  std::vector<DiscoveredDevice> devices; // one per MAC, in order of first answer
-  uint64_t ignoredReplies{0};            // malformed, foreign or of another request
+    std::vector<DiscoveredDevice> devices; // one per MAC, in order of first answer
+    uint64_t ignoredReplies{0};            // malformed, foreign or of another request
 };
 
 inline constexpr std::chrono::milliseconds kDiscoveryWindow{200};

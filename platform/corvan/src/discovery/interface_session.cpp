@@ -3,45 +3,46 @@
 
 namespace corvan {
 
-InterfaceSession::InterfaceSession(std::shared_ptr<DiscoveryCache> cache, size_t adapterIndex, uint32_t systemHandle)
+InterfaceSession::InterfaceSession(std::shared_ptr<DiscoveryCache> cache, size_t adapterIndex,
+                                   uint32_t systemHandle)
     : cache_(std::move(cache)), index_(adapterIndex), systemHandle_(systemHandle) {}
 
 Status InterfaceSession::discover() {
-  std::vector<DiscoveredDevice> devices;
-  if (Status s = cache_->devices(index_, DiscoveryCache::kFreshFor, devices); !ok(s)) {
-    return s;
-  }
-  std::lock_guard lock(mutex_);
-  devices_ = std::move(devices);
-  return Status::Success;
+    std::vector<DiscoveredDevice> devices;
+    if (Status s = cache_->devices(index_, DiscoveryCache::kFreshFor, devices); !ok(s)) {
+        return s;
+    }
+    std::lock_guard lock(mutex_);
+    devices_ = std::move(devices);
+    return Status::Success;
 }
 
 Status InterfaceSession::deviceCount(uint32_t& count) {
-  if (Status s = discover(); !ok(s)) {
-    return s;
-  }
-  std::lock_guard lock(mutex_);
-  count = static_cast<uint32_t>(devices_.size());
-  return Status::Success;
+    if (Status s = discover(); !ok(s)) {
+        return s;
+    }
+    std::lock_guard lock(mutex_);
+    count = static_cast<uint32_t>(devices_.size());
+    return Status::Success;
 }
 
 Status InterfaceSession::deviceName(uint32_t index, std::string& name) const {
-  std::lock_guard lock(mutex_);
-  if (index >= devices_.size()) {
-    return Status::InvalidId;
-  }
-  name = devices_[index].name();
-  return Status::Success;
+    std::lock_guard lock(mutex_);
+    if (index >= devices_.size()) {
+        return Status::InvalidId;
+    }
+    name = devices_[index].name();
+    return Status::Success;
 }
 
 std::optional<DiscoveredDevice> InterfaceSession::findDevice(const std::string& key) const {
-  std::lock_guard lock(mutex_);
-  for (const DiscoveredDevice& d : devices_) {
-    if (d.matches(key)) {
-      return d;
+    std::lock_guard lock(mutex_);
+    for (const DiscoveredDevice& d : devices_) {
+        if (d.matches(key)) {
+            return d;
+        }
     }
-  }
-  return std::nullopt;
+    return std::nullopt;
 }
 
 } // namespace corvan

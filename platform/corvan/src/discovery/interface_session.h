@@ -20,27 +20,27 @@ namespace corvan {
 
 class InterfaceSession final : public Object {
 public:
-  static constexpr ObjectKind kKind = ObjectKind::Interface;
-  ObjectKind kind() const override { return kKind; }
+    static constexpr ObjectKind kKind = ObjectKind::Interface;
+    ObjectKind kind() const override { return kKind; }
 
-  InterfaceSession(std::shared_ptr<DiscoveryCache> cache, size_t adapterIndex, uint32_t systemHandle);
+    InterfaceSession(std::shared_ptr<DiscoveryCache> cache, size_t adapterIndex, uint32_t systemHandle);
 
-  // Takes the adapter's devices from a discovery younger than DiscoveryCache::kFreshFor, running one
-  // (for every stale adapter at once) when there is none.
-  Status discover();
-  Status deviceCount(uint32_t& count);
-  Status deviceName(uint32_t index, std::string& name) const;
-  std::optional<DiscoveredDevice> findDevice(const std::string& key) const;
+    // Takes the adapter's devices from a discovery younger than DiscoveryCache::kFreshFor, running one
+    // (for every stale adapter at once) when there is none.
+    Status discover();
+    Status deviceCount(uint32_t& count);
+    Status deviceName(uint32_t index, std::string& name) const;
+    std::optional<DiscoveredDevice> findDevice(const std::string& key) const;
 
-  const NetworkInterface& adapter() const { return cache_->adapters()[index_]; }
-  uint32_t systemHandle() const { return systemHandle_; }
+    const NetworkInterface& adapter() const { return cache_->adapters()[index_]; }
+    uint32_t systemHandle() const { return systemHandle_; }
 
 private:
-  const std::shared_ptr<DiscoveryCache> cache_;
-  const size_t index_;
-  const uint32_t systemHandle_;
-  mutable std::mutex mutex_; // guards devices_
-  std::vector<DiscoveredDevice> devices_;
+    const std::shared_ptr<DiscoveryCache> cache_;
+    const size_t index_;
+    const uint32_t systemHandle_;
+    mutable std::mutex mutex_; // guards devices_
+    std::vector<DiscoveredDevice> devices_;
 };
 
 } // namespace corvan

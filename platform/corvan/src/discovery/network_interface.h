@@ -8,17 +8,17 @@
 namespace corvan {
 
 struct NetworkInterface {
-  std::string ifName;     // kernel name, e.g. "eth0", "lo"
-  int ifIndex{0};
-  uint32_t address{0};    // host byte order
-  uint32_t netmask{0};
-  uint32_t broadcast{0};  // directed broadcast of the subnet (0 when the adapter has none)
-  bool loopback{false};
-  uint32_t mtu{1500};
+    std::string ifName; // kernel name, e.g. "eth0", "lo"
+    int ifIndex{0};
+    uint32_t address{0}; // host byte order
+    uint32_t netmask{0};
+    uint32_t broadcast{0}; // directed broadcast of the subnet (0 when the adapter has none)
+    bool loopback{false};
+    uint32_t mtu{1500};
 
-  unsigned prefixLength() const;
-  // "GigE Vision\<ifname> <ip>/<prefix>"
-  std::string displayName() const;
+    unsigned prefixLength() const;
+    // "GigE Vision\<ifname> <ip>/<prefix>"
+    std::string displayName() const;
 };
 
 // Every IPv4 adapter that is up, in the order the kernel lists them, restricted to the names in

@@ -24,7 +24,9 @@ inline constexpr uint32_t kStreamPort = 0x0D00;       // host port in the low 16
 inline constexpr uint32_t kStreamPacketSize = 0x0D04; // packet size in the low 16 bits, test-packet bit 31
 inline constexpr uint32_t kStreamDestination = 0x0D18;
 
-inline constexpr uint32_t streamRegister(uint32_t base, uint32_t channel) { return base + kStreamChannelStride * channel; }
+inline constexpr uint32_t streamRegister(uint32_t base, uint32_t channel) {
+    return base + kStreamChannelStride * channel;
+}
 
 inline constexpr uint32_t kPacketSizeMask = 0xFFFF;
 inline constexpr uint32_t kPacketSizeFireTestPacket = 0x80000000;

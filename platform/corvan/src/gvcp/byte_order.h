@@ -9,88 +9,98 @@
 
 namespace corvan {
 
-inline uint16_t loadBe16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-inline uint32_t loadBe32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+inline uint16_t loadBe16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
-inline uint64_t loadBe64(const uint8_t* p) { return (uint64_t{loadBe32(p)} << 32) | loadBe32(p + 4); }
+inline uint32_t loadBe32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+inline uint64_t loadBe64(const uint8_t* p) {
+    return (uint64_t{loadBe32(p)} << 32) | loadBe32(p + 4);
+}
 inline void storeBe16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
 }
 inline void storeBe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 24);
-  p[1] = static_cast<uint8_t>(v >> 16);
-  p[2] = static_cast<uint8_t>(v >> 8);
-  p[3] = static_cast<uint8_t>(v);
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
 }
 
 // Reads fields in order; any read past the end sets failed() and yields zeros.
 class ByteReader {
 public:
-  explicit ByteReader(std::span<const uint8_t> data) : data_(data) {}
-  uint8_t u8() { return take(1) ? data_[pos_ - 1] : 0; }
-  uint16_t u16() { return take(2) ? loadBe16(&data_[pos_ - 2]) : 0; }
-  uint32_t u32() { return take(4) ? loadBe32(&data_[pos_ - 4]) : 0; }
-  uint64_t u64() { return take(8) ? loadBe64(&data_[pos_ - 8]) : 0; }
-  // A fixed-width text field, cut at its first NUL.
-  std::string text(size_t width) {
-    if (!take(width)) {
-      return {};
+    explicit ByteReader(std::span<const uint8_t> data) : data_(data) {}
+    uint8_t u8() { return take(1) ? data_[pos_ - 1] : 0; }
+    uint16_t u16() { return take(2) ? loadBe16(&data_[pos_ - 2]) : 0; }
+    uint32_t u32() { return take(4) ? loadBe32(&data_[pos_ - 4]) : 0; }
+    uint64_t u64() { return take(8) ? loadBe64(&data_[pos_ - 8]) : 0; }
+    // A fixed-width text field, cut at its first NUL.
+    std::string text(size_t width) {
+        if (!take(width)) {
+            return {};
+        }
+        const char* begin = reinterpret_cast<const char*>(&data_[pos_ - width]);
+        return std::string(begin, strnlen(begin, width));
     }
-    const char* begin = reinterpret_cast<const char*>(&data_[pos_ - width]);
-    return std::string(begin, strnlen(begin, width));
-  }
-  void skip(size_t n) { (void)take(n); }
-  std::span<const uint8_t> rest() const { return failed_ ? std::span<const uint8_t>{} : data_.subspan(pos_); }
-  size_t remaining() const { return failed_ ? 0 : data_.size() - pos_; }
-  bool failed() const { return failed_; }
+    void skip(size_t n) { (void)take(n); }
+    std::span<const uint8_t> rest() const {
+        return failed_ ? std::span<const uint8_t>{} : data_.subspan(pos_);
+    }
+    size_t remaining() const { return failed_ ? 0 : data_.size() - pos_; }
+    bool failed() const { return failed_; }
 
 private:
-  bool take(size_t n) {
-    if (failed_ || data_.size() - pos_ < n) {
-      failed_ = true;
-      return false;
+    bool take(size_t n) {
+        if (failed_ || data_.size() - pos_ < n) {
+            failed_ = true;
+            return false;
+        }
+        pos_ += n;
+        return true;
     }
-    pos_ += n;
-    return true;
-  }
-  std::span<const uint8_t> data_;
-  size_t pos_{0};
-  bool failed_{false};
+    std::span<const uint8_t> data_;
+    size_t pos_{0};
+    bool failed_{false};
 };
 
 // Appends fields in order into a fixed span; overflow sets failed().
 class ByteWriter {
 public:
-  explicit ByteWriter(std::span<uint8_t> out) : out_(out) {}
-  void u8(uint8_t v) {
-    if (uint8_t* p = take(1)) *p = v;
-  }
-  void u16(uint16_t v) {
-    if (uint8_t* p = take(2)) storeBe16(p, v);
-  }
-  void u32(uint32_t v) {
-    if (uint8_t* p = take(4)) storeBe32(p, v);
-  }
-  void bytes(std::span<const uint8_t> v) {
-    if (uint8_t* p = take(v.size()); p && !v.empty()) std::memcpy(p, v.data(), v.size());
-  }
-  size_t size() const { return pos_; }
-  bool failed() const { return failed_; }
+    explicit ByteWriter(std::span<uint8_t> out) : out_(out) {}
+    void u8(uint8_t v) {
+        if (uint8_t* p = take(1))
+            *p = v;
+    }
+    void u16(uint16_t v) {
+        if (uint8_t* p = take(2))
+            storeBe16(p, v);
+    }
+    void u32(uint32_t v) {
+        if (uint8_t* p = take(4))
+            storeBe32(p, v);
+    }
+    void bytes(std::span<const uint8_t> v) {
+        if (uint8_t* p = take(v.size()); p && !v.empty())
+            std::memcpy(p, v.data(), v.size());
+    }
+    size_t size() const { return pos_; }
+    bool failed() const { return failed_; }
 
 private:
-  uint8_t* take(size_t n) {
-    if (failed_ || out_.size() - pos_ < n) {
-      failed_ = true;
-      return nullptr;
+    uint8_t* take(size_t n) {
+        if (failed_ || out_.size() - pos_ < n) {
+            failed_ = true;
+            return nullptr;
+        }
+        pos_ += n;
+        return &out_[pos_ - n];
     }
-    pos_ += n;
-    return &out_[pos_ - n];
-  }
-  std::span<uint8_t> out_;
-  size_t pos_{0};
-  bool failed_{false};
+    std::span<uint8_t> out_;
+    size_t pos_{0};
+    bool failed_{false};
 };
 
 } // namespace corvan

@@ -15,240 +15,246 @@ using namespace std::chrono;
 using gvcp::Command;
 
 Status statusFromDevice(uint16_t deviceStatus) {
-  switch (static_cast<gvcp::DeviceStatus>(deviceStatus)) {
-  case gvcp::DeviceStatus::Success:
-    return Status::Success;
-  case gvcp::DeviceStatus::InvalidAddress:
-  case gvcp::DeviceStatus::BadAlignment:
-    return Status::InvalidAddress;
-  case gvcp::DeviceStatus::AccessDenied:
-  case gvcp::DeviceStatus::WriteProtect:
-    return Status::AccessDenied;
-  case gvcp::DeviceStatus::InvalidParameter:
-    return Status::InvalidParameter;
-  default:
-    return Status::Error;
-  }
+    switch (static_cast<gvcp::DeviceStatus>(deviceStatus)) {
+    case gvcp::DeviceStatus::Success:
+        return Status::Success;
+    case gvcp::DeviceStatus::InvalidAddress:
+    case gvcp::DeviceStatus::BadAlignment:
+        return Status::InvalidAddress;
+    case gvcp::DeviceStatus::AccessDenied:
+    case gvcp::DeviceStatus::WriteProtect:
+        return Status::AccessDenied;
+    case gvcp::DeviceStatus::InvalidParameter:
+        return Status::InvalidParameter;
+    default:
+        return Status::Error;
+    }
 }
 
 ControlChannel::ControlChannel(UdpSocket socket, Endpoint device, Timing timing)
     : socket_(std::move(socket)), device_(device), timing_(timing) {
-  local_ = socket_.localEndpoint();
+    local_ = socket_.localEndpoint();
 }
 
 Status ControlChannel::open(uint32_t localAddress, Endpoint device, Timing timing,
                             std::unique_ptr<ControlChannel>& out) {
-  UdpSocket socket;
-  if (Status s = UdpSocket::open({localAddress, 0}, socket); !ok(s)) {
-    return s;
-  }
-  if (Status s = socket.connect(device); !ok(s)) {
-    return s;
-  }
-  out = std::make_unique<ControlChannel>(std::move(socket), device, timing);
-  return Status::Success;
+    UdpSocket socket;
+    if (Status s = UdpSocket::open({localAddress, 0}, socket); !ok(s)) {
+        return s;
+    }
+    if (Status s = socket.connect(device); !ok(s)) {
+        return s;
+    }
+    out = std::make_unique<ControlChannel>(std::move(socket), device, timing);
+    return Status::Success;
 }
 
 uint16_t ControlChannel::nextRequestId() {
-  requestId_ = static_cast<uint16_t>(requestId_ + 1);
-  if (requestId_ == 0) {
-    requestId_ = 1; // 0 is reserved by the protocol
-  }
-  return requestId_;
+    requestId_ = static_cast<uint16_t>(requestId_ + 1);
+    if (requestId_ == 0) {
+        requestId_ = 1; // 0 is reserved by the protocol
+    }
+    return requestId_;
 }
 
 Status ControlChannel::transact(const Builder& build, Command answer, const PayloadHandler& onAck) {
-  std::lock_guard lock(transactionMutex_);
-  const uint16_t id = nextRequestId();
-  const gvcp::CommandBuffer command = build(id);
-  if (command.size == 0) {
-    return Status::InvalidParameter;
-  }
-  std::array<uint8_t, 1500> reply{};
-  for (int attempt = 0; attempt < timing_.tries; ++attempt) {
-    if (Status s = socket_.send(command.view()); !ok(s)) {
-      return s;
+    std::lock_guard lock(transactionMutex_);
+    const uint16_t id = nextRequestId();
+    const gvcp::CommandBuffer command = build(id);
+    if (command.size == 0) {
+        return Status::InvalidParameter;
     }
-    auto deadline = steady_clock::now() + timing_.timeout;
-    while (true) {
-      size_t length = 0;
-      Endpoint from;
-      const Status r = socket_.receiveBefore(reply, length, from, deadline);
-      if (r == Status::Timeout) {
-        break; // next try
-      }
-      if (!ok(r)) {
-        return r;
-      }
-      const auto ack = gvcp::parseAck({reply.data(), length});
-      if (!ack || ack->header.ackId != id) {
-        ignored_.fetch_add(1, std::memory_order_relaxed);
-        continue;
-      }
-      if (ack->header.answer == static_cast<uint16_t>(Command::PendingAck)) {
-        // The device needs longer: wait what it announces, plus one time-out of slack, before retrying.
-        const auto ms = gvcp::parsePendingAck(ack->payload);
-        if (!ms) {
-          ignored_.fetch_add(1, std::memory_order_relaxed);
-          continue;
+    std::array<uint8_t, 1500> reply{};
+    for (int attempt = 0; attempt < timing_.tries; ++attempt) {
+        if (Status s = socket_.send(command.view()); !ok(s)) {
+            return s;
         }
-        deadline = steady_clock::now() + milliseconds(*ms) + timing_.timeout;
-        continue;
-      }
-      if (ack->header.answer != static_cast<uint16_t>(answer)) {
-        ignored_.fetch_add(1, std::memory_order_relaxed);
-        continue;
-      }
-      if (ack->header.status != 0) {
-        return statusFromDevice(ack->header.status);
-      }
-      return onAck(*ack);
+        auto deadline = steady_clock::now() + timing_.timeout;
+        while (true) {
+            size_t length = 0;
+            Endpoint from;
+            const Status r = socket_.receiveBefore(reply, length, from, deadline);
+            if (r == Status::Timeout) {
+                break; // next try
+            }
+            if (!ok(r)) {
+                return r;
+            }
+            const auto ack = gvcp::parseAck({reply.data(), length});
+            if (!ack || ack->header.ackId != id) {
+                ignored_.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            if (ack->header.answer == static_cast<uint16_t>(Command::PendingAck)) {
+                // The device needs longer: wait what it announces, plus one time-out of slack, before
+                // retrying.
+                const auto ms = gvcp::parsePendingAck(ack->payload);
+                if (!ms) {
+                    ignored_.fetch_add(1, std::memory_order_relaxed);
+                    continue;
+                }
+                deadline = steady_clock::now() + milliseconds(*ms) + timing_.timeout;
+                continue;
+            }
+            if (ack->header.answer != static_cast<uint16_t>(answer)) {
+                ignored_.fetch_add(1, std::memory_order_relaxed);
+                continue;
+            }
+            if (ack->header.status != 0) {
+                return statusFromDevice(ack->header.status);
+            }
+            return onAck(*ack);
+        }
     }
-  }
-  return Status::Timeout;
+    return Status::Timeout;
 }
 
 Status ControlChannel::readRegister(uint32_t address, uint32_t& value) {
-  const uint32_t addresses[1] = {address};
-  return transact([&](uint16_t id) { return gvcp::makeReadReg(id, addresses); }, Command::ReadRegAck,
-                  [&](const gvcp::Ack& ack) {
-                    if (ack.payload.size() < 4) {
-                      return Status::Error;
-                    }
-                    value = loadBe32(ack.payload.data());
-                    return Status::Success;
-                  });
+    const uint32_t addresses[1] = {address};
+    return transact([&](uint16_t id) { return gvcp::makeReadReg(id, addresses); }, Command::ReadRegAck,
+                    [&](const gvcp::Ack& ack) {
+                        if (ack.payload.size() < 4) {
+                            return Status::Error;
+                        }
+                        value = loadBe32(ack.payload.data());
+                        return Status::Success;
+                    });
 }
 
 Status ControlChannel::writeRegister(uint32_t address, uint32_t value) {
-  const uint32_t addresses[1] = {address};
-  const uint32_t values[1] = {value};
-  return transact([&](uint16_t id) { return gvcp::makeWriteReg(id, addresses, values); }, Command::WriteRegAck,
-                  [](const gvcp::Ack&) { return Status::Success; });
+    const uint32_t addresses[1] = {address};
+    const uint32_t values[1] = {value};
+    return transact([&](uint16_t id) { return gvcp::makeWriteReg(id, addresses, values); },
+                    Command::WriteRegAck, [](const gvcp::Ack&) { return Status::Success; });
 }
 
 Status ControlChannel::readMemory(uint32_t address, std::span<uint8_t> out) {
-  return transact([&](uint16_t id) { return gvcp::makeReadMem(id, address, static_cast<uint16_t>(out.size())); },
-                  Command::ReadMemAck, [&](const gvcp::Ack& ack) {
-                    if (ack.payload.size() != 4 + out.size() || loadBe32(ack.payload.data()) != address) {
-                      return Status::Error;
-                    }
-                    std::memcpy(out.data(), ack.payload.data() + 4, out.size());
-                    return Status::Success;
-                  });
+    return transact(
+        [&](uint16_t id) { return gvcp::makeReadMem(id, address, static_cast<uint16_t>(out.size())); },
+        Command::ReadMemAck,
+        [&](const gvcp::Ack& ack) {
+            if (ack.payload.size() != 4 + out.size() || loadBe32(ack.payload.data()) != address) {
+                return Status::Error;
+            }
+            std::memcpy(out.data(), ack.payload.data() + 4, out.size());
+            return Status::Success;
+        });
 }
 
 namespace {
 bool validRange(uint64_t address, size_t length) {
-  return address <= 0xFFFFFFFFull && length <= 0xFFFFFFFFull - address + 1;
+    return address <= 0xFFFFFFFFull && length <= 0xFFFFFFFFull - address + 1;
 }
 } // namespace
 
 Status ControlChannel::read(uint64_t address, std::span<uint8_t> out, size_t& done) {
-  done = 0;
-  if (out.empty()) {
-    return Status::Success;
-  }
-  if (!validRange(address, out.size())) {
-    return Status::InvalidAddress;
-  }
-  const auto start = static_cast<uint32_t>(address);
-  if (start % 4 == 0 && out.size() == 4) {
-    uint32_t value = 0;
-    if (Status s = readRegister(start, value); !ok(s)) {
-      return s;
+    done = 0;
+    if (out.empty()) {
+        return Status::Success;
     }
-    storeBe32(out.data(), value);
-    done = 4;
-    return Status::Success;
-  }
-  // READMEM works on whole words: read the covering aligned range piece by piece and copy what was asked.
-  const uint64_t end = address + out.size();
-  uint64_t cursor = address & ~uint64_t{3};
-  std::array<uint8_t, gvcp::kMaxMemoryChunk> chunk{};
-  while (cursor < end) {
-    const uint64_t alignedEnd = (end + 3) & ~uint64_t{3};
-    const auto count = static_cast<size_t>(std::min<uint64_t>(gvcp::kMaxMemoryChunk, alignedEnd - cursor));
-    if (Status s = readMemory(static_cast<uint32_t>(cursor), {chunk.data(), count}); !ok(s)) {
-      return s;
+    if (!validRange(address, out.size())) {
+        return Status::InvalidAddress;
     }
-    const uint64_t from = std::max(cursor, address);
-    const uint64_t to = std::min(cursor + count, end);
-    std::memcpy(out.data() + (from - address), chunk.data() + (from - cursor), static_cast<size_t>(to - from));
-    done += static_cast<size_t>(to - from);
-    cursor += count;
-  }
-  return Status::Success;
+    const auto start = static_cast<uint32_t>(address);
+    if (start % 4 == 0 && out.size() == 4) {
+        uint32_t value = 0;
+        if (Status s = readRegister(start, value); !ok(s)) {
+            return s;
+        }
+        storeBe32(out.data(), value);
+        done = 4;
+        return Status::Success;
+    }
+    // READMEM works on whole words: read the covering aligned range piece by piece and copy what was asked.
+    const uint64_t end = address + out.size();
+    uint64_t cursor = address & ~uint64_t{3};
+    std::array<uint8_t, gvcp::kMaxMemoryChunk> chunk{};
+    while (cursor < end) {
+        const uint64_t alignedEnd = (end + 3) & ~uint64_t{3};
+        const auto count =
+            static_cast<size_t>(std::min<uint64_t>(gvcp::kMaxMemoryChunk, alignedEnd - cursor));
+        if (Status s = readMemory(static_cast<uint32_t>(cursor), {chunk.data(), count}); !ok(s)) {
+            return s;
+        }
+        const uint64_t from = std::max(cursor, address);
+        const uint64_t to = std::min(cursor + count, end);
+        std::memcpy(out.data() + (from - address), chunk.data() + (from - cursor),
+                    static_cast<size_t>(to - from));
+        done += static_cast<size_t>(to - from);
+        cursor += count;
+    }
+    return Status::Success;
 }
 
 Status ControlChannel::writeAligned(uint32_t address, std::span<const uint8_t> data, size_t& done) {
-  const uint32_t caps = capabilities();
-  if (data.size() > 4 && (caps & bootstrap::kCapWriteMem) != 0) {
-    for (size_t offset = 0; offset < data.size(); offset += gvcp::kMaxMemoryChunk) {
-      const auto piece = data.subspan(offset, std::min<size_t>(gvcp::kMaxMemoryChunk, data.size() - offset));
-      const uint32_t at = address + static_cast<uint32_t>(offset);
-      Status s = transact([&](uint16_t id) { return gvcp::makeWriteMem(id, at, piece); }, Command::WriteMemAck,
-                          [](const gvcp::Ack&) { return Status::Success; });
-      if (!ok(s)) {
-        return s;
-      }
-      done += piece.size();
+    const uint32_t caps = capabilities();
+    if (data.size() > 4 && (caps & bootstrap::kCapWriteMem) != 0) {
+        for (size_t offset = 0; offset < data.size(); offset += gvcp::kMaxMemoryChunk) {
+            const auto piece =
+                data.subspan(offset, std::min<size_t>(gvcp::kMaxMemoryChunk, data.size() - offset));
+            const uint32_t at = address + static_cast<uint32_t>(offset);
+            Status s = transact([&](uint16_t id) { return gvcp::makeWriteMem(id, at, piece); },
+                                Command::WriteMemAck, [](const gvcp::Ack&) { return Status::Success; });
+            if (!ok(s)) {
+                return s;
+            }
+            done += piece.size();
+        }
+        return Status::Success;
+    }
+    // WRITEREG: one register per message unless the device takes several.
+    const size_t perMessage = (caps & bootstrap::kCapConcatenation) != 0 ? gvcp::kMaxRegistersPerMessage : 1;
+    std::array<uint32_t, gvcp::kMaxRegistersPerMessage> addresses{};
+    std::array<uint32_t, gvcp::kMaxRegistersPerMessage> values{};
+    for (size_t offset = 0; offset < data.size();) {
+        const size_t n = std::min(perMessage, (data.size() - offset) / 4);
+        for (size_t i = 0; i < n; ++i) {
+            addresses[i] = address + static_cast<uint32_t>(offset + 4 * i);
+            values[i] = loadBe32(data.data() + offset + 4 * i);
+        }
+        Status s = transact(
+            [&](uint16_t id) {
+                return gvcp::makeWriteReg(id, std::span(addresses).first(n), std::span(values).first(n));
+            },
+            Command::WriteRegAck, [](const gvcp::Ack&) { return Status::Success; });
+        if (!ok(s)) {
+            return s;
+        }
+        offset += 4 * n;
+        done += 4 * n;
     }
     return Status::Success;
-  }
-  // WRITEREG: one register per message unless the device takes several.
-  const size_t perMessage = (caps & bootstrap::kCapConcatenation) != 0 ? gvcp::kMaxRegistersPerMessage : 1;
-  std::array<uint32_t, gvcp::kMaxRegistersPerMessage> addresses{};
-  std::array<uint32_t, gvcp::kMaxRegistersPerMessage> values{};
-  for (size_t offset = 0; offset < data.size();) {
-    const size_t n = std::min(perMessage, (data.size() - offset) / 4);
-    for (size_t i = 0; i < n; ++i) {
-      addresses[i] = address + static_cast<uint32_t>(offset + 4 * i);
-      values[i] = loadBe32(data.data() + offset + 4 * i);
-    }
-    Status s = transact(
-        [&](uint16_t id) {
-          return gvcp::makeWriteReg(id, std::span(addresses).first(n), std::span(values).first(n));
-        },
-        Command::WriteRegAck, [](const gvcp::Ack&) { return Status::Success; });
-    if (!ok(s)) {
-      return s;
-    }
-    offset += 4 * n;
-    done += 4 * n;
-  }
-  return Status::Success;
 }
 
 Status ControlChannel::write(uint64_t address, std::span<const uint8_t> data, size_t& done) {
-  done = 0;
-  if (data.empty()) {
-    return Status::Success;
-  }
-  if (!validRange(address, data.size())) {
-    return Status::InvalidAddress;
-  }
-  if (address % 4 == 0 && data.size() % 4 == 0) {
-    return writeAligned(static_cast<uint32_t>(address), data, done);
-  }
-  // Unaligned: registers are whole words, so read the partly covered words, patch them and write back.
-  const uint64_t first = address & ~uint64_t{3};
-  const uint64_t last = (address + data.size() + 3) & ~uint64_t{3};
-  std::vector<uint8_t> words(static_cast<size_t>(last - first));
-  size_t readDone = 0;
-  if (Status s = read(first, {words.data(), 4}, readDone); !ok(s)) {
-    return s;
-  }
-  if (last - first > 4) {
-    if (Status s = read(last - 4, {words.data() + words.size() - 4, 4}, readDone); !ok(s)) {
-      return s;
+    done = 0;
+    if (data.empty()) {
+        return Status::Success;
     }
-  }
-  std::memcpy(words.data() + (address - first), data.data(), data.size());
-  size_t written = 0;
-  const Status s = writeAligned(static_cast<uint32_t>(first), words, written);
-  done = ok(s) ? data.size() : 0;
-  return s;
+    if (!validRange(address, data.size())) {
+        return Status::InvalidAddress;
+    }
+    if (address % 4 == 0 && data.size() % 4 == 0) {
+        return writeAligned(static_cast<uint32_t>(address), data, done);
+    }
+    // Unaligned: registers are whole words, so read the partly covered words, patch them and write back.
+    const uint64_t first = address & ~uint64_t{3};
+    const uint64_t last = (address + data.size() + 3) & ~uint64_t{3};
+    std::vector<uint8_t> words(static_cast<size_t>(last - first));
+    size_t readDone = 0;
+    if (Status s = read(first, {words.data(), 4}, readDone); !ok(s)) {
+        return s;
+    }
+    if (last - first > 4) {
+        if (Status s = read(last - 4, {words.data() + words.size() - 4, 4}, readDone); !ok(s)) {
+            return s;
+        }
+    }
+    std::memcpy(words.data() + (address - first), data.data(), data.size());
+    size_t written = 0;
+    const Status s = writeAligned(static_cast<uint32_t>(first), words, written);
+    done = ok(s) ? data.size() : 0;
+    return s;
 }
 
 } // namespace corvan

@@ -14,12 +14,12 @@ namespace corvan {
 enum class BufferState { Free, Idle, Queued, Filling, Awaiting };
 
 struct BufferSlot {
-  uint8_t* memory{nullptr};
-  size_t size{0};
-  void* userPointer{nullptr};
-  uint32_t handle{0};
-  BufferState state{BufferState::Free};
-  FrameInfo info; // of the last frame delivered into this buffer
+    uint8_t* memory{nullptr};
+    size_t size{0};
+    void* userPointer{nullptr};
+    uint32_t handle{0};
+    BufferState state{BufferState::Free};
+    FrameInfo info; // of the last frame delivered into this buffer
 };
 
 } // namespace corvan

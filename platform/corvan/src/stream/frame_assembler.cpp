@@ -16,476 +16,493 @@ FrameAssembler::FrameAssembler(FrameSink& sink, ResendSink& resend, StreamStatis
     : sink_(sink), resend_(resend), stats_(stats) {}
 
 void FrameAssembler::start(const Config& config) {
-  stop();
-  config_ = config;
-  const size_t smallest = config.packetSize > gvsp::kIpUdpOverhead + gvsp::kExtendedHeaderSize
-                              ? config.packetSize - gvsp::kIpUdpOverhead - gvsp::kExtendedHeaderSize
-                              : 1;
-  capacityPackets_ = static_cast<uint32_t>(std::min<size_t>(config.maxBufferSize / smallest + 2, 0xFFFFFF));
-  const size_t words = (capacityPackets_ + 2) / 64 + 1;
-  for (Block& b : blocks_) {
-    b = Block{};
-    b.receivedBits.assign(words, 0);
-    b.requestedBits.assign(words, 0);
-  }
-  haveNewest_ = false;
-  newestHasLeader_ = false;
-  running_ = true;
+    stop();
+    config_ = config;
+    const size_t smallest = config.packetSize > gvsp::kIpUdpOverhead + gvsp::kExtendedHeaderSize
+                                ? config.packetSize - gvsp::kIpUdpOverhead - gvsp::kExtendedHeaderSize
+                                : 1;
+    capacityPackets_ = static_cast<uint32_t>(std::min<size_t>(config.maxBufferSize / smallest + 2, 0xFFFFFF));
+    const size_t words = (capacityPackets_ + 2) / 64 + 1;
+    for (Block& b : blocks_) {
+        b = Block{};
+        b.receivedBits.assign(words, 0);
+        b.requestedBits.assign(words, 0);
+    }
+    haveNewest_ = false;
+    newestHasLeader_ = false;
+    running_ = true;
 }
 
 void FrameAssembler::stop() {
-  for (Block& b : blocks_) {
-    if (b.active && b.buffer) {
-      sink_.giveBack(b.buffer);
+    for (Block& b : blocks_) {
+        if (b.active && b.buffer) {
+            sink_.giveBack(b.buffer);
+        }
+        b.active = false;
+        b.buffer = nullptr;
     }
-    b.active = false;
-    b.buffer = nullptr;
-  }
-  running_ = false;
+    running_ = false;
 }
 
 size_t FrameAssembler::payloadPerPacket(const Block& b) const {
-  const size_t overhead = gvsp::kIpUdpOverhead + (b.extended ? gvsp::kExtendedHeaderSize : gvsp::kHeaderSize);
-  return config_.packetSize > overhead ? config_.packetSize - overhead : 0;
+    const size_t overhead =
+        gvsp::kIpUdpOverhead + (b.extended ? gvsp::kExtendedHeaderSize : gvsp::kHeaderSize);
+    return config_.packetSize > overhead ? config_.packetSize - overhead : 0;
 }
 
 bool FrameAssembler::isNewer(uint64_t id, bool extended) const {
-  if (!haveNewest_) {
-    return true;
-  }
-  if (extended) {
-    return id > newestId_;
-  }
-  const auto distance = static_cast<uint16_t>(id - newestId_);
-  return distance != 0 && distance < 0x8000;
+    if (!haveNewest_) {
+        return true;
+    }
+    if (extended) {
+        return id > newestId_;
+    }
+    const auto distance = static_cast<uint16_t>(id - newestId_);
+    return distance != 0 && distance < 0x8000;
 }
 
 bool FrameAssembler::isNext(uint64_t id, bool extended) const {
-  if (extended) {
-    return id == newestId_ + 1;
-  }
-  return id == (newestId_ >= 0xFFFF ? 1 : newestId_ + 1); // 16-bit ids run 1..65535
+    if (extended) {
+        return id == newestId_ + 1;
+    }
+    return id == (newestId_ >= 0xFFFF ? 1 : newestId_ + 1); // 16-bit ids run 1..65535
 }
 
 bool FrameAssembler::isRestart(uint64_t id, bool extended) const {
-  if (!haveNewest_) {
-    return false;
-  }
-  if (extended) {
-    return id + kRestartDistance < newestId_;
-  }
-  const auto back = static_cast<uint16_t>(newestId_ - id);
-  return back > kRestartDistance && back < 0x8000;
+    if (!haveNewest_) {
+        return false;
+    }
+    if (extended) {
+        return id + kRestartDistance < newestId_;
+    }
+    const auto back = static_cast<uint16_t>(newestId_ - id);
+    return back > kRestartDistance && back < 0x8000;
 }
 
 FrameAssembler::Block* FrameAssembler::findBlock(uint64_t id) {
-  for (Block& b : blocks_) {
-    if (b.active && b.id == id) {
-      return &b;
+    for (Block& b : blocks_) {
+        if (b.active && b.id == id) {
+            return &b;
+        }
     }
-  }
-  return nullptr;
+    return nullptr;
 }
 
 FrameAssembler::Block* FrameAssembler::openBlock(const gvsp::Header& header, Clock::time_point now) {
-  if (haveNewest_ && isNewer(header.blockId, header.extended)) {
-    const uint64_t gap = header.extended ? header.blockId - newestId_
-                                         // 16-bit ids run 1..65535 and skip 0
-                                         : static_cast<uint16_t>(header.blockId - newestId_) -
-                                               (header.blockId < newestId_ ? 1u : 0u);
-    if (gap > 1) {
-      StreamStatistics::add(stats_.framesSkipped, gap - 1);
+    if (haveNewest_ && isNewer(header.blockId, header.extended)) {
+        const uint64_t gap = header.extended ? header.blockId - newestId_
+                                             // 16-bit ids run 1..65535 and skip 0
+                                             : static_cast<uint16_t>(header.blockId - newestId_) -
+                                                   (header.blockId < newestId_ ? 1u : 0u);
+        if (gap > 1) {
+            StreamStatistics::add(stats_.framesSkipped, gap - 1);
+        }
     }
-  }
-  if (haveNewest_ && isNewer(header.blockId, header.extended)) {
-    for (Block& older : blocks_) {
-      older.superseded = older.active; // the device sends in order: its tail is not coming by itself
+    if (haveNewest_ && isNewer(header.blockId, header.extended)) {
+        for (Block& older : blocks_) {
+            older.superseded = older.active; // the device sends in order: its tail is not coming by itself
+        }
     }
-  }
-  haveNewest_ = true;
-  newestId_ = header.blockId;
-  newestHasLeader_ = false; // until its leader is in (onLeader)
+    haveNewest_ = true;
+    newestId_ = header.blockId;
+    newestHasLeader_ = false; // until its leader is in (onLeader)
 
-  Block* slot = nullptr;
-  for (Block& b : blocks_) {
-    if (!b.active) {
-      slot = &b;
-      break;
+    Block* slot = nullptr;
+    for (Block& b : blocks_) {
+        if (!b.active) {
+            slot = &b;
+            break;
+        }
     }
-  }
-  if (!slot) {
-    // Every slot busy: the oldest frame has waited longest, give it up.
-    slot = &*std::min_element(blocks_.begin(), blocks_.end(),
-                              [](const Block& a, const Block& b) { return a.first < b.first; });
-    finish(*slot, slot->leaderSeen ? FrameStatus::MissingData : FrameStatus::NoLeader);
-  }
-  Block& b = *slot;
-  std::fill(b.receivedBits.begin(), b.receivedBits.end(), 0);
-  std::fill(b.requestedBits.begin(), b.requestedBits.end(), 0);
-  b.active = true;
-  b.id = header.blockId;
-  b.extended = header.extended;
-  b.leaderSeen = b.trailerSeen = b.oversize = false;
-  b.dataPackets = b.highestPacket = b.received = 0;
-  b.payloadBytes = 0;
-  b.shortPacket = 0;
-  b.shortPacketSize = 0;
-  b.info = FrameInfo{};
-  b.info.blockId = header.blockId;
-  b.first = b.last = now;
-  b.resendScheduled = false;
-  b.superseded = false;
-  b.resendRounds = 0;
-  b.buffer = sink_.wantsFrames() ? sink_.takeBuffer() : nullptr;
-  if (!b.buffer && sink_.wantsFrames()) {
-    StreamStatistics::add(stats_.lostNoBuffer);
-  }
-  return &b;
+    if (!slot) {
+        // Every slot busy: the oldest frame has waited longest, give it up.
+        slot = &*std::min_element(blocks_.begin(), blocks_.end(),
+                                  [](const Block& a, const Block& b) { return a.first < b.first; });
+        finish(*slot, slot->leaderSeen ? FrameStatus::MissingData : FrameStatus::NoLeader);
+    }
+    Block& b = *slot;
+    std::fill(b.receivedBits.begin(), b.receivedBits.end(), 0);
+    std::fill(b.requestedBits.begin(), b.requestedBits.end(), 0);
+    b.active = true;
+    b.id = header.blockId;
+    b.extended = header.extended;
+    b.leaderSeen = b.trailerSeen = b.oversize = false;
+    b.dataPackets = b.highestPacket = b.received = 0;
+    b.payloadBytes = 0;
+    b.shortPacket = 0;
+    b.shortPacketSize = 0;
+    b.info = FrameInfo{};
+    b.info.blockId = header.blockId;
+    b.first = b.last = now;
+    b.resendScheduled = false;
+    b.superseded = false;
+    b.resendRounds = 0;
+    b.buffer = sink_.wantsFrames() ? sink_.takeBuffer() : nullptr;
+    if (!b.buffer && sink_.wantsFrames()) {
+        StreamStatistics::add(stats_.lostNoBuffer);
+    }
+    return &b;
 }
 
-void FrameAssembler::onPacket(const gvsp::Header& header, std::span<const uint8_t> body, Clock::time_point now) {
-  if (!running_ || (!header.extended && header.blockId == 0)) {
-    StreamStatistics::add(stats_.packetsDropped);
-    return;
-  }
-  Block* b = findBlock(header.blockId);
-  if (!b) {
-    // A leader may begin any newer frame (or a device's restart); other packets only the next frame,
-    // so that stray packets cannot claim buffers for frames that will never come.
-    const bool leader = header.format == gvsp::Format::Leader;
-    const bool opens = leader ? (isNewer(header.blockId, header.extended) || isRestart(header.blockId, header.extended)) &&
-                                    header.packetId == 0 && gvsp::parseImageLeader(body)
-                              : !haveNewest_ || (newestHasLeader_ && isNext(header.blockId, header.extended));
-    if (!opens) {
-      StreamStatistics::add(stats_.packetsDropped); // late, stray or malformed
-      return;
+void FrameAssembler::onPacket(const gvsp::Header& header, std::span<const uint8_t> body,
+                              Clock::time_point now) {
+    if (!running_ || (!header.extended && header.blockId == 0)) {
+        StreamStatistics::add(stats_.packetsDropped);
+        return;
     }
-    b = openBlock(header, now);
-  }
-  if (header.extended != b->extended) {
-    StreamStatistics::add(stats_.packetsDropped);
-    return;
-  }
-  const uint32_t pid = header.packetId;
-  const bool duplicate = pid <= capacityPackets_ + 1 && testBit(b->receivedBits, pid) &&
-                         (header.format != gvsp::Format::Trailer || b->trailerSeen);
-  if (duplicate || pid > capacityPackets_ + 1) {
-    StreamStatistics::add(stats_.packetsDropped);
-    return;
-  }
-  b->last = now;
-  StreamStatistics::add(stats_.packetsReceived);
-  if (testBit(b->requestedBits, pid)) {
-    StreamStatistics::add(stats_.packetsRecovered);
-  }
+    Block* b = findBlock(header.blockId);
+    if (!b) {
+        // A leader may begin any newer frame (or a device's restart); other packets only the next frame,
+        // so that stray packets cannot claim buffers for frames that will never come.
+        const bool leader = header.format == gvsp::Format::Leader;
+        const bool opens =
+            leader
+                ? (isNewer(header.blockId, header.extended) || isRestart(header.blockId, header.extended)) &&
+                      header.packetId == 0 && gvsp::parseImageLeader(body)
+                : !haveNewest_ || (newestHasLeader_ && isNext(header.blockId, header.extended));
+        if (!opens) {
+            StreamStatistics::add(stats_.packetsDropped); // late, stray or malformed
+            return;
+        }
+        b = openBlock(header, now);
+    }
+    if (header.extended != b->extended) {
+        StreamStatistics::add(stats_.packetsDropped);
+        return;
+    }
+    const uint32_t pid = header.packetId;
+    const bool duplicate = pid <= capacityPackets_ + 1 && testBit(b->receivedBits, pid) &&
+                           (header.format != gvsp::Format::Trailer || b->trailerSeen);
+    if (duplicate || pid > capacityPackets_ + 1) {
+        StreamStatistics::add(stats_.packetsDropped);
+        return;
+    }
+    b->last = now;
+    StreamStatistics::add(stats_.packetsReceived);
+    if (testBit(b->requestedBits, pid)) {
+        StreamStatistics::add(stats_.packetsRecovered);
+    }
 
-  switch (header.format) {
-  case gvsp::Format::Leader:
-    if (pid != 0) {
-      StreamStatistics::add(stats_.packetsDropped);
-      return;
+    switch (header.format) {
+    case gvsp::Format::Leader:
+        if (pid != 0) {
+            StreamStatistics::add(stats_.packetsDropped);
+            return;
+        }
+        setBit(b->receivedBits, 0);
+        onLeader(*b, body);
+        break;
+    case gvsp::Format::Trailer:
+        if (pid == 0 || (b->dataPackets != 0 && pid != b->dataPackets + 1) || !gvsp::parseTrailer(body)) {
+            StreamStatistics::add(stats_.packetsDropped);
+            return;
+        }
+        setBit(b->receivedBits, pid);
+        b->trailerSeen = true;
+        b->dataPackets = pid - 1;
+        b->highestPacket = std::max(b->highestPacket, pid);
+        recheckShortPacket(*b);
+        break;
+    case gvsp::Format::Payload:
+        if (pid == 0 || (b->dataPackets != 0 && pid > b->dataPackets)) {
+            StreamStatistics::add(stats_.packetsDropped);
+            return;
+        }
+        placeData(*b, pid, body);
+        break;
     }
-    setBit(b->receivedBits, 0);
-    onLeader(*b, body);
-    break;
-  case gvsp::Format::Trailer:
-    if (pid == 0 || (b->dataPackets != 0 && pid != b->dataPackets + 1) || !gvsp::parseTrailer(body)) {
-      StreamStatistics::add(stats_.packetsDropped);
-      return;
-    }
-    setBit(b->receivedBits, pid);
-    b->trailerSeen = true;
-    b->dataPackets = pid - 1;
-    b->highestPacket = std::max(b->highestPacket, pid);
-    recheckShortPacket(*b);
-    break;
-  case gvsp::Format::Payload:
-    if (pid == 0 || (b->dataPackets != 0 && pid > b->dataPackets)) {
-      StreamStatistics::add(stats_.packetsDropped);
-      return;
-    }
-    placeData(*b, pid, body);
-    break;
-  }
-  maybeComplete(*b);
+    maybeComplete(*b);
 }
 
 void FrameAssembler::onLeader(Block& b, std::span<const uint8_t> body) {
-  const auto leader = gvsp::parseImageLeader(body);
-  if (!leader) {
-    StreamStatistics::add(stats_.packetsDropped);
-    return;
-  }
-  b.leaderSeen = true;
-  if (b.id == newestId_) {
-    newestHasLeader_ = true;
-  }
-  b.info.timestamp = leader->timestamp;
-  b.info.pixelFormat = leader->pixelFormat;
-  b.info.width = leader->width;
-  b.info.height = leader->height;
-  b.info.offsetX = leader->offsetX;
-  b.info.offsetY = leader->offsetY;
-  const uint64_t bytes = leader->payloadBytes();
-  b.payloadBytes = bytes;
-  stats_.lastPayloadSize.store(bytes, std::memory_order_relaxed);
-  const size_t perPacket = payloadPerPacket(b);
-  if (perPacket > 0 && b.dataPackets == 0) {
-    b.dataPackets = static_cast<uint32_t>(std::min<uint64_t>((bytes + perPacket - 1) / perPacket, capacityPackets_));
-  }
-  if (b.buffer && bytes > b.buffer->size) {
-    b.oversize = true;
-  }
-  recheckShortPacket(b);
+    const auto leader = gvsp::parseImageLeader(body);
+    if (!leader) {
+        StreamStatistics::add(stats_.packetsDropped);
+        return;
+    }
+    b.leaderSeen = true;
+    if (b.id == newestId_) {
+        newestHasLeader_ = true;
+    }
+    b.info.timestamp = leader->timestamp;
+    b.info.pixelFormat = leader->pixelFormat;
+    b.info.width = leader->width;
+    b.info.height = leader->height;
+    b.info.offsetX = leader->offsetX;
+    b.info.offsetY = leader->offsetY;
+    const uint64_t bytes = leader->payloadBytes();
+    b.payloadBytes = bytes;
+    stats_.lastPayloadSize.store(bytes, std::memory_order_relaxed);
+    const size_t perPacket = payloadPerPacket(b);
+    if (perPacket > 0 && b.dataPackets == 0) {
+        b.dataPackets =
+            static_cast<uint32_t>(std::min<uint64_t>((bytes + perPacket - 1) / perPacket, capacityPackets_));
+    }
+    if (b.buffer && bytes > b.buffer->size) {
+        b.oversize = true;
+    }
+    recheckShortPacket(b);
 }
 
 size_t FrameAssembler::lastPacketSize(const Block& b) const {
-  const size_t perPacket = payloadPerPacket(b);
-  if (b.payloadBytes == 0 || b.dataPackets == 0) {
-    return 0;
-  }
-  const uint64_t before = uint64_t{b.dataPackets - 1} * perPacket;
-  if (b.payloadBytes <= before || b.payloadBytes - before > perPacket) {
-    return 0; // leader and packet count disagree: do not judge the last packet's size
-  }
-  return static_cast<size_t>(b.payloadBytes - before);
+    const size_t perPacket = payloadPerPacket(b);
+    if (b.payloadBytes == 0 || b.dataPackets == 0) {
+        return 0;
+    }
+    const uint64_t before = uint64_t{b.dataPackets - 1} * perPacket;
+    if (b.payloadBytes <= before || b.payloadBytes - before > perPacket) {
+        return 0; // leader and packet count disagree: do not judge the last packet's size
+    }
+    return static_cast<size_t>(b.payloadBytes - before);
 }
 
 void FrameAssembler::recheckShortPacket(Block& b) {
-  if (b.shortPacket == 0 || b.dataPackets == 0) {
-    return;
-  }
-  const size_t last = lastPacketSize(b);
-  if (b.shortPacket == b.dataPackets && (last == 0 || last == b.shortPacketSize)) {
-    b.shortPacket = 0; // it was the last packet after all
-    return;
-  }
-  clearBit(b.receivedBits, b.shortPacket);
-  --b.received;
-  if (b.buffer) {
-    b.info.bytesFilled -= std::min<uint64_t>(b.shortPacketSize, b.info.bytesFilled);
-  }
-  b.shortPacket = 0;
-  StreamStatistics::add(stats_.packetsDropped);
+    if (b.shortPacket == 0 || b.dataPackets == 0) {
+        return;
+    }
+    const size_t last = lastPacketSize(b);
+    if (b.shortPacket == b.dataPackets && (last == 0 || last == b.shortPacketSize)) {
+        b.shortPacket = 0; // it was the last packet after all
+        return;
+    }
+    clearBit(b.receivedBits, b.shortPacket);
+    --b.received;
+    if (b.buffer) {
+        b.info.bytesFilled -= std::min<uint64_t>(b.shortPacketSize, b.info.bytesFilled);
+    }
+    b.shortPacket = 0;
+    StreamStatistics::add(stats_.packetsDropped);
 }
 
 void FrameAssembler::placeData(Block& b, uint32_t packetId, std::span<const uint8_t> body) {
-  const size_t perPacket = payloadPerPacket(b);
-  if (body.size() > perPacket || body.empty()) {
-    StreamStatistics::add(stats_.packetsDropped); // does not fit the negotiated packet size: malformed
-    return;
-  }
-  // Every data packet but the last is full; the last carries the rest of the leader's payload.
-  if (b.dataPackets != 0 && b.payloadBytes != 0) {
-    const size_t last = lastPacketSize(b);
-    const size_t expected = packetId < b.dataPackets ? perPacket : last;
-    if (expected != 0 && body.size() != expected) {
-      StreamStatistics::add(stats_.packetsDropped);
-      return;
+    const size_t perPacket = payloadPerPacket(b);
+    if (body.size() > perPacket || body.empty()) {
+        StreamStatistics::add(stats_.packetsDropped); // does not fit the negotiated packet size: malformed
+        return;
     }
-  } else if (body.size() < perPacket) {
-    if (b.shortPacket != 0) {
-      StreamStatistics::add(stats_.packetsDropped); // only one packet can be the short last one
-      return;
+    // Every data packet but the last is full; the last carries the rest of the leader's payload.
+    if (b.dataPackets != 0 && b.payloadBytes != 0) {
+        const size_t last = lastPacketSize(b);
+        const size_t expected = packetId < b.dataPackets ? perPacket : last;
+        if (expected != 0 && body.size() != expected) {
+            StreamStatistics::add(stats_.packetsDropped);
+            return;
+        }
+    } else if (body.size() < perPacket) {
+        if (b.shortPacket != 0) {
+            StreamStatistics::add(stats_.packetsDropped); // only one packet can be the short last one
+            return;
+        }
+        b.shortPacket = packetId;
+        b.shortPacketSize = body.size();
     }
-    b.shortPacket = packetId;
-    b.shortPacketSize = body.size();
-  }
-  setBit(b.receivedBits, packetId);
-  ++b.received;
-  b.highestPacket = std::max(b.highestPacket, packetId);
-  if (!b.buffer) {
-    return;
-  }
-  const uint64_t offset = uint64_t{packetId - 1} * perPacket;
-  if (offset >= b.buffer->size) {
-    b.oversize = true;
-    return;
-  }
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(body.size(), b.buffer->size - offset));
-  if (n < body.size()) {
-    b.oversize = true;
-  }
-  uint8_t* destination = b.buffer->memory + offset;
-  if (destination != body.data()) {
-    std::memmove(destination, body.data(), n);
-  } else {
-    StreamStatistics::add(stats_.packetsPlacedDirectly);
-  }
-  b.info.bytesFilled += n;
+    setBit(b.receivedBits, packetId);
+    ++b.received;
+    b.highestPacket = std::max(b.highestPacket, packetId);
+    if (!b.buffer) {
+        return;
+    }
+    const uint64_t offset = uint64_t{packetId - 1} * perPacket;
+    if (offset >= b.buffer->size) {
+        b.oversize = true;
+        return;
+    }
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(body.size(), b.buffer->size - offset));
+    if (n < body.size()) {
+        b.oversize = true;
+    }
+    uint8_t* destination = b.buffer->memory + offset;
+    if (destination != body.data()) {
+        std::memmove(destination, body.data(), n);
+    } else {
+        StreamStatistics::add(stats_.packetsPlacedDirectly);
+    }
+    b.info.bytesFilled += n;
 }
 
 void FrameAssembler::maybeComplete(Block& b) {
-  if (b.leaderSeen && b.trailerSeen && b.received == b.dataPackets) {
-    // Every packet is in; the bytes must add up to the leader's payload as well.
-    const bool whole = !b.buffer || b.info.bytesFilled == b.payloadBytes;
-    finish(b, b.oversize ? FrameStatus::Oversize : whole ? FrameStatus::Complete : FrameStatus::MissingData);
-  }
+    if (b.leaderSeen && b.trailerSeen && b.received == b.dataPackets) {
+        // Every packet is in; the bytes must add up to the leader's payload as well.
+        const bool whole = !b.buffer || b.info.bytesFilled == b.payloadBytes;
+        finish(b, b.oversize ? FrameStatus::Oversize
+                  : whole    ? FrameStatus::Complete
+                             : FrameStatus::MissingData);
+    }
 }
 
 uint32_t FrameAssembler::missingData(const Block& b) const {
-  const uint32_t expected = b.dataPackets != 0 ? b.dataPackets : b.highestPacket;
-  return expected > b.received ? expected - b.received : 0;
+    const uint32_t expected = b.dataPackets != 0 ? b.dataPackets : b.highestPacket;
+    return expected > b.received ? expected - b.received : 0;
 }
 
 void FrameAssembler::finish(Block& b, FrameStatus status) {
-  if (!b.active) {
-    return;
-  }
-  b.active = false;
-  if (!b.buffer) {
-    return; // a frame nobody had a buffer for: counted as lost when it began, its packets are not missing
-  }
-  if (status != FrameStatus::Complete) {
-    StreamStatistics::add(stats_.packetsMissing, missingData(b));
-  }
-  b.info.status = status;
-  b.info.packetsMissing = status == FrameStatus::Complete ? 0 : missingData(b);
-  StreamStatistics::add(stats_.payloadBytes, b.info.bytesFilled);
-  StreamStatistics::add(status == FrameStatus::Complete ? stats_.framesComplete : stats_.framesIncomplete);
-  BufferSlot* buffer = b.buffer;
-  b.buffer = nullptr;
-  sink_.deliver(buffer, b.info);
+    if (!b.active) {
+        return;
+    }
+    b.active = false;
+    if (!b.buffer) {
+        return; // a frame nobody had a buffer for: counted as lost when it began, its packets are not missing
+    }
+    if (status != FrameStatus::Complete) {
+        StreamStatistics::add(stats_.packetsMissing, missingData(b));
+    }
+    b.info.status = status;
+    b.info.packetsMissing = status == FrameStatus::Complete ? 0 : missingData(b);
+    StreamStatistics::add(stats_.payloadBytes, b.info.bytesFilled);
+    StreamStatistics::add(status == FrameStatus::Complete ? stats_.framesComplete : stats_.framesIncomplete);
+    BufferSlot* buffer = b.buffer;
+    b.buffer = nullptr;
+    sink_.deliver(buffer, b.info);
 }
 
 bool FrameAssembler::hasGap(const Block& b, bool quiet) const {
-  if (!b.leaderSeen) {
-    return true;
-  }
-  // Below the highest packet seen a gap is certain; above it only once the device has gone quiet.
-  const uint32_t certain = b.trailerSeen ? b.dataPackets : b.highestPacket;
-  if (b.received < certain) {
-    return true;
-  }
-  return quiet && (!b.trailerSeen || b.received < b.dataPackets);
+    if (!b.leaderSeen) {
+        return true;
+    }
+    // Below the highest packet seen a gap is certain; above it only once the device has gone quiet.
+    const uint32_t certain = b.trailerSeen ? b.dataPackets : b.highestPacket;
+    if (b.received < certain) {
+        return true;
+    }
+    return quiet && (!b.trailerSeen || b.received < b.dataPackets);
 }
 
 void FrameAssembler::sendResends(Block& b, bool quiet) {
-  const uint32_t last = quiet && b.dataPackets != 0 ? b.dataPackets + 1 : b.highestPacket;
-  size_t ranges = 0;
-  uint32_t pid = b.leaderSeen ? 1 : 0;
-  while (pid <= last && ranges < kMaxResendRangesPerRound) {
-    const bool have = pid == 0 ? b.leaderSeen : (pid == b.dataPackets + 1 && b.dataPackets != 0 ? b.trailerSeen : testBit(b.receivedBits, pid));
-    if (have) {
-      ++pid;
-      continue;
+    const uint32_t last = quiet && b.dataPackets != 0 ? b.dataPackets + 1 : b.highestPacket;
+    size_t ranges = 0;
+    uint32_t pid = b.leaderSeen ? 1 : 0;
+    while (pid <= last && ranges < kMaxResendRangesPerRound) {
+        const bool have =
+            pid == 0 ? b.leaderSeen
+                     : (pid == b.dataPackets + 1 && b.dataPackets != 0 ? b.trailerSeen
+                                                                       : testBit(b.receivedBits, pid));
+        if (have) {
+            ++pid;
+            continue;
+        }
+        uint32_t end = pid;
+        while (end + 1 <= last) {
+            const uint32_t next = end + 1;
+            const bool nextHave = (next == b.dataPackets + 1 && b.dataPackets != 0)
+                                      ? b.trailerSeen
+                                      : testBit(b.receivedBits, next);
+            if (nextHave) {
+                break;
+            }
+            end = next;
+        }
+        for (uint32_t i = pid; i <= end; ++i) {
+            setBit(b.requestedBits, i);
+        }
+        resend_.requestResend(b.id, pid, end, b.extended);
+        StreamStatistics::add(stats_.resendRequests);
+        ++ranges;
+        pid = end + 1;
     }
-    uint32_t end = pid;
-    while (end + 1 <= last) {
-      const uint32_t next = end + 1;
-      const bool nextHave =
-          (next == b.dataPackets + 1 && b.dataPackets != 0) ? b.trailerSeen : testBit(b.receivedBits, next);
-      if (nextHave) {
-        break;
-      }
-      end = next;
-    }
-    for (uint32_t i = pid; i <= end; ++i) {
-      setBit(b.requestedBits, i);
-    }
-    resend_.requestResend(b.id, pid, end, b.extended);
-    StreamStatistics::add(stats_.resendRequests);
-    ++ranges;
-    pid = end + 1;
-  }
 }
 
 void FrameAssembler::onTimer(Clock::time_point now) {
-  if (!running_) {
-    return;
-  }
-  const StreamSettings& s = config_.settings;
-  const milliseconds packetTimeout(s.packetTimeoutMs);
-  const milliseconds resendTimeout(s.resendTimeoutMs);
-  for (Block& b : blocks_) {
-    if (!b.active) {
-      continue;
+    if (!running_) {
+        return;
     }
-    if (now - b.first >= milliseconds(s.frameTimeoutMs)) {
-      finish(b, !b.leaderSeen ? FrameStatus::NoLeader : !b.trailerSeen ? FrameStatus::NoTrailer : FrameStatus::MissingData);
-      continue;
+    const StreamSettings& s = config_.settings;
+    const milliseconds packetTimeout(s.packetTimeoutMs);
+    const milliseconds resendTimeout(s.resendTimeoutMs);
+    for (Block& b : blocks_) {
+        if (!b.active) {
+            continue;
+        }
+        if (now - b.first >= milliseconds(s.frameTimeoutMs)) {
+            finish(b, !b.leaderSeen    ? FrameStatus::NoLeader
+                      : !b.trailerSeen ? FrameStatus::NoTrailer
+                                       : FrameStatus::MissingData);
+            continue;
+        }
+        const bool quiet = b.superseded || now - b.last >= packetTimeout;
+        if (!hasGap(b, quiet)) {
+            b.resendScheduled = false;
+            continue;
+        }
+        if (!b.buffer) {
+            if (quiet && b.trailerSeen) {
+                finish(b, FrameStatus::MissingData); // nothing to fill: stop tracking it
+            }
+            continue;
+        }
+        if (!s.resendEnabled || !config_.deviceResends) {
+            if (quiet) {
+                finish(b, !b.leaderSeen    ? FrameStatus::NoLeader
+                          : !b.trailerSeen ? FrameStatus::NoTrailer
+                                           : FrameStatus::MissingData);
+            }
+            continue;
+        }
+        if (!b.resendScheduled) {
+            // Give reordered packets a packet time-out to turn up before asking for them.
+            b.resendScheduled = true;
+            b.resendDue = now + packetTimeout;
+            continue;
+        }
+        if (now < b.resendDue) {
+            continue;
+        }
+        if (b.resendRounds >= s.resendMaxRetries) {
+            finish(b, !b.leaderSeen    ? FrameStatus::NoLeader
+                      : !b.trailerSeen ? FrameStatus::NoTrailer
+                                       : FrameStatus::MissingData);
+            continue;
+        }
+        sendResends(b, quiet);
+        ++b.resendRounds;
+        b.resendDue = now + resendTimeout;
     }
-    const bool quiet = b.superseded || now - b.last >= packetTimeout;
-    if (!hasGap(b, quiet)) {
-      b.resendScheduled = false;
-      continue;
-    }
-    if (!b.buffer) {
-      if (quiet && b.trailerSeen) {
-        finish(b, FrameStatus::MissingData); // nothing to fill: stop tracking it
-      }
-      continue;
-    }
-    if (!s.resendEnabled || !config_.deviceResends) {
-      if (quiet) {
-        finish(b, !b.leaderSeen ? FrameStatus::NoLeader : !b.trailerSeen ? FrameStatus::NoTrailer : FrameStatus::MissingData);
-      }
-      continue;
-    }
-    if (!b.resendScheduled) {
-      // Give reordered packets a packet time-out to turn up before asking for them.
-      b.resendScheduled = true;
-      b.resendDue = now + packetTimeout;
-      continue;
-    }
-    if (now < b.resendDue) {
-      continue;
-    }
-    if (b.resendRounds >= s.resendMaxRetries) {
-      finish(b, !b.leaderSeen ? FrameStatus::NoLeader : !b.trailerSeen ? FrameStatus::NoTrailer : FrameStatus::MissingData);
-      continue;
-    }
-    sendResends(b, quiet);
-    ++b.resendRounds;
-    b.resendDue = now + resendTimeout;
-  }
 }
 
 FrameAssembler::Clock::time_point FrameAssembler::nextDeadline(Clock::time_point now) const {
-  Clock::time_point next = now + milliseconds(100);
-  const StreamSettings& s = config_.settings;
-  for (const Block& b : blocks_) {
-    if (!b.active) {
-      continue;
+    Clock::time_point next = now + milliseconds(100);
+    const StreamSettings& s = config_.settings;
+    for (const Block& b : blocks_) {
+        if (!b.active) {
+            continue;
+        }
+        next = std::min(next, b.first + milliseconds(s.frameTimeoutMs));
+        next = std::min(next, b.resendScheduled ? b.resendDue : b.last + milliseconds(s.packetTimeoutMs));
     }
-    next = std::min(next, b.first + milliseconds(s.frameTimeoutMs));
-    next = std::min(next, b.resendScheduled ? b.resendDue : b.last + milliseconds(s.packetTimeoutMs));
-  }
-  return std::max(next, now);
+    return std::max(next, now);
 }
 
 size_t FrameAssembler::predict(std::span<Prediction> out) const {
-  const Block* current = nullptr;
-  for (const Block& b : blocks_) {
-    if (b.active && b.buffer && b.id == newestId_) {
-      current = &b;
+    const Block* current = nullptr;
+    for (const Block& b : blocks_) {
+        if (b.active && b.buffer && b.id == newestId_) {
+            current = &b;
+        }
     }
-  }
-  if (!current || out.empty()) {
-    return 0;
-  }
-  const size_t perPacket = payloadPerPacket(*current);
-  if (perPacket == 0) {
-    return 0;
-  }
-  const uint32_t limit = current->dataPackets != 0 ? current->dataPackets : capacityPackets_;
-  size_t n = 0;
-  for (uint32_t pid = current->highestPacket + 1; pid <= limit && n < out.size(); ++pid) {
-    if (testBit(current->receivedBits, pid)) {
-      continue;
+    if (!current || out.empty()) {
+        return 0;
     }
-    const uint64_t offset = uint64_t{pid - 1} * perPacket;
-    if (offset >= current->buffer->size) {
-      break;
+    const size_t perPacket = payloadPerPacket(*current);
+    if (perPacket == 0) {
+        return 0;
     }
-    Prediction& p = out[n++];
-    p.blockId = current->id;
-    p.packetId = pid;
-    p.destination = current->buffer->memory + offset;
-    p.length = static_cast<size_t>(std::min<uint64_t>(perPacket, current->buffer->size - offset));
-    p.headerSize = current->extended ? gvsp::kExtendedHeaderSize : gvsp::kHeaderSize;
-  }
-  return n;
+    const uint32_t limit = current->dataPackets != 0 ? current->dataPackets : capacityPackets_;
+    size_t n = 0;
+    for (uint32_t pid = current->highestPacket + 1; pid <= limit && n < out.size(); ++pid) {
+        if (testBit(current->receivedBits, pid)) {
+            continue;
+        }
+        const uint64_t offset = uint64_t{pid - 1} * perPacket;
+        if (offset >= current->buffer->size) {
+            break;
+        }
+        Prediction& p = out[n++];
+        p.blockId = current->id;
+        p.packetId = pid;
+        p.destination = current->buffer->memory + offset;
+        p.length = static_cast<size_t>(std::min<uint64_t>(perPacket, current->buffer->size - offset));
+        p.headerSize = current->extended ? gvsp::kExtendedHeaderSize : gvsp::kHeaderSize;
+    }
+    return n;
 }
 
 } // namespace corvan

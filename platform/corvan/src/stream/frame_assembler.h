@@ -20,103 +20,107 @@ namespace corvan {
 
 class FrameAssembler {
 public:
-  using Clock = std::chrono::steady_clock;
+    using Clock = std::chrono::steady_clock;
 
-  struct Config {
-    uint32_t packetSize{1500};   // the device's packet size (IP datagram bytes)
-    StreamSettings settings;
-    bool deviceResends{true};    // the device offers PACKETRESEND_CMD
-    size_t maxBufferSize{0};     // largest announced buffer, sizes the packet bitmaps
-  };
+    struct Config {
+        uint32_t packetSize{1500}; // the device's packet size (IP datagram bytes)
+        StreamSettings settings;
+        bool deviceResends{true}; // the device offers PACKETRESEND_CMD
+        size_t maxBufferSize{0};  // largest announced buffer, sizes the packet bitmaps
+    };
 
-  // Where the receiver may let the kernel write a packet's payload directly.
-  struct Prediction {
-    uint64_t blockId{0};
-    uint32_t packetId{0};
-    uint8_t* destination{nullptr};
-    size_t length{0};
-    size_t headerSize{0};
-  };
+    // Where the receiver may let the kernel write a packet's payload directly.
+    struct Prediction {
+        uint64_t blockId{0};
+        uint32_t packetId{0};
+        uint8_t* destination{nullptr};
+        size_t length{0};
+        size_t headerSize{0};
+    };
 
-  FrameAssembler(FrameSink& sink, ResendSink& resend, StreamStatistics& stats);
+    FrameAssembler(FrameSink& sink, ResendSink& resend, StreamStatistics& stats);
 
-  void start(const Config& config);
-  // Gives every buffer in flight back to the sink undelivered.
-  void stop();
-  bool running() const { return running_; }
+    void start(const Config& config);
+    // Gives every buffer in flight back to the sink undelivered.
+    void stop();
+    bool running() const { return running_; }
 
-  // Fills `out` with the next packets expected for the newest block that has a buffer; returns how many.
-  size_t predict(std::span<Prediction> out) const;
+    // Fills `out` with the next packets expected for the newest block that has a buffer; returns how many.
+    size_t predict(std::span<Prediction> out) const;
 
-  // One GVSP packet from the device: `body` is what follows the header. When body.data() is already the
-  // packet's place in the buffer (a correct prediction) nothing is copied.
-  void onPacket(const gvsp::Header& header, std::span<const uint8_t> body, Clock::time_point now);
-  // Resend scheduling and time-outs; call at least every nextDeadline().
-  void onTimer(Clock::time_point now);
-  Clock::time_point nextDeadline(Clock::time_point now) const;
+    // One GVSP packet from the device: `body` is what follows the header. When body.data() is already the
+    // packet's place in the buffer (a correct prediction) nothing is copied.
+    void onPacket(const gvsp::Header& header, std::span<const uint8_t> body, Clock::time_point now);
+    // Resend scheduling and time-outs; call at least every nextDeadline().
+    void onTimer(Clock::time_point now);
+    Clock::time_point nextDeadline(Clock::time_point now) const;
 
-  // Frames reassembled at once: enough for a fast camera while resends of older frames are pending.
-  static constexpr size_t kMaxBlocks = 16;
+    // Frames reassembled at once: enough for a fast camera while resends of older frames are pending.
+    static constexpr size_t kMaxBlocks = 16;
 
 private:
-  struct Block {
-    bool active{false};
-    uint64_t id{0};
-    BufferSlot* buffer{nullptr}; // null: no buffer was queued, packets are discarded
-    bool extended{false};
-    bool leaderSeen{false};
-    bool trailerSeen{false};
-    bool oversize{false};
-    uint32_t dataPackets{0}; // N, 0 while unknown
-    uint64_t payloadBytes{0}; // from the leader, 0 while unknown
-    uint32_t shortPacket{0};  // a packet shorter than the rest, taken for the last before N was known
-    size_t shortPacketSize{0};
-    uint32_t highestPacket{0};
-    uint32_t received{0};
-    FrameInfo info;
-    Clock::time_point first{};
-    Clock::time_point last{};
-    Clock::time_point resendDue{};
-    bool resendScheduled{false};
-    bool superseded{false}; // a newer frame has begun: whatever this one still lacks is lost, not late
-    uint32_t resendRounds{0};
-    std::vector<uint64_t> receivedBits;
-    std::vector<uint64_t> requestedBits;
-  };
+    struct Block {
+        bool active{false};
+        uint64_t id{0};
+        BufferSlot* buffer{nullptr}; // null: no buffer was queued, packets are discarded
+        bool extended{false};
+        bool leaderSeen{false};
+        bool trailerSeen{false};
+        bool oversize{false};
+        uint32_t dataPackets{0};  // N, 0 while unknown
+        uint64_t payloadBytes{0}; // from the leader, 0 while unknown
+        uint32_t shortPacket{0};  // a packet shorter than the rest, taken for the last before N was known
+        size_t shortPacketSize{0};
+        uint32_t highestPacket{0};
+        uint32_t received{0};
+        FrameInfo info;
+        Clock::time_point first{};
+        Clock::time_point last{};
+        Clock::time_point resendDue{};
+        bool resendScheduled{false};
+        bool superseded{false}; // a newer frame has begun: whatever this one still lacks is lost, not late
+        uint32_t resendRounds{0};
+        std::vector<uint64_t> receivedBits;
+        std::vector<uint64_t> requestedBits;
+    };
 
-  Block* findBlock(uint64_t id);
-  Block* openBlock(const gvsp::Header& header, Clock::time_point now);
-  bool isNewer(uint64_t id, bool extended) const;
-  bool isNext(uint64_t id, bool extended) const;
-  // A leader this far behind the newest frame means the device started counting again.
-  bool isRestart(uint64_t id, bool extended) const;
-  static constexpr uint64_t kRestartDistance = 256;
-  size_t payloadPerPacket(const Block& b) const;
-  void placeData(Block& b, uint32_t packetId, std::span<const uint8_t> body);
-  // The size the last data packet must have, 0 when the leader and N do not tell.
-  size_t lastPacketSize(const Block& b) const;
-  // Once N is known, a short packet that is not the last was not the device's: forget it.
-  void recheckShortPacket(Block& b);
-  void onLeader(Block& b, std::span<const uint8_t> body);
-  void finish(Block& b, FrameStatus status);
-  void maybeComplete(Block& b);
-  bool hasGap(const Block& b, bool quiet) const;
-  void sendResends(Block& b, bool quiet);
-  uint32_t missingData(const Block& b) const;
-  static bool testBit(const std::vector<uint64_t>& bits, uint32_t i) { return (bits[i / 64] >> (i % 64)) & 1u; }
-  static void setBit(std::vector<uint64_t>& bits, uint32_t i) { bits[i / 64] |= uint64_t{1} << (i % 64); }
-  static void clearBit(std::vector<uint64_t>& bits, uint32_t i) { bits[i / 64] &= ~(uint64_t{1} << (i % 64)); }
+    Block* findBlock(uint64_t id);
+    Block* openBlock(const gvsp::Header& header, Clock::time_point now);
+    bool isNewer(uint64_t id, bool extended) const;
+    bool isNext(uint64_t id, bool extended) const;
+    // A leader this far behind the newest frame means the device started counting again.
+    bool isRestart(uint64_t id, bool extended) const;
+    static constexpr uint64_t kRestartDistance = 256;
+    size_t payloadPerPacket(const Block& b) const;
+    void placeData(Block& b, uint32_t packetId, std::span<const uint8_t> body);
+    // The size the last data packet must have, 0 when the leader and N do not tell.
+    size_t lastPacketSize(const Block& b) const;
+    // Once N is known, a short packet that is not the last was not the device's: forget it.
+    void recheckShortPacket(Block& b);
+    void onLeader(Block& b, std::span<const uint8_t> body);
+    void finish(Block& b, FrameStatus status);
+    void maybeComplete(Block& b);
+    bool hasGap(const Block& b, bool quiet) const;
+    void sendResends(Block& b, bool quiet);
+    uint32_t missingData(const Block& b) const;
+    static bool testBit(const std::vector<uint64_t>& bits, uint32_t i) {
+        return (bits[i / 64] >> (i % 64)) & 1u;
+    }
+    static void setBit(std::vector<uint64_t>& bits, uint32_t i) { bits[i / 64] |= uint64_t{1} << (i % 64); }
+    static void clearBit(std::vector<uint64_t>& bits, uint32_t i) {
+        bits[i / 64] &= ~(uint64_t{1} << (i % 64));
+    }
 
-  FrameSink& sink_;
-  ResendSink& resend_;
-  StreamStatistics& stats_;
-  Config config_;
-  bool running_{false};
-  uint32_t capacityPackets_{0}; // data packets a bitmap holds
-  std::array<Block, kMaxBlocks> blocks_;
-  bool haveNewest_{false};
-  uint64_t newestId_{0};
-  bool newestHasLeader_{false}; // a frame without one may not be followed by another begun without one
+    FrameSink& sink_;
+    ResendSink& resend_;
+    StreamStatistics& stats_;
+    Config config_;
+    bool running_{false};
+    uint32_t capacityPackets_{0}; // data packets a bitmap holds
+    std::array<Block, kMaxBlocks> blocks_;
+    bool haveNewest_{false};
+    uint64_t newestId_{0};
+    bool newestHasLeader_{false}; // a frame without one may not be followed by another begun without one
 };
 
 } // namespace corvan

@@ -3,231 +3,235 @@
 
 #include "gvcp/gvcp_packet.h"
 
-#include <arpa/inet.h>
-#include <poll.h>
-#include <pthread.h>
-#include <sys/eventfd.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
 
 namespace corvan {
 
 using namespace std::chrono;
 
 size_t setReceiveBuffer(int fd, size_t bytes) {
-  const int wanted = static_cast<int>(std::min<size_t>(bytes, 0x7FFFFFFF));
-  // SO_RCVBUFFORCE passes rmem_max when we may (CAP_NET_ADMIN); otherwise the capped request stands.
-  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0) {
-    (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
-  }
-  int granted = 0;
-  socklen_t len = sizeof granted;
-  ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len);
-  return static_cast<size_t>(granted) / 2; // the kernel reports twice the usable size
+    const int wanted = static_cast<int>(std::min<size_t>(bytes, 0x7FFFFFFF));
+    // SO_RCVBUFFORCE passes rmem_max when we may (CAP_NET_ADMIN); otherwise the capped request stands.
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0) {
+        (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+    }
+    int granted = 0;
+    socklen_t len = sizeof granted;
+    ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len);
+    return static_cast<size_t>(granted) / 2; // the kernel reports twice the usable size
 }
 
 size_t kernelReceiveBufferMax() {
-  std::ifstream in("/proc/sys/net/core/rmem_max");
-  size_t value = 0;
-  in >> value;
-  return value;
+    std::ifstream in("/proc/sys/net/core/rmem_max");
+    size_t value = 0;
+    in >> value;
+    return value;
 }
 
 Receiver::Receiver(UdpSocket dataSocket, Setup setup, FrameSink& sink, StreamStatistics& stats)
     : socket_(std::move(dataSocket)), setup_(setup), stats_(stats),
       wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), assembler_(sink, *this, stats) {
-  if (ok(UdpSocket::open({setup.localAddress, 0}, resendSocket_))) {
-    (void)resendSocket_.connect({setup.deviceAddress, gvcp::kPort});
-  }
-  stagingSize_ = 9216;
-  staging_.assign(kBatch * stagingSize_, 0);
-  thread_ = std::jthread([this](std::stop_token stop) {
-    ::pthread_setname_np(::pthread_self(), "corvan-rx"); // seen in top -H and debuggers
-    run(stop);
-  });
+    if (ok(UdpSocket::open({setup.localAddress, 0}, resendSocket_))) {
+        (void)resendSocket_.connect({setup.deviceAddress, gvcp::kPort});
+    }
+    stagingSize_ = 9216;
+    staging_.assign(kBatch * stagingSize_, 0);
+    thread_ = std::jthread([this](std::stop_token stop) {
+        ::pthread_setname_np(::pthread_self(), "corvan-rx"); // seen in top -H and debuggers
+        run(stop);
+    });
 }
 
 Receiver::~Receiver() {
-  thread_.request_stop();
-  const uint64_t one = 1;
-  (void)!::write(wakeFd_.get(), &one, sizeof one);
-  if (thread_.joinable()) {
-    thread_.join();
-  }
+    thread_.request_stop();
+    const uint64_t one = 1;
+    (void)!::write(wakeFd_.get(), &one, sizeof one);
+    if (thread_.joinable()) {
+        thread_.join();
+    }
 }
 
 void Receiver::startAcquisition(const FrameAssembler::Config& config) {
-  std::lock_guard lock(assemblerMutex_);
-  // Staging holds a whole datagram of the negotiated size; sized here, never per packet.
-  const size_t need = std::max<size_t>(config.packetSize, 1500) + 64;
-  if (need > stagingSize_) {
-    stagingSize_ = need;
-    staging_.assign(kBatch * stagingSize_, 0);
-  }
-  (void)setReceiveBuffer(socket_.fd(), size_t{config.settings.socketBufferKiB} * 1024);
-  assembler_.start(config);
-  directPlacement_ = config.settings.directPlacement;
-  stats_.bandwidthMbps.store(0, std::memory_order_relaxed);
-  stats_.frameRate.store(0, std::memory_order_relaxed);
-  rateStart_ = FrameAssembler::Clock::now();
-  rateBytes_ = stats_.payloadBytes.load(std::memory_order_relaxed);
-  rateFrames_ = stats_.framesDelivered.load(std::memory_order_relaxed);
+    std::lock_guard lock(assemblerMutex_);
+    // Staging holds a whole datagram of the negotiated size; sized here, never per packet.
+    const size_t need = std::max<size_t>(config.packetSize, 1500) + 64;
+    if (need > stagingSize_) {
+        stagingSize_ = need;
+        staging_.assign(kBatch * stagingSize_, 0);
+    }
+    (void)setReceiveBuffer(socket_.fd(), size_t{config.settings.socketBufferKiB} * 1024);
+    assembler_.start(config);
+    directPlacement_ = config.settings.directPlacement;
+    stats_.bandwidthMbps.store(0, std::memory_order_relaxed);
+    stats_.frameRate.store(0, std::memory_order_relaxed);
+    rateStart_ = FrameAssembler::Clock::now();
+    rateBytes_ = stats_.payloadBytes.load(std::memory_order_relaxed);
+    rateFrames_ = stats_.framesDelivered.load(std::memory_order_relaxed);
 }
 
 void Receiver::stopAcquisition() {
-  std::lock_guard lock(assemblerMutex_);
-  assembler_.stop(); // the rates of the last second stay readable after a stop
+    std::lock_guard lock(assemblerMutex_);
+    assembler_.stop(); // the rates of the last second stay readable after a stop
 }
 
 void Receiver::requestResend(uint64_t blockId, uint32_t firstPacket, uint32_t lastPacket, bool extendedIds) {
-  resendId_ = static_cast<uint16_t>(resendId_ + 1);
-  if (resendId_ == 0) {
-    resendId_ = 1;
-  }
-  const gvcp::CommandBuffer command =
-      gvcp::makePacketResend(resendId_, setup_.streamChannel, blockId, firstPacket, lastPacket, extendedIds);
-  (void)resendSocket_.send(command.view());
+    resendId_ = static_cast<uint16_t>(resendId_ + 1);
+    if (resendId_ == 0) {
+        resendId_ = 1;
+    }
+    const gvcp::CommandBuffer command = gvcp::makePacketResend(resendId_, setup_.streamChannel, blockId,
+                                                               firstPacket, lastPacket, extendedIds);
+    (void)resendSocket_.send(command.view());
 }
 
 void Receiver::run(const std::stop_token& stop) {
-  while (!stop.stop_requested()) {
-    int timeoutMs = 100;
-    {
-      std::lock_guard lock(assemblerMutex_);
-      if (assembler_.running()) {
-        const auto now = FrameAssembler::Clock::now();
-        assembler_.onTimer(now);
-        const auto due = assembler_.nextDeadline(now);
-        timeoutMs = static_cast<int>(std::clamp<int64_t>(duration_cast<milliseconds>(due - now).count(), 1, 100));
-      }
+    while (!stop.stop_requested()) {
+        int timeoutMs = 100;
+        {
+            std::lock_guard lock(assemblerMutex_);
+            if (assembler_.running()) {
+                const auto now = FrameAssembler::Clock::now();
+                assembler_.onTimer(now);
+                const auto due = assembler_.nextDeadline(now);
+                timeoutMs = static_cast<int>(
+                    std::clamp<int64_t>(duration_cast<milliseconds>(due - now).count(), 1, 100));
+            }
+        }
+        pollfd fds[2] = {{socket_.fd(), POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs);
+        if (ready <= 0) {
+            continue;
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            uint64_t drained = 0;
+            (void)!::read(wakeFd_.get(), &drained, sizeof drained);
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            std::lock_guard lock(assemblerMutex_);
+            receiveBatch();
+        }
     }
-    pollfd fds[2] = {{socket_.fd(), POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
-    const int ready = ::poll(fds, 2, timeoutMs);
-    if (ready <= 0) {
-      continue;
-    }
-    if ((fds[1].revents & POLLIN) != 0) {
-      uint64_t drained = 0;
-      (void)!::read(wakeFd_.get(), &drained, sizeof drained);
-    }
-    if ((fds[0].revents & POLLIN) != 0) {
-      std::lock_guard lock(assemblerMutex_);
-      receiveBatch();
-    }
-  }
 }
 
 void Receiver::receiveBatch() {
-  const size_t predicted = assembler_.running() && directPlacement_ ? assembler_.predict(predictions_) : 0;
-  for (size_t i = 0; i < kBatch; ++i) {
-    uint8_t* staging = staging_.data() + i * stagingSize_;
-    iovec* iov = &iovecs_[i * 3];
-    msghdr& h = messages_[i].msg_hdr;
-    h = msghdr{};
-    h.msg_name = &senders_[i];
-    h.msg_namelen = sizeof(sockaddr_in);
-    h.msg_iov = iov;
-    if (i < predicted) {
-      // Header into scratch, payload straight into its predicted place, anything longer into staging.
-      const FrameAssembler::Prediction& p = predictions_[i];
-      iov[0] = {headers_[i].data(), p.headerSize};
-      iov[1] = {p.destination, p.length};
-      iov[2] = {staging, stagingSize_};
-      h.msg_iovlen = 3;
-    } else {
-      iov[0] = {staging, stagingSize_};
-      h.msg_iovlen = 1;
+    const size_t predicted = assembler_.running() && directPlacement_ ? assembler_.predict(predictions_) : 0;
+    for (size_t i = 0; i < kBatch; ++i) {
+        uint8_t* staging = staging_.data() + i * stagingSize_;
+        iovec* iov = &iovecs_[i * 3];
+        msghdr& h = messages_[i].msg_hdr;
+        h = msghdr{};
+        h.msg_name = &senders_[i];
+        h.msg_namelen = sizeof(sockaddr_in);
+        h.msg_iov = iov;
+        if (i < predicted) {
+            // Header into scratch, payload straight into its predicted place, anything longer into staging.
+            const FrameAssembler::Prediction& p = predictions_[i];
+            iov[0] = {headers_[i].data(), p.headerSize};
+            iov[1] = {p.destination, p.length};
+            iov[2] = {staging, stagingSize_};
+            h.msg_iovlen = 3;
+        } else {
+            iov[0] = {staging, stagingSize_};
+            h.msg_iovlen = 1;
+        }
     }
-  }
-  const int count = ::recvmmsg(socket_.fd(), messages_.data(), kBatch, MSG_DONTWAIT, nullptr);
-  if (count <= 0) {
-    return;
-  }
-  const auto now = FrameAssembler::Clock::now();
+    const int count = ::recvmmsg(socket_.fd(), messages_.data(), kBatch, MSG_DONTWAIT, nullptr);
+    if (count <= 0) {
+        return;
+    }
+    const auto now = FrameAssembler::Clock::now();
 
-  // Pass 1: find each packet's header and body. A predicted packet that is not the one its place was
-  // meant for is moved out to its staging area now, before any other packet of the batch is placed.
-  struct Parsed {
-    bool valid{false};
-    gvsp::Header header;
-    std::span<const uint8_t> body;
-  };
-  std::array<Parsed, kBatch> parsed{};
-  for (int i = 0; i < count; ++i) {
-    const msghdr& h = messages_[static_cast<size_t>(i)].msg_hdr;
-    const size_t length = messages_[static_cast<size_t>(i)].msg_len;
-    Parsed& out = parsed[static_cast<size_t>(i)];
-    if ((h.msg_flags & MSG_TRUNC) != 0 || ntohl(senders_[static_cast<size_t>(i)].sin_addr.s_addr) != setup_.deviceAddress) {
-      StreamStatistics::add(stats_.packetsDropped);
-      continue;
-    }
-    uint8_t* staging = staging_.data() + static_cast<size_t>(i) * stagingSize_;
-    if (static_cast<size_t>(i) < predicted) {
-      const FrameAssembler::Prediction& p = predictions_[static_cast<size_t>(i)];
-      // The datagram lies in three pieces: header scratch, the predicted place, then staging.
-      const size_t headerPart = std::min(length, p.headerSize);
-      const size_t placed = std::min(length - headerPart, p.length);
-      const size_t rest = length - headerPart - placed;
-      const auto header = gvsp::parseHeader({headers_[static_cast<size_t>(i)].data(), headerPart});
-      if (header && header->size() == p.headerSize && rest == 0 && header->format == gvsp::Format::Payload &&
-          header->blockId == p.blockId && header->packetId == p.packetId) {
+    // Pass 1: find each packet's header and body. A predicted packet that is not the one its place was
+    // meant for is moved out to its staging area now, before any other packet of the batch is placed.
+    struct Parsed {
+        bool valid{false};
+        gvsp::Header header;
+        std::span<const uint8_t> body;
+    };
+    std::array<Parsed, kBatch> parsed{};
+    for (int i = 0; i < count; ++i) {
+        const msghdr& h = messages_[static_cast<size_t>(i)].msg_hdr;
+        const size_t length = messages_[static_cast<size_t>(i)].msg_len;
+        Parsed& out = parsed[static_cast<size_t>(i)];
+        if ((h.msg_flags & MSG_TRUNC) != 0 ||
+            ntohl(senders_[static_cast<size_t>(i)].sin_addr.s_addr) != setup_.deviceAddress) {
+            StreamStatistics::add(stats_.packetsDropped);
+            continue;
+        }
+        uint8_t* staging = staging_.data() + static_cast<size_t>(i) * stagingSize_;
+        if (static_cast<size_t>(i) < predicted) {
+            const FrameAssembler::Prediction& p = predictions_[static_cast<size_t>(i)];
+            // The datagram lies in three pieces: header scratch, the predicted place, then staging.
+            const size_t headerPart = std::min(length, p.headerSize);
+            const size_t placed = std::min(length - headerPart, p.length);
+            const size_t rest = length - headerPart - placed;
+            const auto header = gvsp::parseHeader({headers_[static_cast<size_t>(i)].data(), headerPart});
+            if (header && header->size() == p.headerSize && rest == 0 &&
+                header->format == gvsp::Format::Payload && header->blockId == p.blockId &&
+                header->packetId == p.packetId) {
+                out.header = *header;
+                out.body = {p.destination, placed};
+                out.valid = true;
+                continue;
+            }
+            // Not the packet its place was meant for (or longer than it): join the pieces in staging, so that
+            // a leader, trailer or other packet comes through whole, and parse it like any unpredicted one.
+            if (length > stagingSize_) {
+                StreamStatistics::add(stats_.packetsDropped);
+                continue;
+            }
+            std::memmove(staging + headerPart + placed, staging, rest);
+            std::memcpy(staging + headerPart, p.destination, placed);
+            std::memcpy(staging, headers_[static_cast<size_t>(i)].data(), headerPart);
+        }
+        const auto header = gvsp::parseHeader({staging, length});
+        if (!header) {
+            StreamStatistics::add(stats_.packetsDropped);
+            continue;
+        }
         out.header = *header;
-        out.body = {p.destination, placed};
+        out.body = {staging + header->size(), length - header->size()};
         out.valid = true;
-        continue;
-      }
-      // Not the packet its place was meant for (or longer than it): join the pieces in staging, so that
-      // a leader, trailer or other packet comes through whole, and parse it like any unpredicted one.
-      if (length > stagingSize_) {
-        StreamStatistics::add(stats_.packetsDropped);
-        continue;
-      }
-      std::memmove(staging + headerPart + placed, staging, rest);
-      std::memcpy(staging + headerPart, p.destination, placed);
-      std::memcpy(staging, headers_[static_cast<size_t>(i)].data(), headerPart);
     }
-    const auto header = gvsp::parseHeader({staging, length});
-    if (!header) {
-      StreamStatistics::add(stats_.packetsDropped);
-      continue;
+    // Pass 2: reassembly, in arrival order.
+    for (int i = 0; i < count; ++i) {
+        const Parsed& p = parsed[static_cast<size_t>(i)];
+        if (!p.valid) {
+            continue;
+        }
+        if (!assembler_.running()) {
+            StreamStatistics::add(stats_.packetsDropped); // no acquisition: nothing to fill
+            continue;
+        }
+        assembler_.onPacket(p.header, p.body, now);
     }
-    out.header = *header;
-    out.body = {staging + header->size(), length - header->size()};
-    out.valid = true;
-  }
-  // Pass 2: reassembly, in arrival order.
-  for (int i = 0; i < count; ++i) {
-    const Parsed& p = parsed[static_cast<size_t>(i)];
-    if (!p.valid) {
-      continue;
-    }
-    if (!assembler_.running()) {
-      StreamStatistics::add(stats_.packetsDropped); // no acquisition: nothing to fill
-      continue;
-    }
-    assembler_.onPacket(p.header, p.body, now);
-  }
-  updateRates(now);
+    updateRates(now);
 }
 
 void Receiver::updateRates(FrameAssembler::Clock::time_point now) {
-  const auto elapsed = now - rateStart_;
-  if (elapsed < seconds(1)) {
-    return;
-  }
-  const uint64_t bytes = stats_.payloadBytes.load(std::memory_order_relaxed);
-  const uint64_t frames = stats_.framesDelivered.load(std::memory_order_relaxed);
-  const double secondsElapsed = duration<double>(elapsed).count();
-  stats_.bandwidthMbps.store(static_cast<uint64_t>(static_cast<double>(bytes - rateBytes_) * 8 / 1e6 / secondsElapsed),
-                             std::memory_order_relaxed);
-  stats_.frameRate.store(static_cast<uint64_t>(static_cast<double>(frames - rateFrames_) / secondsElapsed + 0.5),
-                         std::memory_order_relaxed);
-  rateStart_ = now;
-  rateBytes_ = bytes;
-  rateFrames_ = frames;
+    const auto elapsed = now - rateStart_;
+    if (elapsed < seconds(1)) {
+        return;
+    }
+    const uint64_t bytes = stats_.payloadBytes.load(std::memory_order_relaxed);
+    const uint64_t frames = stats_.framesDelivered.load(std::memory_order_relaxed);
+    const double secondsElapsed = duration<double>(elapsed).count();
+    stats_.bandwidthMbps.store(
+        static_cast<uint64_t>(static_cast<double>(bytes - rateBytes_) * 8 / 1e6 / secondsElapsed),
+        std::memory_order_relaxed);
+    stats_.frameRate.store(
+        static_cast<uint64_t>(static_cast<double>(frames - rateFrames_) / secondsElapsed + 0.5),
+        std::memory_order_relaxed);
+    rateStart_ = now;
+    rateBytes_ = bytes;
+    rateFrames_ = frames;
 }
 
 } // namespace corvan

@@ -12,11 +12,10 @@
 #include "handles/unique_fd.h"
 #include "stream/frame_assembler.h"
 
-#include <sys/socket.h>
-
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <sys/socket.h>
 #include <thread>
 #include <vector>
 
@@ -24,51 +23,52 @@ namespace corvan {
 
 class Receiver final : public ResendSink {
 public:
-  struct Setup {
-    uint32_t deviceAddress{0}; // packets from any other sender are dropped
-    uint32_t localAddress{0};  // resend requests leave from here
-    uint16_t streamChannel{0};
-  };
+    struct Setup {
+        uint32_t deviceAddress{0}; // packets from any other sender are dropped
+        uint32_t localAddress{0};  // resend requests leave from here
+        uint16_t streamChannel{0};
+    };
 
-  Receiver(UdpSocket dataSocket, Setup setup, FrameSink& sink, StreamStatistics& stats);
-  ~Receiver() override;
-  Receiver(const Receiver&) = delete;
-  Receiver& operator=(const Receiver&) = delete;
+    Receiver(UdpSocket dataSocket, Setup setup, FrameSink& sink, StreamStatistics& stats);
+    ~Receiver() override;
+    Receiver(const Receiver&) = delete;
+    Receiver& operator=(const Receiver&) = delete;
 
-  void startAcquisition(const FrameAssembler::Config& config);
-  void stopAcquisition();
+    void startAcquisition(const FrameAssembler::Config& config);
+    void stopAcquisition();
 
-  void requestResend(uint64_t blockId, uint32_t firstPacket, uint32_t lastPacket, bool extendedIds) override;
+    void requestResend(uint64_t blockId, uint32_t firstPacket, uint32_t lastPacket,
+                       bool extendedIds) override;
 
-  static constexpr size_t kBatch = 64;
+    static constexpr size_t kBatch = 64;
 
 private:
-  void run(const std::stop_token& stop);
-  void receiveBatch();
-  void updateRates(FrameAssembler::Clock::time_point now);
+    void run(const std::stop_token& stop);
+    void receiveBatch();
+    void updateRates(FrameAssembler::Clock::time_point now);
 
-  UdpSocket socket_;
-  UdpSocket resendSocket_;
-  Setup setup_;
-  StreamStatistics& stats_;
-  UniqueFd wakeFd_;
-  uint16_t resendId_{0}; // receiver thread only (requestResend runs inside a batch)
+    UdpSocket socket_;
+    UdpSocket resendSocket_;
+    Setup setup_;
+    StreamStatistics& stats_;
+    UniqueFd wakeFd_;
+    uint16_t resendId_{0}; // receiver thread only (requestResend runs inside a batch)
 
-  std::mutex assemblerMutex_; // guards assembler_, the batch buffers and the rate window
-  FrameAssembler assembler_;
-  bool directPlacement_{true}; // the stream setting, taken at start
-  size_t stagingSize_{0};
-  std::vector<uint8_t> staging_;
-  std::array<std::array<uint8_t, 32>, kBatch> headers_{};
-  std::array<iovec, kBatch * 3> iovecs_{};
-  std::array<mmsghdr, kBatch> messages_{};
-  std::array<sockaddr_in, kBatch> senders_{};
-  std::array<FrameAssembler::Prediction, kBatch> predictions_{};
-  FrameAssembler::Clock::time_point rateStart_{};
-  uint64_t rateBytes_{0};
-  uint64_t rateFrames_{0};
+    std::mutex assemblerMutex_; // guards assembler_, the batch buffers and the rate window
+    FrameAssembler assembler_;
+    bool directPlacement_{true}; // the stream setting, taken at start
+    size_t stagingSize_{0};
+    std::vector<uint8_t> staging_;
+    std::array<std::array<uint8_t, 32>, kBatch> headers_{};
+    std::array<iovec, kBatch * 3> iovecs_{};
+    std::array<mmsghdr, kBatch> messages_{};
+    std::array<sockaddr_in, kBatch> senders_{};
+    std::array<FrameAssembler::Prediction, kBatch> predictions_{};
+    FrameAssembler::Clock::time_point rateStart_{};
+    uint64_t rateBytes_{0};
+    uint64_t rateFrames_{0};
 
-  std::jthread thread_; // last: stopped and joined before the members it uses go away
+    std::jthread thread_; // last: stopped and joined before the members it uses go away
 };
 
 // Asks the kernel for `bytes` of receive buffer; gives what it granted (capped by net.core.rmem_max).

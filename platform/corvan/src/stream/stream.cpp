@@ -1,376 +1,414 @@
 // Data stream: buffer queues, events, statistics and acquisition control.
 #include "stream/stream.h"
 
-#include "corvan.h"
 #include "api/producer_settings.h"
+#include "corvan.h"
 #include "gvcp/bootstrap.h"
 #include "gvcp/control_channel.h"
 
+#include <algorithm>
 #include <poll.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 namespace corvan {
 
 Stream::Stream(Setup setup, UdpSocket socket) : setup_(std::move(setup)) {
-  Receiver::Setup r;
-  r.deviceAddress = setup_.deviceAddress;
-  r.localAddress = setup_.localAddress;
-  r.streamChannel = static_cast<uint16_t>(setup_.channel);
-  receiver_ = std::make_unique<Receiver>(std::move(socket), r, *this, stats_);
+    Receiver::Setup r;
+    r.deviceAddress = setup_.deviceAddress;
+    r.localAddress = setup_.localAddress;
+    r.streamChannel = static_cast<uint16_t>(setup_.channel);
+    receiver_ = std::make_unique<Receiver>(std::move(socket), r, *this, stats_);
 }
 
-Stream::~Stream() { close(); }
+Stream::~Stream() {
+    close();
+}
 
 void Stream::close() {
-  std::lock_guard control(controlMutex_);
-  {
-    std::lock_guard lock(queueMutex_);
-    if (closed_) {
-      return;
+    std::lock_guard control(controlMutex_);
+    {
+        std::lock_guard lock(queueMutex_);
+        if (closed_) {
+            return;
+        }
+        closed_ = true;
     }
-    closed_ = true;
-  }
-  receiver_->stopAcquisition();
-  std::vector<uint32_t> handles;
-  uint32_t event = 0;
-  {
-    std::lock_guard lock(queueMutex_);
-    acquiring_ = false;
-    for (const auto& slot : slots_) {
-      if (slot->state != BufferState::Free) {
-        handles.push_back(slot->handle);
-      }
+    receiver_->stopAcquisition();
+    std::vector<uint32_t> handles;
+    uint32_t event = 0;
+    {
+        std::lock_guard lock(queueMutex_);
+        acquiring_ = false;
+        for (const auto& slot : slots_) {
+            if (slot->state != BufferState::Free) {
+                handles.push_back(slot->handle);
+            }
+        }
+        slots_.clear();
+        input_.clear();
+        output_.clear();
+        event = eventHandle_;
+        eventHandle_ = 0;
+        eventFd_ = -1;
     }
-    slots_.clear();
-    input_.clear();
-    output_.clear();
-    event = eventHandle_;
-    eventHandle_ = 0;
-    eventFd_ = -1;
-  }
-  for (const uint32_t h : handles) {
-    (void)HandleTable::global().remove(h, ObjectKind::Buffer);
-  }
-  if (event != 0) {
-    (void)HandleTable::global().remove(event, ObjectKind::Event);
-  }
-  receiver_.reset(); // joins the receiver thread and closes the socket
-  if (setup_.control && setup_.controlHeld) {
-    // Tell the device to stop sending to a port nobody listens on any more.
-    (void)setup_.control->writeRegister(bootstrap::streamRegister(bootstrap::kStreamPort, setup_.channel), 0);
-  }
+    for (const uint32_t h : handles) {
+        (void)HandleTable::global().remove(h, ObjectKind::Buffer);
+    }
+    if (event != 0) {
+        (void)HandleTable::global().remove(event, ObjectKind::Event);
+    }
+    receiver_.reset(); // joins the receiver thread and closes the socket
+    if (setup_.control && setup_.controlHeld) {
+        // Tell the device to stop sending to a port nobody listens on any more.
+        (void)setup_.control->writeRegister(bootstrap::streamRegister(bootstrap::kStreamPort, setup_.channel),
+                                            0);
+    }
 }
 
 BufferSlot* Stream::slotOf(uint32_t handle) const {
-  const auto ref = HandleTable::global().find<BufferRef>(handle);
-  if (!ref || ref->stream != this) {
-    return nullptr;
-  }
-  for (const auto& slot : slots_) {
-    if (slot->handle == handle && slot->state != BufferState::Free) {
-      return slot.get();
+    const auto ref = HandleTable::global().find<BufferRef>(handle);
+    if (!ref || ref->stream != this) {
+        return nullptr;
     }
-  }
-  return nullptr;
+    for (const auto& slot : slots_) {
+        if (slot->handle == handle && slot->state != BufferState::Free) {
+            return slot.get();
+        }
+    }
+    return nullptr;
 }
 
 Status Stream::announce(void* memory, size_t size, void* userPointer, uint32_t& handle) {
-  if (!memory || size == 0) {
-    return Status::InvalidParameter;
-  }
-  auto ref = std::make_shared<BufferRef>();
-  ref->stream = this;
-  std::lock_guard lock(queueMutex_);
-  if (closed_) {
-    return Status::InvalidHandle;
-  }
-  for (const auto& slot : slots_) {
-    if (slot->state != BufferState::Free && slot->memory == memory) {
-      return Status::InvalidParameter;
+    if (!memory || size == 0) {
+        return Status::InvalidParameter;
     }
-  }
-  handle = HandleTable::global().add(ref);
-  if (handle == 0) {
-    return Status::Error;
-  }
-  BufferSlot* slot = nullptr;
-  for (const auto& s : slots_) {
-    if (s->state == BufferState::Free) {
-      slot = s.get();
-      break;
+    auto ref = std::make_shared<BufferRef>();
+    ref->stream = this;
+    std::lock_guard lock(queueMutex_);
+    if (closed_) {
+        return Status::InvalidHandle;
     }
-  }
-  if (!slot) {
-    slots_.push_back(std::make_unique<BufferSlot>());
-    slot = slots_.back().get();
-    // Room for every buffer in both queues, so queueing and delivery never allocate.
-    input_.reserve(slots_.size());
-    output_.reserve(slots_.size());
-  }
-  *slot = BufferSlot{};
-  slot->memory = static_cast<uint8_t*>(memory);
-  slot->size = size;
-  slot->userPointer = userPointer;
-  slot->handle = handle;
-  slot->state = BufferState::Idle;
-  return Status::Success;
+    for (const auto& slot : slots_) {
+        if (slot->state != BufferState::Free && slot->memory == memory) {
+            return Status::InvalidParameter;
+        }
+    }
+    handle = HandleTable::global().add(ref);
+    if (handle == 0) {
+        return Status::Error;
+    }
+    BufferSlot* slot = nullptr;
+    for (const auto& s : slots_) {
+        if (s->state == BufferState::Free) {
+            slot = s.get();
+            break;
+        }
+    }
+    if (!slot) {
+        slots_.push_back(std::make_unique<BufferSlot>());
+        slot = slots_.back().get();
+        // Room for every buffer in both queues, so queueing and delivery never allocate.
+        input_.reserve(slots_.size());
+        output_.reserve(slots_.size());
+    }
+    *slot = BufferSlot{};
+    slot->memory = static_cast<uint8_t*>(memory);
+    slot->size = size;
+    slot->userPointer = userPointer;
+    slot->handle = handle;
+    slot->state = BufferState::Idle;
+    return Status::Success;
 }
 
 Status Stream::queue(uint32_t handle) {
-  std::lock_guard lock(queueMutex_);
-  BufferSlot* slot = slotOf(handle);
-  if (!slot) {
-    return Status::InvalidHandle;
-  }
-  if (slot->state != BufferState::Idle) {
-    return Status::InvalidParameter;
-  }
-  slot->state = BufferState::Queued;
-  input_.push_back(slot);
-  return Status::Success;
-}
-
-void Stream::removeFromQueues(BufferSlot* slot) {
-  std::erase(input_, slot);
-  std::erase(output_, slot);
-}
-
-Status Stream::revoke(uint32_t handle, void** memory, void** userPointer) {
-  {
     std::lock_guard lock(queueMutex_);
     BufferSlot* slot = slotOf(handle);
     if (!slot) {
-      return Status::InvalidHandle;
+        return Status::InvalidHandle;
     }
-    if (slot->state == BufferState::Filling) {
-      return Status::AccessDenied;
+    if (slot->state != BufferState::Idle) {
+        return Status::InvalidParameter;
     }
-    removeFromQueues(slot);
-    if (output_.empty()) {
-      drainEvent();
+    slot->state = BufferState::Queued;
+    input_.push_back(slot);
+    return Status::Success;
+}
+
+void Stream::removeFromQueues(BufferSlot* slot) {
+    std::erase(input_, slot);
+    std::erase(output_, slot);
+}
+
+Status Stream::revoke(uint32_t handle, void** memory, void** userPointer) {
+    {
+        std::lock_guard lock(queueMutex_);
+        BufferSlot* slot = slotOf(handle);
+        if (!slot) {
+            return Status::InvalidHandle;
+        }
+        if (slot->state == BufferState::Filling) {
+            return Status::AccessDenied;
+        }
+        removeFromQueues(slot);
+        if (output_.empty()) {
+            drainEvent();
+        }
+        if (memory) {
+            *memory = slot->memory;
+        }
+        if (userPointer) {
+            *userPointer = slot->userPointer;
+        }
+        slot->state = BufferState::Free;
+        slot->handle = 0;
     }
-    if (memory) {
-      *memory = slot->memory;
-    }
-    if (userPointer) {
-      *userPointer = slot->userPointer;
-    }
-    slot->state = BufferState::Free;
-    slot->handle = 0;
-  }
-  (void)HandleTable::global().remove(handle, ObjectKind::Buffer);
-  return Status::Success;
+    (void)HandleTable::global().remove(handle, ObjectKind::Buffer);
+    return Status::Success;
 }
 
 Status Stream::startAcquisition(uint64_t frameCount) {
-  if (frameCount == 0) {
-    return Status::InvalidParameter;
-  }
-  FrameAssembler::Config config;
-  std::lock_guard control(controlMutex_);
-  {
-    std::lock_guard lock(queueMutex_);
-    if (closed_) {
-      return Status::InvalidHandle;
+    if (frameCount == 0) {
+        return Status::InvalidParameter;
     }
-    if (acquiring_) {
-      return Status::AccessDenied;
+    FrameAssembler::Config config;
+    std::lock_guard control(controlMutex_);
+    {
+        std::lock_guard lock(queueMutex_);
+        if (closed_) {
+            return Status::InvalidHandle;
+        }
+        if (acquiring_) {
+            return Status::AccessDenied;
+        }
+        acquiring_ = true;
+        frameLimit_ = frameCount;
+        claimedThisRun_ = 0;
+        for (const auto& slot : slots_) {
+            config.maxBufferSize = std::max(config.maxBufferSize, slot->size);
+        }
     }
-    acquiring_ = true;
-    frameLimit_ = frameCount;
-    claimedThisRun_ = 0;
-    for (const auto& slot : slots_) {
-      config.maxBufferSize = std::max(config.maxBufferSize, slot->size);
-    }
-  }
-  config.packetSize = setup_.packetSize;
-  config.deviceResends = setup_.deviceResends;
-  config.settings = setup_.settings->streamSettings();
-  // Buffers announced later than this may be larger; size the bitmaps with room to spare.
-  config.maxBufferSize = std::max<size_t>(config.maxBufferSize, 64 * 1024 * 1024);
-  receiver_->startAcquisition(config);
-  return Status::Success;
+    config.packetSize = setup_.packetSize;
+    config.deviceResends = setup_.deviceResends;
+    config.settings = setup_.settings->streamSettings();
+    // Buffers announced later than this may be larger; size the bitmaps with room to spare.
+    config.maxBufferSize = std::max<size_t>(config.maxBufferSize, 64 * 1024 * 1024);
+    receiver_->startAcquisition(config);
+    return Status::Success;
 }
 
 Status Stream::stopAcquisition() {
-  std::lock_guard control(controlMutex_);
-  {
-    std::lock_guard lock(queueMutex_);
-    if (closed_) {
-      return Status::InvalidHandle;
+    std::lock_guard control(controlMutex_);
+    {
+        std::lock_guard lock(queueMutex_);
+        if (closed_) {
+            return Status::InvalidHandle;
+        }
+        acquiring_ = false;
     }
-    acquiring_ = false;
-  }
-  receiver_->stopAcquisition(); // gives buffers being filled back to the input queue
-  // A stopped stream holds its buffers announced but not queued, so that the next start can queue each
-  // of them again; frames nobody took are dropped with the queues.
-  std::lock_guard lock(queueMutex_);
-  for (BufferSlot* slot : input_) {
-    slot->state = BufferState::Idle;
-  }
-  for (BufferSlot* slot : output_) {
-    slot->state = BufferState::Idle;
-  }
-  input_.clear();
-  output_.clear();
-  drainEvent();
-  return Status::Success;
+    receiver_->stopAcquisition(); // gives buffers being filled back to the input queue
+    // A stopped stream holds its buffers announced but not queued, so that the next start can queue each
+    // of them again; frames nobody took are dropped with the queues.
+    std::lock_guard lock(queueMutex_);
+    for (BufferSlot* slot : input_) {
+        slot->state = BufferState::Idle;
+    }
+    for (BufferSlot* slot : output_) {
+        slot->state = BufferState::Idle;
+    }
+    input_.clear();
+    output_.clear();
+    drainEvent();
+    return Status::Success;
 }
 
 bool Stream::wantsFrames() const {
-  std::lock_guard lock(queueMutex_);
-  // Counted when a frame claims its buffer: frames overlap (resends pending), and each delivers.
-  return acquiring_ && claimedThisRun_ < frameLimit_;
+    std::lock_guard lock(queueMutex_);
+    // Counted when a frame claims its buffer: frames overlap (resends pending), and each delivers.
+    return acquiring_ && claimedThisRun_ < frameLimit_;
 }
 
 BufferSlot* Stream::takeBuffer() {
-  std::lock_guard lock(queueMutex_);
-  if (!acquiring_ || input_.empty()) {
-    return nullptr;
-  }
-  BufferSlot* slot = input_.front();
-  input_.erase(input_.begin());
-  slot->state = BufferState::Filling;
-  ++claimedThisRun_;
-  return slot;
+    std::lock_guard lock(queueMutex_);
+    if (!acquiring_ || input_.empty()) {
+        return nullptr;
+    }
+    BufferSlot* slot = input_.front();
+    input_.erase(input_.begin());
+    slot->state = BufferState::Filling;
+    ++claimedThisRun_;
+    return slot;
 }
 
 void Stream::deliver(BufferSlot* buffer, const FrameInfo& info) {
-  std::lock_guard lock(queueMutex_);
-  buffer->info = info;
-  buffer->state = BufferState::Awaiting;
-  output_.push_back(buffer);
-  StreamStatistics::add(stats_.framesDelivered);
-  signalEvent();
+    std::lock_guard lock(queueMutex_);
+    buffer->info = info;
+    buffer->state = BufferState::Awaiting;
+    output_.push_back(buffer);
+    StreamStatistics::add(stats_.framesDelivered);
+    signalEvent();
 }
 
 void Stream::giveBack(BufferSlot* buffer) {
-  std::lock_guard lock(queueMutex_);
-  buffer->state = BufferState::Queued;
-  input_.insert(input_.begin(), buffer);
-  if (claimedThisRun_ > 0) {
-    --claimedThisRun_; // not delivered: it does not count against the frame limit
-  }
+    std::lock_guard lock(queueMutex_);
+    buffer->state = BufferState::Queued;
+    input_.insert(input_.begin(), buffer);
+    if (claimedThisRun_ > 0) {
+        --claimedThisRun_; // not delivered: it does not count against the frame limit
+    }
 }
 
 void Stream::signalEvent() {
-  if (eventFd_ < 0 || output_.empty()) {
-    return;
-  }
-  pollfd p{eventFd_, POLLIN, 0};
-  if (::poll(&p, 1, 0) == 0) {
-    const uint64_t one = 1;
-    (void)!::write(eventFd_, &one, sizeof one);
-  }
+    if (eventFd_ < 0 || output_.empty()) {
+        return;
+    }
+    pollfd p{eventFd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 0) {
+        const uint64_t one = 1;
+        (void)!::write(eventFd_, &one, sizeof one);
+    }
 }
 
 void Stream::drainEvent() {
-  if (eventFd_ < 0) {
-    return;
-  }
-  pollfd p{eventFd_, POLLIN, 0};
-  if (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0) {
-    uint64_t value = 0;
-    (void)!::read(eventFd_, &value, sizeof value);
-  }
+    if (eventFd_ < 0) {
+        return;
+    }
+    pollfd p{eventFd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0) {
+        uint64_t value = 0;
+        (void)!::read(eventFd_, &value, sizeof value);
+    }
 }
 
 Status Stream::registerEvent(int eventFd, uint32_t& eventHandle) {
-  auto ref = std::make_shared<EventRef>();
-  ref->stream = weak_from_this();
-  std::lock_guard lock(queueMutex_);
-  if (eventFd_ >= 0) {
-    return Status::AccessDenied;
-  }
-  eventHandle = HandleTable::global().add(ref);
-  if (eventHandle == 0) {
-    return Status::Error;
-  }
-  eventFd_ = eventFd;
-  eventHandle_ = eventHandle;
-  // Readable exactly while buffers are pending, also when the caller hands in an fd that is readable
-  // already (one left signalled by an earlier registration): buffers filled before are pending too.
-  if (output_.empty()) {
-    drainEvent();
-  } else {
-    signalEvent();
-  }
-  return Status::Success;
+    auto ref = std::make_shared<EventRef>();
+    ref->stream = weak_from_this();
+    std::lock_guard lock(queueMutex_);
+    if (eventFd_ >= 0) {
+        return Status::AccessDenied;
+    }
+    eventHandle = HandleTable::global().add(ref);
+    if (eventHandle == 0) {
+        return Status::Error;
+    }
+    eventFd_ = eventFd;
+    eventHandle_ = eventHandle;
+    // Readable exactly while buffers are pending, also when the caller hands in an fd that is readable
+    // already (one left signalled by an earlier registration): buffers filled before are pending too.
+    if (output_.empty()) {
+        drainEvent();
+    } else {
+        signalEvent();
+    }
+    return Status::Success;
 }
 
 Status Stream::unregisterEvent(uint32_t eventHandle) {
-  {
-    std::lock_guard lock(queueMutex_);
-    if (eventHandle_ != eventHandle) {
-      return Status::InvalidHandle;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (eventHandle_ != eventHandle) {
+            return Status::InvalidHandle;
+        }
+        eventFd_ = -1;
+        eventHandle_ = 0;
     }
-    eventFd_ = -1;
-    eventHandle_ = 0;
-  }
-  (void)HandleTable::global().remove(eventHandle, ObjectKind::Event);
-  return Status::Success;
+    (void)HandleTable::global().remove(eventHandle, ObjectKind::Event);
+    return Status::Success;
 }
 
 Status Stream::takeFilled(uint32_t& bufferHandle) {
-  std::lock_guard lock(queueMutex_);
-  if (output_.empty()) {
-    drainEvent();
-    return Status::NoData;
-  }
-  BufferSlot* slot = output_.front();
-  output_.erase(output_.begin());
-  slot->state = BufferState::Idle;
-  bufferHandle = slot->handle;
-  if (output_.empty()) {
-    drainEvent();
-  } else {
-    signalEvent(); // keep it readable, even if the caller read the counter itself
-  }
-  return Status::Success;
+    std::lock_guard lock(queueMutex_);
+    if (output_.empty()) {
+        drainEvent();
+        return Status::NoData;
+    }
+    BufferSlot* slot = output_.front();
+    output_.erase(output_.begin());
+    slot->state = BufferState::Idle;
+    bufferHandle = slot->handle;
+    if (output_.empty()) {
+        drainEvent();
+    } else {
+        signalEvent(); // keep it readable, even if the caller read the counter itself
+    }
+    return Status::Success;
 }
 
 Status Stream::bufferSnapshot(uint32_t handle, BufferSlot& out) const {
-  std::lock_guard lock(queueMutex_);
-  const BufferSlot* slot = slotOf(handle);
-  if (!slot) {
-    return Status::InvalidHandle;
-  }
-  out = *slot;
-  return Status::Success;
+    std::lock_guard lock(queueMutex_);
+    const BufferSlot* slot = slotOf(handle);
+    if (!slot) {
+        return Status::InvalidHandle;
+    }
+    out = *slot;
+    return Status::Success;
 }
 
 Status Stream::streamInfo(int32_t id, uint64_t& value) const {
-  const auto load = [](const std::atomic<uint64_t>& a) { return a.load(std::memory_order_relaxed); };
-  switch (id) {
-  case CORVAN_STREAM_INFO_FRAMES_DELIVERED: value = load(stats_.framesDelivered); return Status::Success;
-  case CORVAN_STREAM_INFO_LOST_QUEUE_EMPTY: value = load(stats_.lostNoBuffer); return Status::Success;
-  case CORVAN_STREAM_INFO_PAYLOAD_SIZE: value = load(stats_.lastPayloadSize); return Status::Success;
-  case CORVAN_STREAM_INFO_FRAMES_COMPLETE: value = load(stats_.framesComplete); return Status::Success;
-  case CORVAN_STREAM_INFO_FRAMES_INCOMPLETE: value = load(stats_.framesIncomplete); return Status::Success;
-  case CORVAN_STREAM_INFO_PACKETS_RECEIVED: value = load(stats_.packetsReceived); return Status::Success;
-  case CORVAN_STREAM_INFO_PACKETS_MISSING: value = load(stats_.packetsMissing); return Status::Success;
-  case CORVAN_STREAM_INFO_RESEND_REQUESTS: value = load(stats_.resendRequests); return Status::Success;
-  case CORVAN_STREAM_INFO_PACKETS_RECOVERED: value = load(stats_.packetsRecovered); return Status::Success;
-  case CORVAN_STREAM_INFO_BANDWIDTH_MBPS: value = load(stats_.bandwidthMbps); return Status::Success;
-  case CORVAN_STREAM_INFO_FRAME_RATE: value = load(stats_.frameRate); return Status::Success;
-  case CORVAN_STREAM_INFO_PACKETS_DROPPED: value = load(stats_.packetsDropped); return Status::Success;
-  case CORVAN_STREAM_INFO_FRAMES_SKIPPED: value = load(stats_.framesSkipped); return Status::Success;
-  case CORVAN_STREAM_INFO_PACKETS_PLACED_DIRECTLY: value = load(stats_.packetsPlacedDirectly); return Status::Success;
-  default: break;
-  }
-  std::lock_guard lock(queueMutex_);
-  switch (id) {
-  case CORVAN_STREAM_INFO_BUFFERS_ANNOUNCED:
-    value = static_cast<uint64_t>(std::count_if(slots_.begin(), slots_.end(),
-                                                [](const auto& s) { return s->state != BufferState::Free; }));
-    return Status::Success;
-  case CORVAN_STREAM_INFO_BUFFERS_QUEUED: value = input_.size(); return Status::Success;
-  case CORVAN_STREAM_INFO_BUFFERS_AWAITING: value = output_.size(); return Status::Success;
-  case CORVAN_STREAM_INFO_IS_GRABBING: value = acquiring_ ? 1 : 0; return Status::Success;
-  default: return Status::InvalidId;
-  }
+    const auto load = [](const std::atomic<uint64_t>& a) { return a.load(std::memory_order_relaxed); };
+    switch (id) {
+    case CORVAN_STREAM_INFO_FRAMES_DELIVERED:
+        value = load(stats_.framesDelivered);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_LOST_QUEUE_EMPTY:
+        value = load(stats_.lostNoBuffer);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_PAYLOAD_SIZE:
+        value = load(stats_.lastPayloadSize);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_FRAMES_COMPLETE:
+        value = load(stats_.framesComplete);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_FRAMES_INCOMPLETE:
+        value = load(stats_.framesIncomplete);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_PACKETS_RECEIVED:
+        value = load(stats_.packetsReceived);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_PACKETS_MISSING:
+        value = load(stats_.packetsMissing);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_RESEND_REQUESTS:
+        value = load(stats_.resendRequests);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_PACKETS_RECOVERED:
+        value = load(stats_.packetsRecovered);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_BANDWIDTH_MBPS:
+        value = load(stats_.bandwidthMbps);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_FRAME_RATE:
+        value = load(stats_.frameRate);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_PACKETS_DROPPED:
+        value = load(stats_.packetsDropped);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_FRAMES_SKIPPED:
+        value = load(stats_.framesSkipped);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_PACKETS_PLACED_DIRECTLY:
+        value = load(stats_.packetsPlacedDirectly);
+        return Status::Success;
+    default:
+        break;
+    }
+    std::lock_guard lock(queueMutex_);
+    switch (id) {
+    case CORVAN_STREAM_INFO_BUFFERS_ANNOUNCED:
+        value = static_cast<uint64_t>(std::count_if(
+            slots_.begin(), slots_.end(), [](const auto& s) { return s->state != BufferState::Free; }));
+        return Status::Success;
+    case CORVAN_STREAM_INFO_BUFFERS_QUEUED:
+        value = input_.size();
+        return Status::Success;
+    case CORVAN_STREAM_INFO_BUFFERS_AWAITING:
+        value = output_.size();
+        return Status::Success;
+    case CORVAN_STREAM_INFO_IS_GRABBING:
+        value = acquiring_ ? 1 : 0;
+        return Status::Success;
+    default:
+        return Status::InvalidId;
+    }
 }
 
 } // namespace corvan

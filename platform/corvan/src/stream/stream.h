@@ -26,83 +26,83 @@ class ProducerSettings;
 
 class Stream final : public Object, public FrameSink, public std::enable_shared_from_this<Stream> {
 public:
-  static constexpr ObjectKind kKind = ObjectKind::Stream;
-  ObjectKind kind() const override { return kKind; }
+    static constexpr ObjectKind kKind = ObjectKind::Stream;
+    ObjectKind kind() const override { return kKind; }
 
-  struct Setup {
-    uint32_t channel{0};
-    uint32_t packetSize{0};
-    bool deviceResends{true};
-    uint32_t deviceAddress{0};
-    uint32_t localAddress{0};
-    std::shared_ptr<ControlChannel> control; // to clear the stream port on close
-    bool controlHeld{false};
-    std::shared_ptr<const ProducerSettings> settings;
-  };
-  Stream(Setup setup, UdpSocket socket);
-  ~Stream() override;
+    struct Setup {
+        uint32_t channel{0};
+        uint32_t packetSize{0};
+        bool deviceResends{true};
+        uint32_t deviceAddress{0};
+        uint32_t localAddress{0};
+        std::shared_ptr<ControlChannel> control; // to clear the stream port on close
+        bool controlHeld{false};
+        std::shared_ptr<const ProducerSettings> settings;
+    };
+    Stream(Setup setup, UdpSocket socket);
+    ~Stream() override;
 
-  Status announce(void* memory, size_t size, void* userPointer, uint32_t& handle);
-  Status queue(uint32_t handle);
-  Status revoke(uint32_t handle, void** memory, void** userPointer);
-  Status startAcquisition(uint64_t frameCount);
-  Status stopAcquisition();
-  // Copies the slot's announce data and frame info out under the lock.
-  Status bufferSnapshot(uint32_t handle, BufferSlot& out) const;
-  Status streamInfo(int32_t id, uint64_t& value) const;
-  Status registerEvent(int eventFd, uint32_t& eventHandle);
-  Status unregisterEvent(uint32_t eventHandle);
-  Status takeFilled(uint32_t& bufferHandle);
-  // Stops everything, forgets every buffer and event handle and clears the device's stream port.
-  void close();
+    Status announce(void* memory, size_t size, void* userPointer, uint32_t& handle);
+    Status queue(uint32_t handle);
+    Status revoke(uint32_t handle, void** memory, void** userPointer);
+    Status startAcquisition(uint64_t frameCount);
+    Status stopAcquisition();
+    // Copies the slot's announce data and frame info out under the lock.
+    Status bufferSnapshot(uint32_t handle, BufferSlot& out) const;
+    Status streamInfo(int32_t id, uint64_t& value) const;
+    Status registerEvent(int eventFd, uint32_t& eventHandle);
+    Status unregisterEvent(uint32_t eventHandle);
+    Status takeFilled(uint32_t& bufferHandle);
+    // Stops everything, forgets every buffer and event handle and clears the device's stream port.
+    void close();
 
-  uint32_t channel() const { return setup_.channel; }
+    uint32_t channel() const { return setup_.channel; }
 
-  // FrameSink, called by the assembler on the receiver thread.
-  bool wantsFrames() const override;
-  BufferSlot* takeBuffer() override;
-  void deliver(BufferSlot* buffer, const FrameInfo& info) override;
-  void giveBack(BufferSlot* buffer) override;
+    // FrameSink, called by the assembler on the receiver thread.
+    bool wantsFrames() const override;
+    BufferSlot* takeBuffer() override;
+    void deliver(BufferSlot* buffer, const FrameInfo& info) override;
+    void giveBack(BufferSlot* buffer) override;
 
 private:
-  BufferSlot* slotOf(uint32_t handle) const; // caller holds queueMutex_
-  void signalEvent();                        // caller holds queueMutex_
-  void drainEvent();                         // caller holds queueMutex_
-  void removeFromQueues(BufferSlot* slot);   // caller holds queueMutex_
+    BufferSlot* slotOf(uint32_t handle) const; // caller holds queueMutex_
+    void signalEvent();                        // caller holds queueMutex_
+    void drainEvent();                         // caller holds queueMutex_
+    void removeFromQueues(BufferSlot* slot);   // caller holds queueMutex_
 
-  Setup setup_;
-  StreamStatistics stats_;
+    Setup setup_;
+    StreamStatistics stats_;
 
-  // Outermost lock: serialises start, stop and close, so that a call racing a close on another thread
-  // finds the stream closed instead of a receiver that is gone.
-  std::mutex controlMutex_; // guards receiver_ (the pointer)
+    // Outermost lock: serialises start, stop and close, so that a call racing a close on another thread
+    // finds the stream closed instead of a receiver that is gone.
+    std::mutex controlMutex_; // guards receiver_ (the pointer)
 
-  mutable std::mutex queueMutex_; // guards the members below up to receiver_ (see the class comment)
-  std::vector<std::unique_ptr<BufferSlot>> slots_;
-  std::vector<BufferSlot*> input_;  // FIFO, front at index 0 (a few hundred at most)
-  std::vector<BufferSlot*> output_; // FIFO of filled buffers awaiting GCGetEventData
-  int eventFd_{-1};
-  uint32_t eventHandle_{0};
-  bool acquiring_{false};
-  bool closed_{false};
-  uint64_t frameLimit_{0};
-  uint64_t claimedThisRun_{0}; // buffers handed to frames this run, less those given back
+    mutable std::mutex queueMutex_; // guards the members below up to receiver_ (see the class comment)
+    std::vector<std::unique_ptr<BufferSlot>> slots_;
+    std::vector<BufferSlot*> input_;  // FIFO, front at index 0 (a few hundred at most)
+    std::vector<BufferSlot*> output_; // FIFO of filled buffers awaiting GCGetEventData
+    int eventFd_{-1};
+    uint32_t eventHandle_{0};
+    bool acquiring_{false};
+    bool closed_{false};
+    uint64_t frameLimit_{0};
+    uint64_t claimedThisRun_{0}; // buffers handed to frames this run, less those given back
 
-  std::unique_ptr<Receiver> receiver_; // last: its thread stops before the queues go away
+    std::unique_ptr<Receiver> receiver_; // last: its thread stops before the queues go away
 };
 
 // What a BUFFER_HANDLE names: a slot of one stream.
 struct BufferRef final : Object {
-  static constexpr ObjectKind kKind = ObjectKind::Buffer;
-  ObjectKind kind() const override { return kKind; }
-  const Stream* stream{nullptr}; // identity only, never dereferenced
+    static constexpr ObjectKind kKind = ObjectKind::Buffer;
+    ObjectKind kind() const override { return kKind; }
+    const Stream* stream{nullptr}; // identity only, never dereferenced
 };
 
 // What an EVENT_HANDLE names: the new-buffer event of one stream.
 struct EventRef final : Object {
-  static constexpr ObjectKind kKind = ObjectKind::Event;
-  ObjectKind kind() const override { return kKind; }
-  std::weak_ptr<Stream> stream;
+    static constexpr ObjectKind kKind = ObjectKind::Event;
+    ObjectKind kind() const override { return kKind; }
+    std::weak_ptr<Stream> stream;
 };
 
 } // namespace corvan

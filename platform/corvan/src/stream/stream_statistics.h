@@ -8,23 +8,25 @@
 namespace corvan {
 
 struct StreamStatistics {
-  std::atomic<uint64_t> framesDelivered{0};
-  std::atomic<uint64_t> framesComplete{0};
-  std::atomic<uint64_t> framesIncomplete{0};
-  std::atomic<uint64_t> framesSkipped{0};
-  std::atomic<uint64_t> lostNoBuffer{0};
-  std::atomic<uint64_t> packetsReceived{0};
-  std::atomic<uint64_t> packetsMissing{0};
-  std::atomic<uint64_t> resendRequests{0};
-  std::atomic<uint64_t> packetsRecovered{0};
-  std::atomic<uint64_t> packetsDropped{0};
-  std::atomic<uint64_t> packetsPlacedDirectly{0}; // payloads the kernel wrote straight into their place
-  std::atomic<uint64_t> payloadBytes{0};
-  std::atomic<uint64_t> bandwidthMbps{0};
-  std::atomic<uint64_t> frameRate{0};
-  std::atomic<uint64_t> lastPayloadSize{0};
+    std::atomic<uint64_t> framesDelivered{0};
+    std::atomic<uint64_t> framesComplete{0};
+    std::atomic<uint64_t> framesIncomplete{0};
+    std::atomic<uint64_t> framesSkipped{0};
+    std::atomic<uint64_t> lostNoBuffer{0};
+    std::atomic<uint64_t> packetsReceived{0};
+    std::atomic<uint64_t> packetsMissing{0};
+    std::atomic<uint64_t> resendRequests{0};
+    std::atomic<uint64_t> packetsRecovered{0};
+    std::atomic<uint64_t> packetsDropped{0};
+    std::atomic<uint64_t> packetsPlacedDirectly{0}; // payloads the kernel wrote straight into their place
+    std::atomic<uint64_t> payloadBytes{0};
+    std::atomic<uint64_t> bandwidthMbps{0};
+    std::atomic<uint64_t> frameRate{0};
+    std::atomic<uint64_t> lastPayloadSize{0};
 
-  static void add(std::atomic<uint64_t>& counter, uint64_t n = 1) { counter.fetch_add(n, std::memory_order_relaxed); }
+    static void add(std::atomic<uint64_t>& counter, uint64_t n = 1) {
+        counter.fetch_add(n, std::memory_order_relaxed);
+    }
 };
 
 } // namespace corvan

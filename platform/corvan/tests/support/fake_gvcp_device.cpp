@@ -3,182 +3,181 @@
 
 #include "gvcp/byte_order.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace corvan::test {
 
 FakeGvcpDevice::FakeGvcpDevice(uint32_t address) : address_(address), memory_(0x20000, 0) {
-  fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in s{};
-  s.sin_family = AF_INET;
-  s.sin_port = htons(3956);
-  s.sin_addr.s_addr = htonl(address);
-  if (::bind(fd_, reinterpret_cast<sockaddr*>(&s), sizeof s) != 0) {
-    ::close(fd_);
-    throw std::runtime_error("cannot bind fake device");
-  }
-  // Identity for DISCOVERY and the bootstrap registers.
-  setRegister(0x0000, 0x00020000);
-  setRegister(0x0008, 0x0000AABB);
-  setRegister(0x000C, 0xCC000000 | (address & 0xFFFF));
-  setRegister(0x0024, address);
-  setRegister(0x0034, 0xFF000000);
-  setMemory(0x0048, {'F', 'a', 'k', 'e'});
-  setMemory(0x0068, {'P', 'e', 'e', 'r'});
-  setMemory(0x00D8, {'S', 'N', '1'});
-  setRegister(0x0904, 1);
-  setRegister(0x0938, 3000);
-  thread_ = std::thread([this] { run(); });
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_port = htons(3956);
+    s.sin_addr.s_addr = htonl(address);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&s), sizeof s) != 0) {
+        ::close(fd_);
+        throw std::runtime_error("cannot bind fake device");
+    }
+    // Identity for DISCOVERY and the bootstrap registers.
+    setRegister(0x0000, 0x00020000);
+    setRegister(0x0008, 0x0000AABB);
+    setRegister(0x000C, 0xCC000000 | (address & 0xFFFF));
+    setRegister(0x0024, address);
+    setRegister(0x0034, 0xFF000000);
+    setMemory(0x0048, {'F', 'a', 'k', 'e'});
+    setMemory(0x0068, {'P', 'e', 'e', 'r'});
+    setMemory(0x00D8, {'S', 'N', '1'});
+    setRegister(0x0904, 1);
+    setRegister(0x0938, 3000);
+    thread_ = std::thread([this] { run(); });
 }
 
 FakeGvcpDevice::~FakeGvcpDevice() {
-  stop_ = true;
-  thread_.join();
-  ::close(fd_);
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
 }
 
 void FakeGvcpDevice::setRegister(uint32_t address, uint32_t value) {
-  std::lock_guard lock(mutex_);
-  storeBe32(&memory_[address], value);
+    std::lock_guard lock(mutex_);
+    storeBe32(&memory_[address], value);
 }
 
 uint32_t FakeGvcpDevice::reg(uint32_t address) const {
-  std::lock_guard lock(mutex_);
-  return loadBe32(&memory_[address]);
+    std::lock_guard lock(mutex_);
+    return loadBe32(&memory_[address]);
 }
 
 void FakeGvcpDevice::setMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
-  std::lock_guard lock(mutex_);
-  std::copy(bytes.begin(), bytes.end(), memory_.begin() + address);
+    std::lock_guard lock(mutex_);
+    std::copy(bytes.begin(), bytes.end(), memory_.begin() + address);
 }
 
 std::vector<uint8_t> FakeGvcpDevice::memory(uint32_t address, size_t length) const {
-  std::lock_guard lock(mutex_);
-  return {memory_.begin() + address, memory_.begin() + address + static_cast<long>(length)};
+    std::lock_guard lock(mutex_);
+    return {memory_.begin() + address, memory_.begin() + address + static_cast<long>(length)};
 }
 
 std::vector<uint16_t> FakeGvcpDevice::commands() const {
-  std::lock_guard lock(mutex_);
-  return commands_;
+    std::lock_guard lock(mutex_);
+    return commands_;
 }
 
 void FakeGvcpDevice::run() {
-  std::array<uint8_t, 2048> in{};
-  std::array<uint8_t, 2048> out{};
-  while (!stop_) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 20) <= 0) {
-      continue;
-    }
-    sockaddr_in from{};
-    socklen_t len = sizeof from;
-    const ssize_t n = ::recvfrom(fd_, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
-    if (n < 8 || in[0] != 0x42) {
-      continue;
-    }
-    const uint16_t command = loadBe16(&in[2]);
-    const uint16_t length = loadBe16(&in[4]);
-    const uint16_t id = loadBe16(&in[6]);
-    const uint8_t* payload = &in[8];
-    {
-      std::lock_guard lock(mutex_);
-      commands_.push_back(command);
-    }
-    if (command == 0x0002 && !answerDiscovery) {
-      continue;
-    }
-    if (command != 0x0002 && dropRequests > 0) {
-      --dropRequests;
-      continue;
-    }
-    const auto reply = [&](size_t size) {
-      ::sendto(fd_, out.data(), size, 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
-    };
-    for (int g = garbageFirst; g > 0; --g) {
-      std::memset(out.data(), 0, 12);
-      storeBe16(&out[2], 0x0081);
-      storeBe16(&out[4], 0x0100); // claims more than it carries
-      storeBe16(&out[6], id);
-      reply(12);
-      storeBe16(&out[4], 4);
-      storeBe16(&out[6], static_cast<uint16_t>(id + 100)); // someone else's answer
-      reply(12);
-    }
-    if (const int wait = pendingAckMs.exchange(0); wait > 0) {
-      std::memset(out.data(), 0, 12);
-      storeBe16(&out[2], 0x0089);
-      storeBe16(&out[4], 4);
-      storeBe16(&out[6], id);
-      storeBe16(&out[10], static_cast<uint16_t>(wait));
-      reply(12);
-      std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-    }
-    uint16_t status = 0;
-    size_t size = 8;
-    std::lock_guard lock(mutex_);
-    switch (command) {
-    case 0x0002: // DISCOVERY
-      std::copy(memory_.begin(), memory_.begin() + 248, out.begin() + 8);
-      size = truncateDiscovery ? 8 + 100 : 8 + 248;
-      break;
-    case 0x0080: // READREG
-      mostRegisters_ = std::max<size_t>(mostRegisters_, length / 4);
-      for (size_t i = 0; i < length / 4; ++i) {
-        const uint32_t a = loadBe32(payload + 4 * i);
-        std::memcpy(&out[8 + 4 * i], &memory_[a], 4);
-      }
-      size = 8 + length;
-      break;
-    case 0x0082: // WRITEREG
-      mostRegisters_ = std::max<size_t>(mostRegisters_, length / 8);
-      for (size_t i = 0; i < length / 8; ++i) {
-        const uint32_t a = loadBe32(payload + 8 * i);
-        if (a == deniedAddress) {
-          status = 0x8006;
-          break;
+    std::array<uint8_t, 2048> in{};
+    std::array<uint8_t, 2048> out{};
+    while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) {
+            continue;
         }
-        std::memcpy(&memory_[a], payload + 8 * i + 4, 4);
-      }
-      std::memset(&out[8], 0, 4);
-      size = 12;
-      break;
-    case 0x0084: { // READMEM
-      const uint32_t a = loadBe32(payload);
-      const uint16_t count = loadBe16(payload + 6);
-      largestChunk_ = std::max<size_t>(largestChunk_, count);
-      storeBe32(&out[8], a);
-      std::memcpy(&out[12], &memory_[a], count);
-      size = 12 + count;
-      break;
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = ::recvfrom(fd_, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 8 || in[0] != 0x42) {
+            continue;
+        }
+        const uint16_t command = loadBe16(&in[2]);
+        const uint16_t length = loadBe16(&in[4]);
+        const uint16_t id = loadBe16(&in[6]);
+        const uint8_t* payload = &in[8];
+        {
+            std::lock_guard lock(mutex_);
+            commands_.push_back(command);
+        }
+        if (command == 0x0002 && !answerDiscovery) {
+            continue;
+        }
+        if (command != 0x0002 && dropRequests > 0) {
+            --dropRequests;
+            continue;
+        }
+        const auto reply = [&](size_t size) {
+            ::sendto(fd_, out.data(), size, 0, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        };
+        for (int g = garbageFirst; g > 0; --g) {
+            std::memset(out.data(), 0, 12);
+            storeBe16(&out[2], 0x0081);
+            storeBe16(&out[4], 0x0100); // claims more than it carries
+            storeBe16(&out[6], id);
+            reply(12);
+            storeBe16(&out[4], 4);
+            storeBe16(&out[6], static_cast<uint16_t>(id + 100)); // someone else's answer
+            reply(12);
+        }
+        if (const int wait = pendingAckMs.exchange(0); wait > 0) {
+            std::memset(out.data(), 0, 12);
+            storeBe16(&out[2], 0x0089);
+            storeBe16(&out[4], 4);
+            storeBe16(&out[6], id);
+            storeBe16(&out[10], static_cast<uint16_t>(wait));
+            reply(12);
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+        }
+        uint16_t status = 0;
+        size_t size = 8;
+        std::lock_guard lock(mutex_);
+        switch (command) {
+        case 0x0002: // DISCOVERY
+            std::copy(memory_.begin(), memory_.begin() + 248, out.begin() + 8);
+            size = truncateDiscovery ? 8 + 100 : 8 + 248;
+            break;
+        case 0x0080: // READREG
+            mostRegisters_ = std::max<size_t>(mostRegisters_, length / 4);
+            for (size_t i = 0; i < length / 4; ++i) {
+                const uint32_t a = loadBe32(payload + 4 * i);
+                std::memcpy(&out[8 + 4 * i], &memory_[a], 4);
+            }
+            size = 8 + length;
+            break;
+        case 0x0082: // WRITEREG
+            mostRegisters_ = std::max<size_t>(mostRegisters_, length / 8);
+            for (size_t i = 0; i < length / 8; ++i) {
+                const uint32_t a = loadBe32(payload + 8 * i);
+                if (a == deniedAddress) {
+                    status = 0x8006;
+                    break;
+                }
+                std::memcpy(&memory_[a], payload + 8 * i + 4, 4);
+            }
+            std::memset(&out[8], 0, 4);
+            size = 12;
+            break;
+        case 0x0084: { // READMEM
+            const uint32_t a = loadBe32(payload);
+            const uint16_t count = loadBe16(payload + 6);
+            largestChunk_ = std::max<size_t>(largestChunk_, count);
+            storeBe32(&out[8], a);
+            std::memcpy(&out[12], &memory_[a], count);
+            size = 12 + count;
+            break;
+        }
+        case 0x0086: { // WRITEMEM
+            const uint32_t a = loadBe32(payload);
+            largestChunk_ = std::max<size_t>(largestChunk_, length - 4u);
+            std::memcpy(&memory_[a], payload + 4, length - 4u);
+            std::memset(&out[8], 0, 4);
+            size = 12;
+            break;
+        }
+        default:
+            status = 0x8001;
+            break;
+        }
+        storeBe16(&out[0], status);
+        storeBe16(&out[2], static_cast<uint16_t>(command + 1));
+        storeBe16(&out[4], static_cast<uint16_t>(size - 8));
+        storeBe16(&out[6], id);
+        reply(size);
     }
-    case 0x0086: { // WRITEMEM
-      const uint32_t a = loadBe32(payload);
-      largestChunk_ = std::max<size_t>(largestChunk_, length - 4u);
-      std::memcpy(&memory_[a], payload + 4, length - 4u);
-      std::memset(&out[8], 0, 4);
-      size = 12;
-      break;
-    }
-    default:
-      status = 0x8001;
-      break;
-    }
-    storeBe16(&out[0], status);
-    storeBe16(&out[2], static_cast<uint16_t>(command + 1));
-    storeBe16(&out[4], static_cast<uint16_t>(size - 8));
-    storeBe16(&out[6], id);
-    reply(size);
-  }
 }
 
 } // namespace corvan::test

@@ -15,40 +15,40 @@ namespace corvan::test {
 
 class FakeGvcpDevice {
 public:
-  explicit FakeGvcpDevice(uint32_t address);
-  ~FakeGvcpDevice();
+    explicit FakeGvcpDevice(uint32_t address);
+    ~FakeGvcpDevice();
 
-  uint32_t address() const { return address_; }
-  void setRegister(uint32_t address, uint32_t value);
-  uint32_t reg(uint32_t address) const;
-  void setMemory(uint32_t address, const std::vector<uint8_t>& bytes);
-  std::vector<uint8_t> memory(uint32_t address, size_t length) const;
+    uint32_t address() const { return address_; }
+    void setRegister(uint32_t address, uint32_t value);
+    uint32_t reg(uint32_t address) const;
+    void setMemory(uint32_t address, const std::vector<uint8_t>& bytes);
+    std::vector<uint8_t> memory(uint32_t address, size_t length) const;
 
-  std::atomic<int> dropRequests{0};      // ignore this many next requests
-  std::atomic<int> pendingAckMs{0};      // answer the next request with PENDING_ACK first, then after this delay
-  std::atomic<int> garbageFirst{0};      // send this many malformed / foreign-id datagrams before each answer
-  std::atomic<uint32_t> deniedAddress{0xFFFFFFFF}; // writes here answer ACCESS_DENIED
-  std::atomic<bool> answerDiscovery{true};
-  std::atomic<bool> truncateDiscovery{false}; // answer DISCOVERY with a payload too short to be one
+    std::atomic<int> dropRequests{0}; // ignore this many next requests
+    std::atomic<int> pendingAckMs{0}; // answer the next request with PENDING_ACK first, then after this delay
+    std::atomic<int> garbageFirst{0}; // send this many malformed / foreign-id datagrams before each answer
+    std::atomic<uint32_t> deniedAddress{0xFFFFFFFF}; // writes here answer ACCESS_DENIED
+    std::atomic<bool> answerDiscovery{true};
+    std::atomic<bool> truncateDiscovery{false}; // answer DISCOVERY with a payload too short to be one
 
-  // Command codes received, in order.
-  std::vector<uint16_t> commands() const;
-  // Largest READMEM count / WRITEMEM length / registers per message seen.
-  size_t largestChunk() const { return largestChunk_.load(); }
-  size_t mostRegisters() const { return mostRegisters_.load(); }
+    // Command codes received, in order.
+    std::vector<uint16_t> commands() const;
+    // Largest READMEM count / WRITEMEM length / registers per message seen.
+    size_t largestChunk() const { return largestChunk_.load(); }
+    size_t mostRegisters() const { return mostRegisters_.load(); }
 
 private:
-  void run();
+    void run();
 
-  uint32_t address_;
-  int fd_{-1};
-  std::atomic<bool> stop_{false};
-  mutable std::mutex mutex_; // guards memory_ and commands_
-  std::vector<uint8_t> memory_;
-  std::vector<uint16_t> commands_;
-  std::atomic<size_t> largestChunk_{0};
-  std::atomic<size_t> mostRegisters_{0};
-  std::thread thread_;
+    uint32_t address_;
+    int fd_{-1};
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_; // guards memory_ and commands_
+    std::vector<uint8_t> memory_;
+    std::vector<uint16_t> commands_;
+    std::atomic<size_t> largestChunk_{0};
+    std::atomic<size_t> mostRegisters_{0};
+    std::thread thread_;
 };
 
 } // namespace corvan::test
