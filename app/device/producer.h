@@ -1,60 +1,14 @@
-// The seam over the producer calls the application makes, so that tests can stand in for the producer.
+// The producer seam under the application's names: the calls live in the client room.
 #pragma once
 
-#include <cstdint>
+#include <client/producer.h>
 
 namespace varda {
 
-// Opaque 32-bit handles of the producer (system, interface, device, stream, buffer, event).
-using GcHandle = std::uint32_t;
-// Result of a producer call: 0 for success, a negative GC_ERR code otherwise.
-using GcError = std::int32_t;
-
-inline constexpr GcError kGcSuccess = 0;
-
-// Info ids of DevGetInfo the application reads.
-enum class DeviceInfo : std::int32_t {
-    Version = 0,
-    Vendor = 1,
-    Model = 2,
-    Id = 3,
-    IpAddress = 5,
-    MacAddress = 7,
-};
-
-// The producer calls of the application, one to one with the C calls of the producer library. Sizes are
-// in/out byte counts: in, the buffer's capacity; out, what the call wrote (text sizes include the zero).
-// Implementations must be callable from any thread, on different handles at once, as the library is.
-class Producer {
-public:
-    virtual ~Producer() = default;
-
-    virtual GcError TLOpen(GcHandle& producer) = 0;
-    virtual GcError TLClose(GcHandle producer) = 0;
-    virtual GcError TLGetNumInterfaces(GcHandle producer, std::uint32_t& count) = 0;
-    virtual GcError TLGetInterfaceName(GcHandle producer, std::uint32_t index, char* name,
-                                       std::uint32_t& size) = 0;
-    virtual GcError TLOpenInterface(GcHandle producer, const char* name, GcHandle& interfaceHandle) = 0;
-    virtual GcError TLCloseInterface(GcHandle interfaceHandle) = 0;
-    virtual GcError TLGetNumDevices(GcHandle interfaceHandle, std::uint32_t& count) = 0;
-    virtual GcError TLGetDeviceName(GcHandle interfaceHandle, std::uint32_t index, char* name,
-                                    std::uint32_t& size) = 0;
-    virtual GcError TLOpenDevice(GcHandle interfaceHandle, const char* name, std::int32_t access,
-                                 GcHandle& device) = 0;
-    virtual GcError DevClose(GcHandle device) = 0;
-    virtual GcError DevGetInfo(GcHandle device, DeviceInfo id, char* buffer, std::uint32_t& size) = 0;
-    // The producer's vendor text.
-    virtual GcError GCInfo(char* buffer, std::uint32_t& size) = 0;
-    // Description URL of a device or of the producer itself; index 1 is the one the application uses.
-    virtual GcError GCGetURL(GcHandle handle, char* url, std::uint32_t& size, std::uint32_t index) = 0;
-    virtual GcError GCReadData(GcHandle handle, std::uint64_t address, void* buffer, std::uint32_t& size) = 0;
-    virtual GcError GCWriteData(GcHandle handle, std::uint64_t address, const void* buffer,
-                                std::uint32_t& size) = 0;
-
-protected:
-    Producer() = default;
-    Producer(const Producer&) = default;
-    Producer& operator=(const Producer&) = default;
-};
+using client::DeviceInfo;
+using client::GcError;
+using client::GcHandle;
+using client::kGcSuccess;
+using client::Producer;
 
 } // namespace varda

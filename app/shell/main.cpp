@@ -1,16 +1,16 @@
 // Entry of VardaSoftware: the Qt application, the real producer and message boxes, the application object.
-#include "device/corvan_producer.h"
 #include "shell/qt_message_boxes.h"
 #include "shell/varda_software_app.h"
 
 #include <QApplication>
+#include <client/corvan_producer.h>
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varda-Software"));
     QApplication::setApplicationVersion(QStringLiteral("1.1.4.0"));
 
-    varda::CorvanProducer producer;
+    client::CorvanProducer producer;
     varda::QtMessageBoxes boxes;
     varda::CVardaSoftwareApp app(producer, boxes);
     QStringList arguments = QApplication::arguments();

@@ -1,12 +1,13 @@
 // CVardaSoftwareApp: the application object: prepares the program and runs the main window.
 #pragma once
 
+#include "device/producer.h"
+
 #include <QStringList>
 
 namespace varda {
 
 class MessageBoxes;
-class Producer;
 
 class CVardaSoftwareApp {
 public:

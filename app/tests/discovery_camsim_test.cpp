@@ -1,11 +1,11 @@
 // Discovery against simulated cameras over loopback through the real producer: the tree, the tips,
 // the images of a free and a controlled camera, and the poll noticing a camera that appears.
-#include "device/corvan_producer.h"
 #include "support/shell_fixture.h"
 
 #include <QTest>
 #include <arpa/inet.h>
 #include <camsim/simulator.h>
+#include <client/corvan_producer.h>
 #include <corvan.h>
 #include <cstdlib>
 #include <fcntl.h>
@@ -178,7 +178,7 @@ protected:
 
     std::optional<camsim::Simulator> simulator_;
     std::string extraAddresses_;
-    CorvanProducer producer_;
+    client::CorvanProducer producer_;
     RecordingMessageBoxes boxes_;
     std::unique_ptr<CVardaSoftwareDlg> dlg_;
 };

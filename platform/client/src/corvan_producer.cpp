@@ -1,9 +1,9 @@
-// The producer calls of the application, made on the Corvan library.
-#include "device/corvan_producer.h"
+// The producer calls of every client, made on the Corvan library.
+#include "client/corvan_producer.h"
 
 #include <corvan.h>
 
-namespace varda {
+namespace client {
 
 GcError CorvanProducer::TLOpen(GcHandle& producer) {
     return ::TLOpen(&producer);
@@ -70,4 +70,4 @@ GcError CorvanProducer::GCWriteData(GcHandle handle, std::uint64_t address, cons
     return ::GCWriteData(handle, address, buffer, &size);
 }
 
-} // namespace varda
+} // namespace client

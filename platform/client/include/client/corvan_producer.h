@@ -1,9 +1,9 @@
-// The producer calls of the application, made on the Corvan library.
+// The producer calls of every client, made on the Corvan library.
 #pragma once
 
-#include "device/producer.h"
+#include "client/producer.h"
 
-namespace varda {
+namespace client {
 
 // Forwards each call to the library's C function of the same name. Thread-safe, as the library is.
 class CorvanProducer final : public Producer {
@@ -29,4 +29,4 @@ public:
                         std::uint32_t& size) override;
 };
 
-} // namespace varda
+} // namespace client
