@@ -276,7 +276,10 @@ TEST_F(AcquisitionTest, FramesUnder48PixelsAreCountedButNeverShown) {
 
 TEST_F(AcquisitionTest, ANewFrameSizeLaysTheWindowOutAgain) {
     CameraStream& s = play();
+    ::testing::internal::CaptureStderr();
     frame(s, 48, 48);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "VardaSoftware: Current image size: 48(64) X 48(48)\n");
     EXPECT_EQ(s.imageWidth(), 48u);
     EXPECT_EQ(s.imageHeight(), 48u);
     EXPECT_TRUE(s.StopThread());
