@@ -223,11 +223,13 @@ TEST_P(UnsupportedFormatTest, WarnsAtEverySetupAndShowsGrey) {
     EXPECT_EQ(boxes.boxes[0].caption, QString("Varda-Software"));
     EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Warning);
     EXPECT_TRUE(s.hasDataStream());
+    EXPECT_EQ(s.pixelFormat(), GetParam());
     EXPECT_EQ(host.formats.back().bytesPerPixel, 1u);
     EXPECT_EQ(s.workingBuffers().conversion(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, UnsupportedFormatTest, ::testing::Values(kMono16, kRgb8));
+// The last is a code the description has no entry for: the current entry is then unknown.
+INSTANTIATE_TEST_SUITE_P(Codes, UnsupportedFormatTest, ::testing::Values(kMono16, kRgb8, 0x01100099u));
 
 // ---- Heartbeat ---------------------------------------------------------------------------------------
 
