@@ -88,7 +88,8 @@ GcError writeRegister32(Producer& producer, GcHandle handle, std::uint64_t addre
     return producer.GCWriteData(handle, address, bytes.data(), size);
 }
 
-GcError readData(Producer& producer, GcHandle handle, std::int64_t address, void* buffer, std::int64_t length) {
+GcError readData(Producer& producer, GcHandle handle, std::int64_t address, void* buffer,
+                 std::int64_t length) {
     if (!acceptable(address, buffer, length))
         return kGcInvalidParameter;
     auto size = static_cast<std::uint32_t>(length);

@@ -153,7 +153,8 @@ TEST_P(DescriptionCallTest, CarriesTheStepAndTheCode) {
     producer_.producer.setBytes(kXmlAddress, textBlock(kXml, 0x100));
     producer_.failures[c.call] = -8;
     const DescriptionText read = readDescription(
-        producer_, c.owner == DescriptionOwner::Device ? ScriptedProducer::kDevice : ScriptedProducer::kProducer,
+        producer_,
+        c.owner == DescriptionOwner::Device ? ScriptedProducer::kDevice : ScriptedProducer::kProducer,
         c.owner);
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error->failure, c.failure);
@@ -211,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return std::string("<A/>\0<B/>", 9); }, "file:cam.xml", "<A/>", kNone},
         FileCase{"ZippedTextCutAtItsFirstZeroByte", "xml/Cameras/Dalo/cam.zip",
                  [] { return zipped(std::string("<A/>\0<B/>", 9)); }, "file:cam.zip", "<A/>", kNone},
-        FileCase{"MissingFile", nullptr, nothing, "file:missing.xml", nullptr, DescriptionFailure::FileNotFound},
+        FileCase{"MissingFile", nullptr, nothing, "file:missing.xml", nullptr,
+                 DescriptionFailure::FileNotFound},
         FileCase{"EmptyFile", "xml/Cameras/Dalo/empty.xml", nothing, "file:empty.xml", nullptr,
                  DescriptionFailure::FileUnreadable},
         FileCase{"NameLeavingTheFolder", "xml/secret.xml", [] { return std::string(kXml); },

@@ -38,7 +38,8 @@ TEST(ProducerCalls, RegistersAreBigEndianBothWays) {
     ASSERT_TRUE(read.ok());
     EXPECT_EQ(read.value, 0x12345678u);
     ASSERT_EQ(writeRegister32(producer, ScriptedProducer::kDevice, 0x0A04, 0xA1B2C3D4u), kGcSuccess);
-    EXPECT_EQ(producer.device.blocks[0x0A00], (std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78, 0xA1, 0xB2, 0xC3, 0xD4}));
+    EXPECT_EQ(producer.device.blocks[0x0A00],
+              (std::vector<std::uint8_t>{0x12, 0x34, 0x56, 0x78, 0xA1, 0xB2, 0xC3, 0xD4}));
 }
 
 TEST(ProducerCalls, FailuresCarryTheProducersCode) {
@@ -73,8 +74,10 @@ TEST_P(DataBoundTest, RefusesWhatThe32BitSizeCannotCarryWithoutACall) {
     producer.device.setBytes(0x100, std::vector<std::uint8_t>(16, 0));
     std::uint8_t buffer[16]{};
     void* target = GetParam().nullBuffer ? nullptr : buffer;
-    EXPECT_EQ(readData(producer, ScriptedProducer::kDevice, GetParam().address, target, GetParam().length), -7);
-    EXPECT_EQ(writeData(producer, ScriptedProducer::kDevice, GetParam().address, target, GetParam().length), -7);
+    EXPECT_EQ(readData(producer, ScriptedProducer::kDevice, GetParam().address, target, GetParam().length),
+              -7);
+    EXPECT_EQ(writeData(producer, ScriptedProducer::kDevice, GetParam().address, target, GetParam().length),
+              -7);
     EXPECT_TRUE(producer.readSizes().empty());
 }
 

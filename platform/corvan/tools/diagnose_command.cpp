@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <client/producer_calls.h>
 #include <cstdio>
 #include <fstream>
 #include <net/if.h>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
+#include <wire/bootstrap.h>
 
 namespace corvan::tool {
 
@@ -84,7 +86,7 @@ int mtuOf(const std::string& ifName) {
     return mtu;
 }
 
-void reportHost(TL_HANDLE tl) {
+void reportHost(client::Producer& calls, TL_HANDLE tl) {
     const long rmemMax = readLong("/proc/sys/net/core/rmem_max");
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int wanted = static_cast<int>(kWantedReceiveBuffer);
@@ -103,10 +105,10 @@ void reportHost(TL_HANDLE tl) {
     std::printf("kernel UDP receive errors: RcvbufErrors %ld, InErrors %ld (buffer overruns drop packets)\n",
                 udpCounter("RcvbufErrors"), udpCounter("InErrors"));
     uint32_t count = 0;
-    check(TLGetNumInterfaces(tl, &count), "TLGetNumInterfaces");
+    check(calls.TLGetNumInterfaces(tl, count), "TLGetNumInterfaces");
     const long rpAll = readLong("/proc/sys/net/ipv4/conf/all/rp_filter");
     for (uint32_t i = 0; i < count; ++i) {
-        const std::string name = interfaceName(tl, i);
+        const std::string name = interfaceNameAt(calls, tl, i);
         const InterfaceParts p = splitInterfaceName(name);
         const long rp = readLong("/proc/sys/net/ipv4/conf/" + p.ifName + "/rp_filter");
         const long effective = std::max(rp, rpAll);
@@ -118,12 +120,11 @@ void reportHost(TL_HANDLE tl) {
 }
 
 // Fires one test packet of `size` bytes with do-not-fragment; false when the device refuses the size.
-bool fireTestPacket(DEV_HANDLE d, uint32_t size) {
-    const uint32_t value = 0x80000000u | 0x40000000u | size;
-    const uint8_t b[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                          static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    uint32_t n = 4;
-    return GCWriteData(d, 0x0D04, b, &n) == GC_ERR_SUCCESS;
+bool fireTestPacket(client::Producer& calls, DEV_HANDLE d, uint32_t size) {
+    using namespace wire::bootstrap;
+    return client::writeRegister32(calls, d, streamChannelRegister(0, kScpsPacketSize),
+                                   kPacketSizeFireTestPacket | kPacketSizeDoNotFragment | size) ==
+           GC_ERR_SUCCESS;
 }
 
 // The largest test packet of the device's stream channel 0 that reaches us: fire test packets of falling
@@ -141,13 +142,15 @@ void reportLargestPacket(ToolSession& session, const std::string& key) {
         ::close(fd);
         throw std::runtime_error("cannot open a socket on " + session.interfaceOfDevice());
     }
-    const uint32_t saved = readRegister(d, 0x0D04);
-    writeRegister(d, 0x0D18, p.address);
-    writeRegister(d, 0x0D00, ntohs(local.sin_port));
+    using namespace wire::bootstrap;
+    client::Producer& calls = session.calls();
+    const uint32_t saved = readRegister(calls, d, streamChannelRegister(0, kScpsPacketSize));
+    writeRegister(calls, d, streamChannelRegister(0, kScdaDestination), p.address);
+    writeRegister(calls, d, streamChannelRegister(0, kScpHostPort), ntohs(local.sin_port));
     const int mtu = mtuOf(p.ifName);
     uint32_t largest = 0;
     for (const uint32_t size : {16384u, 9000u, 8192u, 4096u, 3000u, 2000u, 1500u, 1400u, 1000u, 576u}) {
-        if (fireTestPacket(d, size)) {
+        if (fireTestPacket(calls, d, size)) {
             std::vector<uint8_t> buffer(65536);
             pollfd pf{fd, POLLIN, 0};
             while (::poll(&pf, 1, 300) == 1) {
@@ -161,8 +164,9 @@ void reportLargestPacket(ToolSession& session, const std::string& key) {
                 break;
         }
     }
-    writeRegister(d, 0x0D04, saved & 0x4000FFFF);
-    writeRegister(d, 0x0D00, 0);
+    writeRegister(calls, d, streamChannelRegister(0, kScpsPacketSize),
+                  saved & (kPacketSizeDoNotFragment | kPacketSizeMask));
+    writeRegister(calls, d, streamChannelRegister(0, kScpHostPort), 0);
     ::close(fd);
     if (largest == 0) {
         std::printf("%s: no test packet arrived (does the device send them? is a firewall in the way?)\n",
@@ -182,7 +186,7 @@ int runDiagnose(const Args& args) {
         throw std::invalid_argument("diagnose takes at most one DEVICE");
     }
     ToolSession session;
-    reportHost(session.producer());
+    reportHost(session.calls(), session.producer());
     if (args.size() == 1) {
         reportLargestPacket(session, args[0]);
     }

@@ -2,8 +2,8 @@
 // read or write registers. Every handle is closed by the destructor, children first.
 #pragma once
 
-#include "corvan.h"
-
+#include <client/corvan_producer.h>
+#include <corvan.h>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +23,7 @@ struct InterfaceEntry {
     std::vector<std::string> devices;
 };
 
+// Used on the tool's one thread.
 class ToolSession {
 public:
     ToolSession();
@@ -36,19 +37,23 @@ public:
     DEV_HANDLE open(const std::string& key, int32_t flags);
     std::string interfaceOfDevice() const { return deviceInterface_; }
 
+    // The producer's calls, for the client room's helpers and ports.
+    client::Producer& calls() { return calls_; }
     TL_HANDLE producer() const { return tl_; }
     DEV_HANDLE device() const { return device_; }
 
 private:
+    client::CorvanProducer calls_;
     TL_HANDLE tl_{0};
     IF_HANDLE iface_{0};
     DEV_HANDLE device_{0};
     std::string deviceInterface_;
 };
 
-uint32_t readRegister(PORT_HANDLE port, uint64_t address);
-void writeRegister(PORT_HANDLE port, uint64_t address, uint32_t value);
-std::string deviceInfo(DEV_HANDLE device, int32_t id);
-std::string interfaceName(TL_HANDLE tl, uint32_t index);
+// The client room's typed calls, failures thrown as CallError.
+uint32_t readRegister(client::Producer& calls, PORT_HANDLE port, uint64_t address);
+void writeRegister(client::Producer& calls, PORT_HANDLE port, uint64_t address, uint32_t value);
+std::string deviceInfo(client::Producer& calls, DEV_HANDLE device, client::DeviceInfo id);
+std::string interfaceNameAt(client::Producer& calls, TL_HANDLE tl, uint32_t index);
 
 } // namespace corvan::tool

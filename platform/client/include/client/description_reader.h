@@ -18,15 +18,15 @@ enum class DescriptionOwner { Device, Producer };
 
 // The step at which reading a description failed; each client words it for its users.
 enum class DescriptionFailure {
-    VendorQuery,   // DevGetInfo (device) or GCInfo (producer) failed; code holds the result
-    UrlQuery,      // GCGetURL failed; code holds the result
-    RootNotSet,    // a "file:" URL, but GENICAM_ROOT is not set
-    FileNotFound,  // the file cannot be opened, or its name would leave the description folder
+    VendorQuery,    // DevGetInfo (device) or GCInfo (producer) failed; code holds the result
+    UrlQuery,       // GCGetURL failed; code holds the result
+    RootNotSet,     // a "file:" URL, but GENICAM_ROOT is not set
+    FileNotFound,   // the file cannot be opened, or its name would leave the description folder
     FileUnreadable, // the file is empty or nothing could be read from it
-    OutOfMemory,   // the description is larger than kMaxDescriptionBytes, or memory ran out
-    RegisterRead,  // GCReadData of a "local:" description failed; code holds the result
-    UnknownScheme, // neither "local" nor "file"; scheme holds what stood before the first colon
-    BadArchive,    // the URL names a zip archive, but its first entry cannot be unpacked whole
+    OutOfMemory,    // the description is larger than kMaxDescriptionBytes, or memory ran out
+    RegisterRead,   // GCReadData of a "local:" description failed; code holds the result
+    UnknownScheme,  // neither "local" nor "file"; scheme holds what stood before the first colon
+    BadArchive,     // the URL names a zip archive, but its first entry cannot be unpacked whole
 };
 
 struct DescriptionError {

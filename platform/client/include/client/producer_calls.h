@@ -52,7 +52,8 @@ GcError writeRegister32(Producer& producer, GcHandle handle, std::uint64_t addre
 // Raw bytes with the signed 64-bit sizes of GenApi and explorer ports. A null buffer, a negative address
 // or a length the producer's 32-bit size cannot carry is refused (GC_ERR_INVALID_PARAMETER) without a
 // call, never cut.
-GcError readData(Producer& producer, GcHandle handle, std::int64_t address, void* buffer, std::int64_t length);
+GcError readData(Producer& producer, GcHandle handle, std::int64_t address, void* buffer,
+                 std::int64_t length);
 GcError writeData(Producer& producer, GcHandle handle, std::int64_t address, const void* buffer,
                   std::int64_t length);
 

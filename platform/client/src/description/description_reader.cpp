@@ -53,7 +53,8 @@ Step readRegisterSpace(Producer& producer, GcHandle handle, const DescriptionUrl
         return failed(DescriptionFailure::OutOfMemory);
     Bytes bytes(static_cast<std::size_t>(length));
     auto size = static_cast<std::uint32_t>(length);
-    if (const GcError code = producer.GCReadData(handle, url.localAddress, bytes.data(), size); code != kGcSuccess)
+    if (const GcError code = producer.GCReadData(handle, url.localAddress, bytes.data(), size);
+        code != kGcSuccess)
         return failed(DescriptionFailure::RegisterRead, code);
     // The text ends where the call stopped; an archive is taken at the full requested length.
     if (!url.zipped && size < length)

@@ -116,7 +116,8 @@ GcError ScriptedProducer::GCGetURL(GcHandle handle, char* url, std::uint32_t& si
     return copyText(scripted->url, url, size);
 }
 
-GcError ScriptedProducer::GCReadData(GcHandle handle, std::uint64_t address, void* buffer, std::uint32_t& size) {
+GcError ScriptedProducer::GCReadData(GcHandle handle, std::uint64_t address, void* buffer,
+                                     std::uint32_t& size) {
     const std::lock_guard lock(mutex_);
     readSizes_.push_back(size);
     if (const GcError code = failure("GCReadData"); code != kGcSuccess)

@@ -18,7 +18,9 @@ struct ScriptedSide {
     // Blocks of bytes at addresses; a read or write must lie inside one block.
     std::map<std::uint64_t, std::vector<std::uint8_t>> blocks;
 
-    void setBytes(std::uint64_t address, std::vector<std::uint8_t> bytes) { blocks[address] = std::move(bytes); }
+    void setBytes(std::uint64_t address, std::vector<std::uint8_t> bytes) {
+        blocks[address] = std::move(bytes);
+    }
 };
 
 // Only the description, info and data calls are scripted; the others fail with GC_ERR_ERROR. A call
