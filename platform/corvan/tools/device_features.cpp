@@ -29,7 +29,8 @@ std::string describe(const DescriptionError& error, DescriptionOwner owner) {
     const bool device = owner == DescriptionOwner::Device;
     switch (error.failure) {
     case DescriptionFailure::VendorQuery:
-        return withCode(device ? "cannot ask the device's vendor" : "cannot ask the producer's vendor", error.code);
+        return withCode(device ? "cannot ask the device's vendor" : "cannot ask the producer's vendor",
+                        error.code);
     case DescriptionFailure::UrlQuery:
         return withCode("cannot read the description URL", error.code);
     case DescriptionFailure::RootNotSet:
@@ -40,7 +41,8 @@ std::string describe(const DescriptionError& error, DescriptionOwner owner) {
     case DescriptionFailure::FileUnreadable:
         return "the description file is empty or unreadable";
     case DescriptionFailure::OutOfMemory:
-        return "the description is larger than " + std::to_string(client::kMaxDescriptionBytes >> 20) + " MiB";
+        return "the description is larger than " + std::to_string(client::kMaxDescriptionBytes >> 20) +
+               " MiB";
     case DescriptionFailure::RegisterRead:
         return withCode("cannot read the description from the device", error.code);
     case DescriptionFailure::UnknownScheme:
@@ -140,7 +142,8 @@ void FeatureMap::execute(const std::string& name) const {
     const auto deadline = std::chrono::steady_clock::now() + kCommandTimeout;
     while (!command->IsDone(true)) {
         if (std::chrono::steady_clock::now() >= deadline)
-            throw GenICam::TimeoutException(("'" + name + "' did not finish").c_str(), "corvan-tool", __LINE__);
+            throw GenICam::TimeoutException(("'" + name + "' did not finish").c_str(), "corvan-tool",
+                                            __LINE__);
         std::this_thread::sleep_for(kCommandPoll);
     }
 }
