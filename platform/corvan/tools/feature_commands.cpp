@@ -17,41 +17,43 @@ void needArgs(const Args& args, size_t count, const char* command) {
     }
 }
 
+// The device that a key names, opened with the given access, and its features.
+class OpenedDevice {
+public:
+    OpenedDevice(const std::string& key, int32_t access)
+        : features_(session_.calls(), session_.open(key, access), client::DescriptionOwner::Device) {}
+
+    const FeatureMap& features() const { return features_; }
+
+private:
+    ToolSession session_; // first: the features use its handles until they are gone
+    FeatureMap features_;
+};
+
 } // namespace
 
 int runFeatures(const Args& args) {
     needArgs(args, 1, "features");
-    ToolSession session;
-    const DEV_HANDLE d = session.open(args[0], 0);
-    const FeatureMap features(session.calls(), d, client::DescriptionOwner::Device);
-    features.printTree(stdout);
+    OpenedDevice(args[0], 0).features().printTree(stdout);
     return 0;
 }
 
 int runGet(const Args& args) {
     needArgs(args, 2, "get");
-    ToolSession session;
-    const DEV_HANDLE d = session.open(args[0], 0);
-    const FeatureMap features(session.calls(), d, client::DescriptionOwner::Device);
-    std::printf("%s\n", features.get(args[1]).c_str());
+    std::printf("%s\n", OpenedDevice(args[0], 0).features().get(args[1]).c_str());
     return 0;
 }
 
 int runSet(const Args& args) {
     needArgs(args, 3, "set");
-    ToolSession session;
-    const DEV_HANDLE d = session.open(args[0], client::kOpenWithControl);
-    const FeatureMap features(session.calls(), d, client::DescriptionOwner::Device);
-    std::printf("%s = %s\n", args[1].c_str(), features.set(args[1], args[2]).c_str());
+    const OpenedDevice device(args[0], client::kOpenWithControl);
+    std::printf("%s = %s\n", args[1].c_str(), device.features().set(args[1], args[2]).c_str());
     return 0;
 }
 
 int runExecute(const Args& args) {
     needArgs(args, 2, "execute");
-    ToolSession session;
-    const DEV_HANDLE d = session.open(args[0], client::kOpenWithControl);
-    const FeatureMap features(session.calls(), d, client::DescriptionOwner::Device);
-    features.execute(args[1]);
+    OpenedDevice(args[0], client::kOpenWithControl).features().execute(args[1]);
     std::printf("%s done\n", args[1].c_str());
     return 0;
 }
