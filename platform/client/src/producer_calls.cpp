@@ -46,14 +46,16 @@ Result<std::string> infoText(Producer& producer, GcHandle device, DeviceInfo id)
     });
 }
 
-Result<std::string> interfaceName(Producer& producer, GcHandle producerHandle, std::uint32_t index) {
-    return readText(kInfoTextCapacity, [&](char* buffer, std::uint32_t& size) {
+Result<std::string> interfaceName(Producer& producer, GcHandle producerHandle, std::uint32_t index,
+                                  std::uint32_t capacity) {
+    return readText(capacity, [&](char* buffer, std::uint32_t& size) {
         return producer.TLGetInterfaceName(producerHandle, index, buffer, size);
     });
 }
 
-Result<std::string> deviceName(Producer& producer, GcHandle interfaceHandle, std::uint32_t index) {
-    return readText(kInfoTextCapacity, [&](char* buffer, std::uint32_t& size) {
+Result<std::string> deviceName(Producer& producer, GcHandle interfaceHandle, std::uint32_t index,
+                               std::uint32_t capacity) {
+    return readText(capacity, [&](char* buffer, std::uint32_t& size) {
         return producer.TLGetDeviceName(interfaceHandle, index, buffer, size);
     });
 }

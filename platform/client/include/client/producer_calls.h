@@ -37,8 +37,10 @@ inline constexpr std::int32_t kOpenWithControl = 1;
 // side is trusted to carry a terminator.
 Result<std::string> infoText(Producer& producer, GcHandle device, DeviceInfo id);
 // The name of an interface of the producer, or of a device of an interface, by index.
-Result<std::string> interfaceName(Producer& producer, GcHandle producerHandle, std::uint32_t index);
-Result<std::string> deviceName(Producer& producer, GcHandle interfaceHandle, std::uint32_t index);
+Result<std::string> interfaceName(Producer& producer, GcHandle producerHandle, std::uint32_t index,
+                                  std::uint32_t capacity = kInfoTextCapacity);
+Result<std::string> deviceName(Producer& producer, GcHandle interfaceHandle, std::uint32_t index,
+                               std::uint32_t capacity = kInfoTextCapacity);
 // The producer's vendor (GCInfo).
 Result<std::string> producerVendor(Producer& producer);
 // The description URL of a device or of the producer, read into capacity bytes.
