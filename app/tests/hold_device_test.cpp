@@ -41,7 +41,8 @@ class HoldDeviceUsageTest : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(HoldDeviceUsageTest, PrintsUsageInsteadOfOpeningADevice) {
     const ProgramRun run = holdDevice(GetParam().arguments);
     EXPECT_EQ(run.status, GetParam().status) << run.output;
-    EXPECT_EQ(run.output.rfind("usage: varda-hold-device IP", 0) == 0, GetParam().usageOnStdout) << run.output;
+    EXPECT_EQ(run.output.rfind("usage: varda-hold-device IP", 0) == 0, GetParam().usageOnStdout)
+        << run.output;
     EXPECT_EQ(run.output.find("holding"), std::string::npos) << run.output;
 }
 
