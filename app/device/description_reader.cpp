@@ -3,6 +3,8 @@
 
 #include "device/gc_error.h"
 
+#include <client/description_reader.h>
+
 namespace varda {
 
 namespace {

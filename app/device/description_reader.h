@@ -3,12 +3,9 @@
 
 #include "device/producer.h"
 
-#include <client/description_reader.h>
 #include <string>
 
 namespace varda {
-
-using client::kMaxDescriptionBytes;
 
 // The description text of a device (deviceHandle true) or of the producer, as the client room reads it.
 // Raises FailureText with the user's message on any failure. Runs on the caller's thread; uses only the
