@@ -42,17 +42,16 @@ int runList(const Args& args) {
         std::printf("%s\n", entry.name.c_str());
         for (const std::string& device : entry.devices) {
             std::printf("  %s", device.c_str());
-            client::Producer& calls = session.calls();
             IF_HANDLE iface = 0;
             DEV_HANDLE d = 0;
-            if (calls.TLOpenInterface(session.producer(), entry.name.c_str(), iface) == GC_ERR_SUCCESS &&
-                calls.TLOpenDevice(iface, device.c_str(), 0, d) == GC_ERR_SUCCESS) {
-                std::printf("  IP %s  MAC %s", deviceInfo(calls, d, client::DeviceInfo::IpAddress).c_str(),
-                            deviceInfo(calls, d, client::DeviceInfo::MacAddress).c_str());
-                (void)calls.DevClose(d);
+            if (TLOpenInterface(session.producer(), entry.name.c_str(), &iface) == GC_ERR_SUCCESS &&
+                TLOpenDevice(iface, device.c_str(), 0, &d) == GC_ERR_SUCCESS) {
+                std::printf("  IP %s  MAC %s", deviceInfo(d, CORVAN_DEV_INFO_IP_ADDRESS).c_str(),
+                            deviceInfo(d, CORVAN_DEV_INFO_MAC_ADDRESS).c_str());
+                (void)DevClose(d);
             }
             if (iface != 0) {
-                (void)calls.TLCloseInterface(iface);
+                (void)TLCloseInterface(iface);
             }
             std::printf("\n");
         }
@@ -64,7 +63,6 @@ int runInfo(const Args& args) {
     needArgs(args, 1, 1, "info");
     ToolSession session;
     const DEV_HANDLE d = session.open(args[0], 0);
-    client::Producer& calls = session.calls();
     const std::pair<int32_t, const char*> ids[] = {
         {CORVAN_DEV_INFO_VENDOR, "vendor"},           {CORVAN_DEV_INFO_MODEL, "model"},
         {CORVAN_DEV_INFO_VERSION, "version"},         {CORVAN_DEV_INFO_SERIAL, "serial"},
@@ -72,27 +70,26 @@ int runInfo(const Args& args) {
         {CORVAN_DEV_INFO_SUBNET_MASK, "subnet mask"}, {CORVAN_DEV_INFO_MAC_ADDRESS, "MAC"}};
     std::printf("interface:       %s\n", session.interfaceOfDevice().c_str());
     for (const auto& [id, label] : ids) {
-        std::printf("%-16s %s\n", (std::string(label) + ":").c_str(),
-                    deviceInfo(calls, d, client::DeviceInfo{id}).c_str());
+        std::printf("%-16s %s\n", (std::string(label) + ":").c_str(), deviceInfo(d, id).c_str());
     }
-    const auto url = client::descriptionUrl(calls, d);
+    const auto url = client::descriptionUrl(session.calls(), d);
     check(url.code, "GCGetURL");
     std::printf("description:     %s\n", url.value.c_str());
-    const uint32_t privilege = readRegister(calls, d, bootstrap::kControlChannelPrivilege);
+    const uint32_t privilege = readRegister(d, bootstrap::kControlChannelPrivilege);
     std::printf("privilege:       %s\n", privilege == 0 ? "free"
                                          : privilege == bootstrap::kPrivilegeExclusive
                                              ? "exclusive access held"
                                          : privilege == bootstrap::kPrivilegeControl ? "control access held"
                                                                                      : "other");
-    const uint32_t streams = readRegister(calls, d, bootstrap::kNumberOfStreamChannels);
+    const uint32_t streams = readRegister(d, bootstrap::kNumberOfStreamChannels);
     std::printf("stream channels: %u\n", streams);
     for (uint32_t n = 0; n < streams; ++n) {
         const uint32_t packetSize =
-            readRegister(calls, d, bootstrap::streamChannelRegister(n, bootstrap::kScpsPacketSize));
+            readRegister(d, bootstrap::streamChannelRegister(n, bootstrap::kScpsPacketSize));
         std::printf("  stream %u: packet size %u\n", n, packetSize & bootstrap::kPacketSizeMask);
     }
-    std::printf("heartbeat:       %u ms\n", readRegister(calls, d, bootstrap::kHeartbeatTimeout));
-    std::printf("GVCP capability: 0x%08X\n", readRegister(calls, d, bootstrap::kGvcpCapability));
+    std::printf("heartbeat:       %u ms\n", readRegister(d, bootstrap::kHeartbeatTimeout));
+    std::printf("GVCP capability: 0x%08X\n", readRegister(d, bootstrap::kGvcpCapability));
     return 0;
 }
 
@@ -107,7 +104,7 @@ int runRead(const Args& args) {
     const DEV_HANDLE d = session.open(args[0], 0);
     std::vector<uint8_t> bytes(length);
     uint32_t size = static_cast<uint32_t>(length);
-    check(session.calls().GCReadData(d, address, bytes.data(), size), "GCReadData");
+    check(GCReadData(d, address, bytes.data(), &size), "GCReadData");
     for (size_t i = 0; i < bytes.size(); i += 16) {
         std::printf("%08llX:", static_cast<unsigned long long>(address + i));
         for (size_t j = i; j < i + 16 && j < bytes.size(); ++j) {
@@ -127,7 +124,7 @@ int runWrite(const Args& args) {
     }
     ToolSession session;
     const DEV_HANDLE d = session.open(args[0], CORVAN_ACCESS_CONTROL);
-    writeRegister(session.calls(), d, address, static_cast<uint32_t>(value));
+    writeRegister(d, address, static_cast<uint32_t>(value));
     return 0;
 }
 

@@ -86,7 +86,7 @@ int mtuOf(const std::string& ifName) {
     return mtu;
 }
 
-void reportHost(client::Producer& calls, TL_HANDLE tl) {
+void reportHost(TL_HANDLE tl) {
     const long rmemMax = readLong("/proc/sys/net/core/rmem_max");
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int wanted = static_cast<int>(kWantedReceiveBuffer);
@@ -105,10 +105,10 @@ void reportHost(client::Producer& calls, TL_HANDLE tl) {
     std::printf("kernel UDP receive errors: RcvbufErrors %ld, InErrors %ld (buffer overruns drop packets)\n",
                 udpCounter("RcvbufErrors"), udpCounter("InErrors"));
     uint32_t count = 0;
-    check(calls.TLGetNumInterfaces(tl, count), "TLGetNumInterfaces");
+    check(TLGetNumInterfaces(tl, &count), "TLGetNumInterfaces");
     const long rpAll = readLong("/proc/sys/net/ipv4/conf/all/rp_filter");
     for (uint32_t i = 0; i < count; ++i) {
-        const std::string name = interfaceNameAt(calls, tl, i);
+        const std::string name = interfaceName(tl, i);
         const InterfaceParts p = splitInterfaceName(name);
         const long rp = readLong("/proc/sys/net/ipv4/conf/" + p.ifName + "/rp_filter");
         const long effective = std::max(rp, rpAll);
@@ -120,8 +120,9 @@ void reportHost(client::Producer& calls, TL_HANDLE tl) {
 }
 
 // Fires one test packet of `size` bytes with do-not-fragment; false when the device refuses the size.
-bool fireTestPacket(client::Producer& calls, DEV_HANDLE d, uint32_t size) {
+bool fireTestPacket(DEV_HANDLE d, uint32_t size) {
     using namespace wire::bootstrap;
+    client::CorvanProducer calls;
     return client::writeRegister32(calls, d, streamChannelRegister(0, kScpsPacketSize),
                                    kPacketSizeFireTestPacket | kPacketSizeDoNotFragment | size) ==
            GC_ERR_SUCCESS;
@@ -143,14 +144,13 @@ void reportLargestPacket(ToolSession& session, const std::string& key) {
         throw std::runtime_error("cannot open a socket on " + session.interfaceOfDevice());
     }
     using namespace wire::bootstrap;
-    client::Producer& calls = session.calls();
-    const uint32_t saved = readRegister(calls, d, streamChannelRegister(0, kScpsPacketSize));
-    writeRegister(calls, d, streamChannelRegister(0, kScdaDestination), p.address);
-    writeRegister(calls, d, streamChannelRegister(0, kScpHostPort), ntohs(local.sin_port));
+    const uint32_t saved = readRegister(d, streamChannelRegister(0, kScpsPacketSize));
+    writeRegister(d, streamChannelRegister(0, kScdaDestination), p.address);
+    writeRegister(d, streamChannelRegister(0, kScpHostPort), ntohs(local.sin_port));
     const int mtu = mtuOf(p.ifName);
     uint32_t largest = 0;
     for (const uint32_t size : {16384u, 9000u, 8192u, 4096u, 3000u, 2000u, 1500u, 1400u, 1000u, 576u}) {
-        if (fireTestPacket(calls, d, size)) {
+        if (fireTestPacket(d, size)) {
             std::vector<uint8_t> buffer(65536);
             pollfd pf{fd, POLLIN, 0};
             while (::poll(&pf, 1, 300) == 1) {
@@ -164,9 +164,9 @@ void reportLargestPacket(ToolSession& session, const std::string& key) {
                 break;
         }
     }
-    writeRegister(calls, d, streamChannelRegister(0, kScpsPacketSize),
+    writeRegister(d, streamChannelRegister(0, kScpsPacketSize),
                   saved & (kPacketSizeDoNotFragment | kPacketSizeMask));
-    writeRegister(calls, d, streamChannelRegister(0, kScpHostPort), 0);
+    writeRegister(d, streamChannelRegister(0, kScpHostPort), 0);
     ::close(fd);
     if (largest == 0) {
         std::printf("%s: no test packet arrived (does the device send them? is a firewall in the way?)\n",
@@ -186,7 +186,7 @@ int runDiagnose(const Args& args) {
         throw std::invalid_argument("diagnose takes at most one DEVICE");
     }
     ToolSession session;
-    reportHost(session.calls(), session.producer());
+    reportHost(session.producer());
     if (args.size() == 1) {
         reportLargestPacket(session, args[0]);
     }

@@ -133,8 +133,7 @@ int runGrab(const Args& args) {
         producerFeatures.set("StreamResendEnabled", "0");
     }
     if (o.packetSize != 0) {
-        writeRegister(session.calls(), d,
-                      wire::bootstrap::streamChannelRegister(o.stream, wire::bootstrap::kScpsPacketSize),
+        writeRegister(d, wire::bootstrap::streamChannelRegister(o.stream, wire::bootstrap::kScpsPacketSize),
                       o.packetSize);
     }
     const FeatureMap features(session.calls(), d, client::DescriptionOwner::Device);

@@ -2,8 +2,9 @@
 // read or write registers. Every handle is closed by the destructor, children first.
 #pragma once
 
+#include "corvan.h"
+
 #include <client/corvan_producer.h>
-#include <corvan.h>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,7 +24,6 @@ struct InterfaceEntry {
     std::vector<std::string> devices;
 };
 
-// Used on the tool's one thread.
 class ToolSession {
 public:
     ToolSession();
@@ -37,10 +37,10 @@ public:
     DEV_HANDLE open(const std::string& key, int32_t flags);
     std::string interfaceOfDevice() const { return deviceInterface_; }
 
-    // The producer's calls, for the client room's helpers and ports.
-    client::Producer& calls() { return calls_; }
     TL_HANDLE producer() const { return tl_; }
     DEV_HANDLE device() const { return device_; }
+    // The producer's calls, for the client room's helpers, ports and description reader.
+    client::Producer& calls() { return calls_; }
 
 private:
     client::CorvanProducer calls_;
@@ -50,10 +50,11 @@ private:
     std::string deviceInterface_;
 };
 
-// The client room's typed calls, failures thrown as CallError.
-uint32_t readRegister(client::Producer& calls, PORT_HANDLE port, uint64_t address);
-void writeRegister(client::Producer& calls, PORT_HANDLE port, uint64_t address, uint32_t value);
-std::string deviceInfo(client::Producer& calls, DEV_HANDLE device, client::DeviceInfo id);
-std::string interfaceNameAt(client::Producer& calls, TL_HANDLE tl, uint32_t index);
+// Through the client room's typed calls (the library's calls hold no state, so each makes its own
+// CorvanProducer); failures throw CallError.
+uint32_t readRegister(PORT_HANDLE port, uint64_t address);
+void writeRegister(PORT_HANDLE port, uint64_t address, uint32_t value);
+std::string deviceInfo(DEV_HANDLE device, int32_t id);
+std::string interfaceName(TL_HANDLE tl, uint32_t index);
 
 } // namespace corvan::tool
