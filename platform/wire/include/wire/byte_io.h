@@ -64,10 +64,11 @@ public:
     uint64_t u64() { return take(8) ? loadBe64(&data_[pos_ - 8]) : 0; }
     // A fixed-width text field, cut at its first NUL.
     std::string text(size_t width) {
-        if (!take(width)) {
+        // A zero-width field reads nothing: an empty span has no data() to hand to strnlen.
+        if (!take(width) || width == 0) {
             return {};
         }
-        const char* begin = reinterpret_cast<const char*>(&data_[pos_ - width]);
+        const char* begin = reinterpret_cast<const char*>(data_.data() + (pos_ - width));
         return std::string(begin, strnlen(begin, width));
     }
     void skip(size_t n) { (void)take(n); }
