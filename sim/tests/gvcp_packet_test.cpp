@@ -36,7 +36,7 @@ TEST(GvspPacket, StandardAndExtendedHeaders) {
 
 TEST(GvspPacket, ImageLeaderLayout) {
     std::vector<uint8_t> out(64, 0);
-    const gvsp::ImageInfo image{0x1122334455667788ULL, 0x01080009, 640, 480, 2, 4};
+    const gvsp::ImageLeader image{gvsp::kPayloadTypeImage, 0x1122334455667788ULL, 0x01080009, 640, 480, 2, 4};
     ASSERT_EQ(gvsp::writeImageLeader(out, false, 9, image), 44u);
     EXPECT_EQ(out[4] & 0x0F, 1);
     EXPECT_EQ(out[8 + 3], 0x01); // payload type image

@@ -8,20 +8,13 @@ size_t writeHeader(std::span<uint8_t> out, bool extendedId, uint16_t status, uin
     return wire::gvsp::writeHeader(out, {status, blockId, format, packetId, extendedId});
 }
 
-size_t writeImageLeader(std::span<uint8_t> out, bool extendedId, uint64_t blockId, const ImageInfo& image) {
+size_t writeImageLeader(std::span<uint8_t> out, bool extendedId, uint64_t blockId,
+                        const ImageLeader& leader) {
     const size_t header = headerSize(extendedId);
     if (out.size() < header + kImageLeaderSize) {
         return 0;
     }
     writeHeader(out, extendedId, 0, blockId, Format::Leader, 0);
-    ImageLeader leader;
-    leader.payloadType = kPayloadTypeImage;
-    leader.timestamp = image.timestamp;
-    leader.pixelFormat = image.pixelFormat;
-    leader.width = image.width;
-    leader.height = image.height;
-    leader.offsetX = image.offsetX;
-    leader.offsetY = image.offsetY;
     return header + wire::gvsp::writeImageLeader(out.subspan(header), leader);
 }
 

@@ -125,8 +125,9 @@ std::pair<size_t, size_t> ChannelSender::buildPacket(size_t header, size_t iov, 
     size_t headerBytes = 0;
     size_t dataBytes = 0;
     if (packetId == 0) {
-        const gvsp::ImageInfo image{slot.timestamp,       slot.geometry.pixelFormat, slot.geometry.width,
-                                    slot.geometry.height, slot.geometry.offsetX,     slot.geometry.offsetY};
+        const gvsp::ImageLeader image{
+            gvsp::kPayloadTypeImage, slot.timestamp,        slot.geometry.pixelFormat, slot.geometry.width,
+            slot.geometry.height,    slot.geometry.offsetX, slot.geometry.offsetY};
         headerBytes = gvsp::writeImageLeader(bytes, slot.extendedIds, slot.blockId, image);
     } else if (packetId == slot.payloadPackets + 1) {
         headerBytes =
