@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 
 namespace wendal {
 
@@ -31,6 +33,25 @@ MessageIcon iconFor(const std::string& message) {
         return MessageIcon::Information;
     }
     return message.starts_with("Error") ? MessageIcon::Error : MessageIcon::Warning;
+}
+
+// A field the user cannot edit looks like one: the window's background instead of the base colour of an
+// entry, as the platform's own read-only fields do. Its text can still be selected and copied.
+void showAsReadOnly(QLineEdit& field) {
+    field.setReadOnly(true);
+    QPalette palette = field.palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+    }
+    field.setPalette(palette);
+}
+
+// Waits `duration` on the calling thread, or less when stop is requested.
+void settle(std::chrono::milliseconds duration, std::stop_token stop) {
+    std::mutex mutex; // guards nothing but the wait itself
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    static_cast<void>(wake.wait_for(lock, stop, duration, [] { return false; }));
 }
 
 } // namespace
@@ -56,9 +77,9 @@ CameraRecord CIPConfigDlg::noCameraRecord() {
 
 void CIPConfigDlg::buildControls() {
     vendor_ = numbered(new QLineEdit(this), "1008");
-    vendor_->setReadOnly(true);
+    showAsReadOnly(*vendor_);
     model_ = numbered(new QLineEdit(this), "1009");
-    model_->setReadOnly(true);
+    showAsReadOnly(*model_);
     mac_ = numbered(new QLineEdit(this), "1010");
     mac_->setMaxLength(12);
     dhcp_ = numbered(new QCheckBox(QStringLiteral("Enabled"), this), "1011");
@@ -172,10 +193,30 @@ void CIPConfigDlg::runForceIp() {
         boxes_.show(this, MessageIcon::Warning, latin1Text(kMsgBadMac));
         return;
     }
-    static_cast<void>(network_.ForceIP(*mac, ip, mask, gateway, ids_));
-    // Gives the camera time to take the address before the main window rescans.
-    QThread::msleep(static_cast<unsigned long>(settleTime_.count()));
+    setEnabled(false);
+    waitCursor_.emplace();
+    forceIpJob_.start(
+        [this, mac = *mac, ip, mask, gateway, ids = ids_,
+         settleTime = settleTime_](const JobControl& control) mutable {
+            static_cast<void>(network_.ForceIP(mac, ip, mask, gateway, ids));
+            // Gives the camera time to take the address before the main window rescans.
+            settle(settleTime, control.stop);
+            return ids;
+        },
+        [this](RequestIdCounter ids) { onForceIpDone(ids); });
+}
+
+void CIPConfigDlg::onForceIpDone(RequestIdCounter ids) {
+    ids_ = ids;
+    waitCursor_.reset();
+    setEnabled(true);
     accept();
+}
+
+void CIPConfigDlg::reject() {
+    if (!busy()) {
+        QDialog::reject();
+    }
 }
 
 void CIPConfigDlg::runWrite() {
