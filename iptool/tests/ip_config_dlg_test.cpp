@@ -4,6 +4,7 @@
 #include "support/addresses.h"
 #include "support/case_name.h"
 #include "support/fake_network.h"
+#include "support/network_gate.h"
 #include "support/qt_app.h"
 #include "ui/ip_address_edit.h"
 #include "ui/ip_config_dlg.h"
@@ -72,10 +73,10 @@ protected:
     bool enabled(const char* number) { return control<QWidget>(number)->isEnabled(); }
     bool checked(const char* number) { return control<QCheckBox>(number)->isChecked(); }
     void click(const char* number) { control<QAbstractButton>(number)->click(); }
-    // Clicks the ForceIP button and waits, with events flowing, until the dialog has finished its work.
-    void forceIp() {
+    // Clicks button 1017 (Write or ForceIP) and waits, with events flowing, until its commands are done.
+    void apply() {
         click("1017");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->busy(); }, 5000)) << "the ForceIP did not end";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->busy(); }, 5000)) << "the commands did not end";
     }
     void setText(const char* number, const char* value) { control<QLineEdit>(number)->setText(value); }
 
@@ -170,7 +171,7 @@ TEST_F(IpConfigDialog, WriteSendsTheEnteredValuesStaysOpenAndReportsSuccess) {
     setText("1013", "169.254.1.40");
     setText("1016", "a-very-long-camera-name");
     click("1011");
-    click("1017");
+    apply();
     ASSERT_EQ(net_.writes.size(), 7U);
     EXPECT_EQ(std::string(net_.writes[1].name.begin(), net_.writes[1].name.end()),
               std::string("a-very-long-cam") + std::string(1, '\0'));
@@ -189,7 +190,7 @@ TEST_F(IpConfigDialog, UnansweredPrivilegeFallsBackToForceIpWithTheEnteredValues
     open(goodCamera());
     setText("1013", "169.254.1.41");
     setText("1015", "0.0.0.0");
-    click("1017");
+    apply();
     EXPECT_EQ(net_.writes.size(), 1U) << "no register written";
     EXPECT_EQ(net_.log, (std::vector<std::string>{
                             "WriteReg 0A00=2",
@@ -200,7 +201,7 @@ TEST_F(IpConfigDialog, UnansweredPrivilegeFallsBackToForceIpWithTheEnteredValues
 TEST_F(IpConfigDialog, OtherPrivilegeErrorIsShownInHex) {
     net_.writeResults = {ERR_ACK_ID};
     open(goodCamera());
-    click("1017");
+    apply();
     EXPECT_EQ(boxes_.texts, (std::vector<QString>{"Error 7003"}));
     EXPECT_EQ(boxes_.icons.back(), MessageIcon::Error);
 }
@@ -209,7 +210,7 @@ TEST_F(IpConfigDialog, ForceIpButtonSendsAndClosesTheDialog) {
     open(noGoodCamera());
     dialog_->show();
     setText("1013", "169.254.1.33");
-    forceIp();
+    apply();
     EXPECT_EQ(net_.log,
               (std::vector<std::string>{"ForceIP 000C00000001 169.254.1.33 255.255.255.0 0.0.0.0"}));
     EXPECT_EQ(net_.forces[0].reqId, 10);
@@ -241,6 +242,30 @@ TEST_F(IpConfigDialog, ForceIpClosesAboutOneSecondAfterTheClickAndStaysResponsiv
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
     EXPECT_EQ(dialog_->counter().peek(), 2) << "the worker's ids come back to the dialog";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(IpConfigDialog, WriteRunsWhileTheDialogStaysResponsiveAndCannotBeClosed) {
+    test::NetworkGate gate;
+    net_.onWrite = [&] { gate.pass(); };
+    open(goodCamera());
+    dialog_->show();
+    gate.hold();
+    click("1017");
+    ASSERT_TRUE(gate.waitForArrivals(1)) << "the privilege request";
+    EXPECT_TRUE(dialog_->busy());
+    EXPECT_FALSE(enabled("1017") || enabled("1") || enabled("1016"));
+    dialog_->reject();
+    EXPECT_TRUE(dialog_->isVisible());
+    bool timerFired = false;
+    QTimer::singleShot(0, dialog_.get(), [&] { timerFired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 2000)) << "events are processed during the write";
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->busy(); }, 5000));
+    EXPECT_EQ(boxes_.texts, (std::vector<QString>{"Success"}));
+    EXPECT_TRUE(enabled("1017") && enabled("1") && enabled("1016") && enabled("1011"));
+    EXPECT_FALSE(enabled("1010")) << "the MAC of a selected camera stays fixed";
+    EXPECT_TRUE(dialog_->isVisible()) << "Write mode stays open";
+    EXPECT_EQ(dialog_->counter().peek(), 10 + 7 + 1) << "seven writes and the ForceIP took ids";
 }
 
 TEST_F(IpConfigDialog, DestroyingTheDialogDuringTheForceIpWaitEndsItsWorker) {
@@ -280,7 +305,7 @@ TEST_F(IpConfigDialog, ReadOnlyFieldsLookReadOnly) {
 TEST_F(IpConfigDialog, TypedMacIsTheTargetWithoutACamera) {
     open(CIPConfigDlg::noCameraRecord());
     setText("1010", "000c00abcdef");
-    forceIp();
+    apply();
     ASSERT_EQ(net_.forces.size(), 1U);
     EXPECT_EQ(formatMac(net_.forces[0].mac), "000C00ABCDEF");
     EXPECT_EQ(net_.forces[0].ip, 1U);

@@ -2,8 +2,8 @@
 // (held at each discovery by a gate), and the click that opens the IP configuration dialog and rescans when
 // it closes.
 #include "support/addresses.h"
-#include "support/discovery_gate.h"
 #include "support/fake_network.h"
+#include "support/network_gate.h"
 #include "support/qt_app.h"
 #include "ui/ip_config_dlg.h"
 #include "ui/wendal_dlg.h"
@@ -81,7 +81,7 @@ protected:
     }
 
     FakeNetwork net_;
-    test::DiscoveryGate gate_;
+    test::NetworkGate gate_;
     int scansFinished_ = 0;
     int scansAwaited_ = 0;
     RecordingBoxes boxes_{net_.log};
@@ -258,6 +258,7 @@ TEST_F(MainWindow, ClickOnARowOpensItsRecordAndClosingRescansWithTheCounterCarri
         mode = dialog.mode();
         mac = dialog.findChild<QLineEdit*>("1010")->text();
         dialog.findChild<QPushButton*>("1017")->click(); // Write to the Good camera
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 5000));
     });
     QTableWidget* cameras = list("1005");
     clickCameraList(cameras->visualItemRect(cameras->item(0, 1)).center());

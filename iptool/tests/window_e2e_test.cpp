@@ -113,6 +113,7 @@ TEST_F(WindowWithCameras, WriteFromTheGoodRowRenamesTheCamera) {
         EXPECT_EQ(dialog.mode(), CIPConfigDlg::Mode::Write);
         dialog.findChild<QLineEdit*>("1016")->setText("bench-left");
         dialog.findChild<QPushButton*>("1017")->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 5000));
         dialog.findChild<QPushButton*>("1")->click();
     });
     clickRow(good);

@@ -41,18 +41,18 @@ public:
         stop();
         running_ = true;
         const unsigned generation = ++generation_;
-        thread_ = std::jthread([this, generation, work = std::move(work),
-                                done = std::move(done)](std::stop_token stop) mutable {
-            JobControl control{stop, [this, generation](std::function<void()> call) {
-                                   queue(generation, std::move(call));
-                               }};
-            auto result = work(control);
-            queue(generation, [this, done = std::move(done), result = std::move(result)]() mutable {
-                running_ = false;
-                thread_.join(); // it has nothing left to do but return
-                done(std::move(result));
+        thread_ = std::jthread(
+            [this, generation, work = std::move(work), done = std::move(done)](std::stop_token stop) mutable {
+                JobControl control{stop, [this, generation](std::function<void()> call) {
+                                       queue(generation, std::move(call));
+                                   }};
+                auto result = work(control);
+                queue(generation, [this, done = std::move(done), result = std::move(result)]() mutable {
+                    running_ = false;
+                    thread_.join(); // it has nothing left to do but return
+                    done(std::move(result));
+                });
             });
-        });
     }
 
     // Asks the work to stop and waits for its thread; nothing it queued runs any more.

@@ -27,8 +27,8 @@ namespace {
 
 constexpr int kMacDigits = 12;
 
-// The width of a cell that shows `text`, as the style sizes an item-view cell (text and its margins), plus the
-// grid line the table draws at the cell's edge.
+// The width of a cell that shows `text`, as the style sizes an item-view cell (text and its margins), plus
+// the grid line the table draws at the cell's edge.
 int cellWidth(const QTableWidget& table, const QString& text) {
     QStyleOptionViewItem option;
     option.initFrom(table.viewport());

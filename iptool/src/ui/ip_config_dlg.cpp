@@ -109,10 +109,16 @@ void CIPConfigDlg::buildControls() {
     buttons->addStretch();
     buttons->addWidget(apply_);
     buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
+    // Every control sits on one panel, so that a busy dialog disables them all at once while its message
+    // boxes (children of the dialog itself) stay usable.
+    controls_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(controls_);
     layout->addLayout(form);
-    setMinimumWidth(460);
     layout->addLayout(buttons);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(controls_);
+    setMinimumWidth(460);
 
     connect(dhcp_, &QCheckBox::toggled, this, &CIPConfigDlg::onDhcpToggled);
     connect(persistent_, &QCheckBox::toggled, this, &CIPConfigDlg::onPersistentToggled);
@@ -193,9 +199,8 @@ void CIPConfigDlg::runForceIp() {
         boxes_.show(this, MessageIcon::Warning, latin1Text(kMsgBadMac));
         return;
     }
-    setEnabled(false);
-    waitCursor_.emplace();
-    forceIpJob_.start(
+    beginWork();
+    networkJob_.start(
         [this, mac = *mac, ip, mask, gateway, ids = ids_,
          settleTime = settleTime_](const JobControl& control) mutable {
             static_cast<void>(network_.ForceIP(mac, ip, mask, gateway, ids));
@@ -203,20 +208,10 @@ void CIPConfigDlg::runForceIp() {
             settle(settleTime, control.stop);
             return ids;
         },
-        [this](RequestIdCounter ids) { onForceIpDone(ids); });
-}
-
-void CIPConfigDlg::onForceIpDone(RequestIdCounter ids) {
-    ids_ = ids;
-    waitCursor_.reset();
-    setEnabled(true);
-    accept();
-}
-
-void CIPConfigDlg::reject() {
-    if (!busy()) {
-        QDialog::reject();
-    }
+        [this](RequestIdCounter ids) {
+            endWork(ids);
+            accept();
+        });
 }
 
 void CIPConfigDlg::runWrite() {
@@ -228,10 +223,50 @@ void CIPConfigDlg::runWrite() {
     request.persistentIp = persistent_->isChecked();
     request.settings = IpSettings{ip_->address(), mask_->address(), gateway_->address()};
     request.userName = userNameBytes(userNameText());
-    static_cast<void>(
-        RunWriteSequence(*channel_, network_, ids_, request, [this](const std::string& message) {
-            boxes_.show(this, iconFor(message), QString::fromStdString(message));
-        }));
+    beginWork();
+    networkJob_.start(
+        [this, request, ids = ids_](const JobControl& control) mutable {
+            static_cast<void>(
+                RunWriteSequence(*channel_, network_, ids, request,
+                                 [&](const std::string& message) { report(control, message); }));
+            return ids;
+        },
+        [this](RequestIdCounter ids) { endWork(ids); });
+}
+
+// Runs on the worker: shows the message on the GUI thread and, as a modal box would, holds the sequence
+// until the user has dismissed it (the fallback ForceIP follows its message), or until the job is stopped.
+void CIPConfigDlg::report(const JobControl& control, const std::string& message) {
+    std::mutex mutex; // guards `dismissed`
+    std::condition_variable_any wake;
+    bool dismissed = false;
+    // The call runs only while this job is current, and stopping the job ends the wait below first, so the
+    // references it holds outlive it.
+    control.toGui([&, text = QString::fromStdString(message), icon = iconFor(message)] {
+        boxes_.show(this, icon, text);
+        const std::lock_guard lock(mutex);
+        dismissed = true;
+        wake.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    static_cast<void>(wake.wait(lock, control.stop, [&] { return dismissed; }));
+}
+
+void CIPConfigDlg::beginWork() {
+    controls_->setEnabled(false);
+    waitCursor_.emplace();
+}
+
+void CIPConfigDlg::endWork(RequestIdCounter ids) {
+    ids_ = ids;
+    waitCursor_.reset();
+    controls_->setEnabled(true);
+}
+
+void CIPConfigDlg::reject() {
+    if (!busy()) {
+        QDialog::reject();
+    }
 }
 
 } // namespace wendal

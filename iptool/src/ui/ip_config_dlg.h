@@ -23,10 +23,11 @@ namespace wendal {
 class IpAddressEdit;
 
 // GUI thread only. Controls carry their numbers as objectName ("1", "1008" ... "1020"). It owns the command
-// socket it was given for its whole life and works on its own copy of the request-id counter. The ForceIP
-// button's broadcast, its reply wait and the settle time run on a worker (forceIpJob_) with a copy of the
-// counter; meanwhile the dialog is busy: its controls are disabled, the wait cursor shows, and it cannot be
-// closed until the worker is done and closes it.
+// socket it was given for its whole life and works on its own copy of the request-id counter. What button
+// 1017 sends (the Write sequence, or the ForceIP and its settle time) runs on a worker (networkJob_) with a
+// copy of the counter, which comes back when it is done; the sequence's messages are shown on the GUI thread
+// while the worker waits for them. Meanwhile the dialog is busy: its controls are disabled, the wait cursor
+// shows, and it cannot be closed (after a ForceIP it closes itself).
 class CIPConfigDlg : public QDialog {
     Q_OBJECT
 public:
@@ -37,8 +38,8 @@ public:
     ~CIPConfigDlg() override;
 
     [[nodiscard]] Mode mode() const { return mode_; }
-    // True from the ForceIP click until the dialog has closed itself.
-    [[nodiscard]] bool busy() const { return forceIpJob_.running(); }
+    // True from a click on button 1017 until its commands are done.
+    [[nodiscard]] bool busy() const { return networkJob_.running(); }
     // Escape and the close box do nothing while busy.
     void reject() override;
     [[nodiscard]] const RequestIdCounter& counter() const { return ids_; }
@@ -55,8 +56,10 @@ private:
     void onPersistentToggled(bool checked);
     void onApply();
     void runForceIp();
-    void onForceIpDone(RequestIdCounter ids);
     void runWrite();
+    void report(const JobControl& control, const std::string& message);
+    void beginWork();
+    void endWork(RequestIdCounter ids);
     [[nodiscard]] std::string userNameText() const;
 
     const CameraRecord camera_;
@@ -80,10 +83,11 @@ private:
     QLabel* ipLabel_ = nullptr;            // 1018
     QLabel* maskLabel_ = nullptr;          // 1019
     QLabel* gatewayLabel_ = nullptr;       // 1020
+    QWidget* controls_ = nullptr;          // the panel that holds every control
     std::optional<WaitCursor> waitCursor_; // while busy
 
-    // Last: stopped and joined before the members above go.
-    BackgroundJob forceIpJob_{*this};
+    // Last: stopped and joined before the members above (the command socket among them) go.
+    BackgroundJob networkJob_{*this};
 };
 
 } // namespace wendal

@@ -1,5 +1,5 @@
-// Holds each discovery of a FakeNetwork until the test lets it go, so that a test can look at a window while
-// its scan is under way.
+// Holds each exchange of a FakeNetwork (a discovery, a register write) until the test lets it go, so that a
+// test can look at a window while its commands are under way.
 #pragma once
 
 #include <QTest>
@@ -8,11 +8,11 @@
 
 namespace wendal::test {
 
-// pass() runs on the window's scanning thread (as FakeNetwork::onDiscover); everything else on the test's
-// GUI thread, which keeps processing Qt events while it waits. Open until hold() is called.
-class DiscoveryGate {
+// pass() runs on the window's worker thread (as FakeNetwork::onDiscover or onWrite); everything else on the
+// test's GUI thread, which keeps processing Qt events while it waits. Open until hold() is called.
+class NetworkGate {
 public:
-    // From now on every discovery waits in pass() until released; arrivals count from here.
+    // From now on every exchange waits in pass() until released; arrivals count from here.
     void hold() {
         const std::lock_guard lock(mutex_);
         open_ = false;
@@ -28,7 +28,7 @@ public:
         changed_.wait(lock, [&] { return open_ || released_ >= ticket; });
     }
 
-    // Waits, with events flowing, until `count` discoveries have arrived since hold().
+    // Waits, with events flowing, until `count` exchanges have arrived since hold().
     [[nodiscard]] bool waitForArrivals(int count) {
         return QTest::qWaitFor([&] { return arrivals() >= count; }, 5000);
     }
@@ -37,13 +37,13 @@ public:
         return arrived_;
     }
 
-    // Lets the oldest waiting discovery go on.
+    // Lets the oldest waiting exchange go on.
     void releaseOne() {
         const std::lock_guard lock(mutex_);
         ++released_;
         changed_.notify_all();
     }
-    // Lets every discovery through, now and later.
+    // Lets every exchange through, now and later.
     void open() {
         const std::lock_guard lock(mutex_);
         open_ = true;
