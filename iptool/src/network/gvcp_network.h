@@ -10,7 +10,9 @@
 
 namespace wendal {
 
-// Called on one thread (the GUI thread or the command line's); every call blocks until its exchange is done.
+// Called by one thread at a time: the command line's, or the worker of a window (a window runs one job at a
+// time, and the IP configuration dialog opens only between scans). Every call blocks until its exchange is
+// done.
 class GvcpNetwork {
 public:
     virtual ~GvcpNetwork() = default;
