@@ -13,9 +13,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace wendal {
 
@@ -138,6 +140,26 @@ void CWendalDlg::fitListColumns() {
     }
 }
 
+// Grows the window, within the screen, so that all ten columns show side by side; never shrinks it.
+void CWendalDlg::widenToShowAllColumns() {
+    if (isMaximized() || isFullScreen()) {
+        return;
+    }
+    int columns = 0;
+    for (int c = 0; c < cameraList_->columnCount(); ++c) {
+        columns += cameraList_->columnWidth(c);
+    }
+    const int missing = columns + 2 * cameraList_->frameWidth() - cameraList_->width();
+    if (missing <= 0) {
+        return;
+    }
+    int wanted = width() + missing;
+    if (const QScreen* const display = screen()) {
+        wanted = std::min(wanted, display->availableGeometry().width());
+    }
+    resize(std::max(wanted, width()), height());
+}
+
 void CWendalDlg::OnInitDialog() {
     ListAdapters();
     ScanAndCheck();
@@ -206,6 +228,7 @@ void CWendalDlg::FillCameraList(const ScanOutcome& outcome) {
     cameraList_->setColumnCount(static_cast<int>(kCameraColumns.size()));
     cameraList_->setHorizontalHeaderLabels(headerTexts(kCameraColumns));
     fitColumns(*cameraList_, kCameraColumns);
+    widenToShowAllColumns();
     cameraList_->setRowCount(0);
     repaint();
 

@@ -66,6 +66,7 @@ private:
     void onScanDone(ScanResult result);
     void FillCameraList(const ScanOutcome& outcome);
     void fitListColumns();
+    void widenToShowAllColumns();
     void openIpConfig(int row);
 
     GvcpNetwork& network_;
