@@ -164,6 +164,20 @@ TEST_F(MainWindow, StartUpReportsAConflictTwiceAndDisablesTheButtonWhileScanning
     EXPECT_TRUE(scanButton()->isEnabled());
 }
 
+TEST_F(MainWindow, NoScanStartsWhileAScanShowsItsConflictMessage) {
+    net_.interfaces = std::vector<InterfaceAddress>{nic("a", ip("169.254.1.1"), kMask, 2),
+                                                    nic("b", ip("169.254.1.2"), kMask, 3)};
+    int shown = 0;
+    boxes_.whileShown = [&] {
+        if (++shown == 2) { // the message of the start-up scan's own listing
+            window_->ScanAndCheck();
+        }
+    };
+    start();
+    EXPECT_EQ(shown, 2) << "no second listing";
+    EXPECT_EQ(net_.discoveries.size(), 4U) << "one scan: two adapters, two passes";
+}
+
 // Counts paint events of one widget.
 class PaintCounter : public QObject {
 public:

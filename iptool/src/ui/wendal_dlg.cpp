@@ -190,8 +190,10 @@ void CWendalDlg::ScanAndCheck() {
     repaint();
     waitCursor_.emplace();
     // The listing and its conflict messages come first, on this thread, as every scan begins with them.
+    listing_ = true;
     AdapterListing listing = wendal::ListAdapters(network_.QueryInterfaces());
     showAdapters(listing);
+    listing_ = false;
     scanButton_->setEnabled(false);
     status_->setText(QStringLiteral("Scanning..."));
     repaint();

@@ -42,7 +42,7 @@ public:
 
     // Command 1002: starts a scan and returns; does nothing while one runs.
     void ScanAndCheck();
-    [[nodiscard]] bool scanning() const { return scanJob_.running(); }
+    [[nodiscard]] bool scanning() const { return listing_ || scanJob_.running(); }
     [[nodiscard]] const RequestIdCounter& counter() const { return ids_; }
 
 Q_SIGNALS:
@@ -75,6 +75,7 @@ private:
     std::vector<CameraRecord> records_;
     std::function<void(CIPConfigDlg&)> runDialog_;
     bool started_ = false;
+    bool listing_ = false;                 // a scan lists its adapters (its conflict messages may be open)
     std::optional<WaitCursor> waitCursor_; // while a scan runs
 
     QPushButton* scanButton_ = nullptr;   // 1002
