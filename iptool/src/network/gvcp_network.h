@@ -7,6 +7,7 @@
 #include "gvcp/discovery.h"
 
 #include <memory>
+#include <stop_token>
 
 namespace wendal {
 
@@ -17,9 +18,10 @@ class GvcpNetwork {
 public:
     virtual ~GvcpNetwork() = default;
     [[nodiscard]] virtual std::optional<std::vector<InterfaceAddress>> QueryInterfaces() = 0;
-    // One discovery through `adapter` to `destination` (255.255.255.255 or its subnet broadcast).
+    // One discovery through `adapter` to `destination` (255.255.255.255 or its subnet broadcast); a stop
+    // request ends its collection early.
     [[nodiscard]] virtual ReplyStore DiscoverOnAdapter(const AdapterEntry& adapter, Ipv4 destination,
-                                                       RequestIdCounter& ids) = 0;
+                                                       RequestIdCounter& ids, std::stop_token stop) = 0;
     // One ForceIP broadcast through every adapter of the host; false when it could not leave through any.
     // The windows ignore the result (ForceIP reports nothing there); the command line reports it.
     [[nodiscard]] virtual bool ForceIP(const MacAddress& mac, Ipv4 ip, Ipv4 mask, Ipv4 gateway,

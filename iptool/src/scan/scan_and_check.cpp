@@ -29,7 +29,7 @@ ReplyStore discover(GvcpNetwork& network, const AdapterEntry& adapter, Ipv4 dest
     if (hooks.beforeDiscovery) {
         hooks.beforeDiscovery(adapter, destination);
     }
-    return network.DiscoverOnAdapter(adapter, destination, ids);
+    return network.DiscoverOnAdapter(adapter, destination, ids, hooks.stop);
 }
 
 } // namespace

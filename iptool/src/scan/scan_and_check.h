@@ -19,7 +19,8 @@ struct ScanOutcome {
 
 // What a caller on another thread may ask of a running scan. Both run on the scanning thread.
 struct ScanHooks {
-    // Once stop is requested no further discovery starts, and the outcome is incomplete.
+    // Once stop is requested the discovery under way ends early, no further one starts, and the outcome is
+    // incomplete.
     std::stop_token stop;
     // Runs before each discovery, with the adapter and the destination of its command.
     std::function<void(const AdapterEntry& adapter, Ipv4 destination)> beforeDiscovery;

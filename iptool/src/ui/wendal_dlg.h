@@ -33,7 +33,7 @@ class CWendalDlg : public QDialog {
     Q_OBJECT
 public:
     CWendalDlg(GvcpNetwork& network, MessageBoxes& boxes, QWidget* parent = nullptr);
-    // Stops a running scan and waits for its worker (at most the one discovery under way, about a second).
+    // Stops a running scan and waits for its worker (the discovery under way ends at its next 10 ms poll).
     ~CWendalDlg() override;
 
     // How a created IP configuration dialog is run; exec() unless a test replaces it. The runner returns

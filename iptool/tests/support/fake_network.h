@@ -70,8 +70,8 @@ public:
 
     std::optional<std::vector<InterfaceAddress>> QueryInterfaces() override { return interfaces; }
 
-    ReplyStore DiscoverOnAdapter(const AdapterEntry& adapter, Ipv4 destination,
-                                 RequestIdCounter& ids) override {
+    ReplyStore DiscoverOnAdapter(const AdapterEntry& adapter, Ipv4 destination, RequestIdCounter& ids,
+                                 std::stop_token) override {
         static_cast<void>(ids.take());
         if (onDiscover) {
             onDiscover();
