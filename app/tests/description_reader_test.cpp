@@ -3,9 +3,7 @@
 #include "device/gc_error.h"
 #include "support/fake_producer.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
