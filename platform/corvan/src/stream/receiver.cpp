@@ -152,6 +152,7 @@ void Receiver::receiveBatch() {
     // meant for is moved out to its staging area now, before any other packet of the batch is placed.
     struct Parsed {
         bool valid{false};
+        uint16_t sourcePort{0};
         gvsp::Header header;
         std::span<const uint8_t> body;
     };
@@ -165,6 +166,7 @@ void Receiver::receiveBatch() {
             StreamStatistics::add(stats_.packetsDropped);
             continue;
         }
+        out.sourcePort = ntohs(senders_[static_cast<size_t>(i)].sin_port);
         uint8_t* staging = staging_.data() + static_cast<size_t>(i) * stagingSize_;
         if (static_cast<size_t>(i) < predicted) {
             const FrameAssembler::Prediction& p = predictions_[static_cast<size_t>(i)];
@@ -210,7 +212,7 @@ void Receiver::receiveBatch() {
             StreamStatistics::add(stats_.packetsDropped); // no acquisition: nothing to fill
             continue;
         }
-        assembler_.onPacket(p.header, p.body, now);
+        assembler_.onPacket(p.header, p.body, now, p.sourcePort);
     }
     updateRates(now);
 }
