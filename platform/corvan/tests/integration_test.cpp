@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -593,8 +594,16 @@ TEST_F(CamsimTest, ClosingWhileAnotherThreadUsesTheHandlesIsSafe) {
         std::atomic<bool> closed{false};
         std::thread user([&] {
             // Until it sees the stream gone, this thread keeps calling on it; every result must be one of
-            // these.
+            // these. A stream that stays usable after its close ends the loop with a failure, not a hang.
+            std::optional<steady_clock::time_point> giveUp;
             while (true) {
+                if (closed && !giveUp) {
+                    giveUp = steady_clock::now() + seconds(5);
+                }
+                if (giveUp && steady_clock::now() > *giveUp) {
+                    ADD_FAILURE() << "the stream still takes calls 5 s after DSClose returned";
+                    break;
+                }
                 const GC_ERROR results[] = {DSQueueBuffer(ds, b),
                                             DSStartAcquisition(ds, 0, CORVAN_ACQUIRE_UNLIMITED),
                                             DSStopAcquisition(ds, 0)};

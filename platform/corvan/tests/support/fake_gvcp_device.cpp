@@ -120,6 +120,10 @@ void FakeGvcpDevice::run() {
             storeBe16(&out[6], id);
             storeBe16(&out[10], static_cast<uint16_t>(wait));
             reply(12);
+            if (silentAfterPendingAck) {
+                dropRequests = 1 << 30;
+                continue;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         }
         uint16_t status = 0;
