@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <net/if.h>
 #include <thread>
 #include <vector>
 
@@ -55,9 +56,13 @@ private:
     std::vector<FrameInfo> delivered_;
 };
 
-class ReceiverTest : public testing::Test {
+// Every case runs on both receive paths.
+class ReceiverTest : public testing::TestWithParam<ReceivePath> {
 protected:
     void SetUp() override {
+        if (GetParam() == ReceivePath::Ring && !PacketRing::permitted()) {
+            GTEST_SKIP() << "the packet-socket ring needs CAP_NET_RAW";
+        }
         ASSERT_EQ(UdpSocket::open({0x7F000001, 0}, data_), Status::Success);
         destination_ = data_.localEndpoint();
         camera_ = test::uniqueTestAddress();
@@ -77,6 +82,10 @@ protected:
         send({0, 1, gvsp::Format::Payload, pid, false}, body);
     }
 
+    Receiver::Setup setup() const {
+        return {camera_, 0x7F000001, 0, static_cast<int>(::if_nametoindex("lo"))};
+    }
+
     UdpSocket data_;
     UdpSocket device_;
     Endpoint destination_;
@@ -88,15 +97,17 @@ protected:
 // The last data packet is lost at first: the trailer arrives where that packet's single byte was
 // expected, with most of its body beyond that place. It counts, so the frame completes when the lost
 // packet comes after all, long before the packet time-out would give the trailer up.
-TEST_F(ReceiverTest, APacketLongerThanThePlaceItWasPredictedIntoArrivesWhole) {
-    Receiver receiver(std::move(data_), {camera_, 0x7F000001, 0}, sink_, stats_);
+TEST_P(ReceiverTest, APacketLongerThanThePlaceItWasPredictedIntoArrivesWhole) {
+    Receiver receiver(std::move(data_), setup(), sink_, stats_);
     FrameAssembler::Config config;
     config.packetSize = kPacketSize;
     config.maxBufferSize = kWidth;
     config.settings.resendEnabled = false; // nothing is sent towards the made-up camera address
     config.settings.packetTimeoutMs = 2000;
     config.settings.frameTimeoutMs = 4000;
-    receiver.startAcquisition(config);
+    config.settings.receivePath = GetParam();
+    ASSERT_EQ(receiver.startAcquisition(config), Status::Success);
+    ASSERT_EQ(stats_.receivePath.load(), static_cast<uint64_t>(GetParam()));
 
     gvsp::ImageLeader l;
     l.payloadType = gvsp::kPayloadTypeImage;
@@ -165,20 +176,22 @@ private:
 // While the device streams, strangers spray packets for the same and newer blocks, from the device's
 // own address on another port and from another address, in both id forms. The device's frames must
 // all come through complete and byte-exact.
-TEST_F(ReceiverTest, StrayAndSpoofedPacketsDuringAStreamLeaveItsFramesExact) {
+TEST_P(ReceiverTest, StrayAndSpoofedPacketsDuringAStreamLeaveItsFramesExact) {
     UdpSocket samePeerOtherPort;
     UdpSocket otherPeer;
     ASSERT_EQ(UdpSocket::open({camera_, 0}, samePeerOtherPort), Status::Success);
     ASSERT_EQ(UdpSocket::open({test::uniqueTestAddress(), 0}, otherPeer), Status::Success);
     RequeueingSink sink;
-    Receiver receiver(std::move(data_), {camera_, 0x7F000001, 0}, sink, stats_);
+    Receiver receiver(std::move(data_), setup(), sink, stats_);
     FrameAssembler::Config config;
     config.packetSize = kPacketSize;
     config.maxBufferSize = kWidth;
     config.settings.resendEnabled = false;
     config.settings.packetTimeoutMs = 2000;
     config.settings.frameTimeoutMs = 4000;
-    receiver.startAcquisition(config);
+    config.settings.receivePath = GetParam();
+    ASSERT_EQ(receiver.startAcquisition(config), Status::Success);
+    ASSERT_EQ(stats_.receivePath.load(), static_cast<uint64_t>(GetParam()));
 
     gvsp::ImageLeader l;
     l.payloadType = gvsp::kPayloadTypeImage;
@@ -244,6 +257,11 @@ TEST_F(ReceiverTest, StrayAndSpoofedPacketsDuringAStreamLeaveItsFramesExact) {
     EXPECT_EQ(stats_.framesIncomplete.load(), 0u);
     EXPECT_EQ(stats_.packetsReceived.load(), kFrames * 7) << "only the device's packets are taken";
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, ReceiverTest, testing::Values(ReceivePath::Socket, ReceivePath::Ring),
+                         [](const testing::TestParamInfo<ReceivePath>& path) {
+                             return std::string(path.param == ReceivePath::Ring ? "Ring" : "Socket");
+                         });
 
 } // namespace
 } // namespace corvan

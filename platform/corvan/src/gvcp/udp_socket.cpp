@@ -2,8 +2,10 @@
 #include "gvcp/udp_socket.h"
 
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <linux/filter.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -150,6 +152,24 @@ Endpoint UdpSocket::localEndpoint() const {
     socklen_t len = sizeof s;
     ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&s), &len);
     return fromSockaddr(s);
+}
+
+Status UdpSocket::dropEverything(bool on) {
+    if (!on) {
+        if (::setsockopt(fd_.get(), SOL_SOCKET, SO_DETACH_FILTER, nullptr, 0) != 0 && errno != ENOENT) {
+            return Status::Error;
+        }
+        return Status::Success;
+    }
+    sock_filter dropAll = BPF_STMT(BPF_RET | BPF_K, 0);
+    const sock_fprog program{1, &dropAll};
+    if (::setsockopt(fd_.get(), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
+        return Status::Error;
+    }
+    std::array<uint8_t, 64> discard{};
+    while (::recv(fd_.get(), discard.data(), discard.size(), MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+    }
+    return Status::Success;
 }
 
 } // namespace corvan

@@ -44,6 +44,8 @@ public:
     // Gives every buffer in flight back to the sink undelivered.
     void stop();
     bool running() const { return running_; }
+    // The device's source port once the first complete frame told it, 0 before.
+    uint16_t sourcePort() const { return sourcePort_; }
 
     // Fills `out` with the next packets expected for the newest block that has a buffer; returns how many.
     size_t predict(std::span<Prediction> out) const;
