@@ -18,12 +18,14 @@
 #include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <memory>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -753,6 +755,56 @@ class ClosingInAnyOrder : public CamsimTest, public testing::WithParamInterface<
 protected:
     void closeInOrder(bool measure);
 };
+
+// Drops CAP_NET_RAW from the calling thread's effective set (capabilities are per thread): what a
+// process started without the capability sees. False when the kernel refuses.
+bool dropNetRawForThisThread() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    if (::syscall(SYS_capget, &header, data.data()) != 0) {
+        return false;
+    }
+    data[CAP_NET_RAW / 32].effective &= ~(1u << (CAP_NET_RAW % 32));
+    return ::syscall(SYS_capset, &header, data.data()) == 0;
+}
+
+// Without CAP_NET_RAW, Auto streams through the socket and Ring is refused with a clear code; the
+// producer's StreamRingPermitted says so beforehand.
+TEST_F(CamsimTest, WithoutCapNetRawAutoFallsBackToTheSocketAndRingIsRefused) {
+    std::thread unprivileged([&] {
+        ASSERT_TRUE(dropNetRawForThisThread());
+        auto s = openCamera();
+        uint32_t permitted = 1;
+        ASSERT_EQ(test::readRegister(s->tl, kRingPermittedRegister, permitted), GC_ERR_SUCCESS);
+        EXPECT_EQ(permitted, 0u);
+        {
+            Grabber g(s->device, 0, 4, payloadSize(s->device));
+            ASSERT_EQ(g.created, GC_ERR_SUCCESS);
+            g.queueAll();
+            g.start();
+            for (int i = 0; i < 3; ++i) {
+                const auto f = g.next();
+                ASSERT_TRUE(f) << "frame " << i;
+                EXPECT_EQ(f->incomplete, 0u);
+                verifyPattern(*f, camsim::pfnc::Mono8);
+                g.requeue(*f);
+            }
+            EXPECT_EQ(test::streamInfo(g.ds, CORVAN_STREAM_INFO_RECEIVE_PATH),
+                      static_cast<uint64_t>(Path::Socket));
+        }
+        ASSERT_EQ(test::writeRegister(s->tl, kReceivePathRegister, static_cast<uint32_t>(Path::Ring)),
+                  GC_ERR_SUCCESS);
+        Grabber g(s->device, 0, 1, payloadSize(s->device));
+        ASSERT_EQ(g.created, GC_ERR_SUCCESS);
+        EXPECT_EQ(DSStartAcquisition(g.ds, 0, CORVAN_ACQUIRE_UNLIMITED), GC_ERR_ACCESS_DENIED);
+        uint64_t grabbing = 1;
+        uint32_t size = sizeof grabbing;
+        EXPECT_EQ(DSGetStreamInfo(g.ds, CORVAN_STREAM_INFO_IS_GRABBING, nullptr, &grabbing, &size),
+                  GC_ERR_SUCCESS);
+        EXPECT_EQ(grabbing, 0u) << "a refused start leaves the stream stopped";
+    });
+    unprivileged.join();
+}
 
 INSTANTIATE_TEST_SUITE_P(Paths, StreamTest, kBothPaths, pathName);
 

@@ -4,8 +4,8 @@
 #include "gvcp/byte_order.h"
 
 #include <algorithm>
-#include <array>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <linux/filter.h>
 #include <net/ethernet.h>
