@@ -104,6 +104,13 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
 #define CORVAN_GC_INFO_MODEL 1   /* string: the producer's name, "Corvan" */
 #define CORVAN_GC_INFO_VERSION 2 /* string: the producer's version, "major.minor.patch" */
 
+/* ---- IFGetInfo ids ------------------------------------------------------------------------------ */
+
+#define CORVAN_IF_INFO_DISCOVERY_DROPS                                                                       \
+    0 /* uint64: replies the kernel dropped during the discovery behind                                      \
+         the device list (its socket's buffer was full): devices may be                                      \
+         missing from the list; 0 when every reply was read */
+
 /* ---- DevGetInfo ids ----------------------------------------------------------------------------- */
 
 #define CORVAN_DEV_INFO_VERSION 0     /* string: device version (bootstrap 0x0088) */
@@ -268,6 +275,12 @@ CORVAN_API GC_ERROR TLCloseInterface(IF_HANDLE hIface);
  * than one second, so that an open followed at once by a count costs one discovery). Errors:
  * GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_PARAMETER (piNumDevices NULL), GC_ERR_ERROR. */
 CORVAN_API GC_ERROR TLGetNumDevices(IF_HANDLE hIface, uint32_t* piNumDevices);
+
+/* Interface information by CORVAN_IF_INFO_* id, about the discovery behind the last TLOpenInterface or
+ * TLGetNumDevices. Size-query convention. Thread-safe. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID,
+ * GC_ERR_INVALID_PARAMETER, GC_ERR_INVALID_BUFFER_SIZE. */
+CORVAN_API GC_ERROR IFGetInfo(IF_HANDLE hIface, int32_t iInfoCmd, int32_t* piType, void* pBuffer,
+                              uint32_t* piSize);
 
 /* Name of device iIndex of the last discovery: "<vendor>::<model>::MAC<12 upper-case hex digits>".
  * Size-query convention. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID, GC_ERR_INVALID_PARAMETER,

@@ -1,11 +1,13 @@
 // UDP socket helpers over the POSIX calls.
 #include "gvcp/udp_socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <linux/filter.h>
+#include <linux/sock_diag.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -170,6 +172,28 @@ Status UdpSocket::dropEverything(bool on) {
     while (::recv(fd_.get(), discard.data(), discard.size(), MSG_DONTWAIT | MSG_TRUNC) >= 0) {
     }
     return Status::Success;
+}
+
+size_t UdpSocket::setReceiveBuffer(size_t bytes) {
+    const int wanted = static_cast<int>(std::min<size_t>(bytes, 0x7FFFFFFF));
+    // SO_RCVBUFFORCE passes rmem_max when we may (CAP_NET_ADMIN); otherwise the capped request stands.
+    if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0) {
+        (void)::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+    }
+    int granted = 0;
+    socklen_t len = sizeof granted;
+    ::getsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUF, &granted, &len);
+    return static_cast<size_t>(granted) / 2; // the kernel reports twice the usable size
+}
+
+uint64_t UdpSocket::kernelDrops() const {
+    std::array<uint32_t, SK_MEMINFO_VARS> info{};
+    socklen_t len = sizeof info;
+    if (::getsockopt(fd_.get(), SOL_SOCKET, SO_MEMINFO, info.data(), &len) != 0 ||
+        len <= SK_MEMINFO_DROPS * sizeof(uint32_t)) {
+        return 0;
+    }
+    return info[SK_MEMINFO_DROPS];
 }
 
 } // namespace corvan

@@ -52,6 +52,12 @@ public:
     // queued already is discarded too): another reader, a packet-socket ring, takes the traffic.
     Status dropEverything(bool on);
 
+    // Asks the kernel for `bytes` of receive buffer; gives what it granted (capped by net.core.rmem_max
+    // unless the process may exceed it).
+    size_t setReceiveBuffer(size_t bytes);
+    // Datagrams the kernel dropped for this socket since it was opened (a full receive buffer).
+    uint64_t kernelDrops() const;
+
     Endpoint localEndpoint() const;
     int fd() const { return fd_.get(); }
     bool valid() const { return fd_.valid(); }

@@ -16,18 +16,6 @@ namespace corvan {
 
 using namespace std::chrono;
 
-size_t setReceiveBuffer(int fd, size_t bytes) {
-    const int wanted = static_cast<int>(std::min<size_t>(bytes, 0x7FFFFFFF));
-    // SO_RCVBUFFORCE passes rmem_max when we may (CAP_NET_ADMIN); otherwise the capped request stands.
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0) {
-        (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
-    }
-    int granted = 0;
-    socklen_t len = sizeof granted;
-    ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len);
-    return static_cast<size_t>(granted) / 2; // the kernel reports twice the usable size
-}
-
 size_t kernelReceiveBufferMax() {
     std::ifstream in("/proc/sys/net/core/rmem_max");
     size_t value = 0;
@@ -72,7 +60,7 @@ Status Receiver::startAcquisition(const FrameAssembler::Config& config) {
             stagingSize_ = need;
             staging_.assign(kBatch * stagingSize_, 0);
         }
-        (void)setReceiveBuffer(socket_.fd(), size_t{config.settings.socketBufferKiB} * 1024);
+        (void)socket_.setReceiveBuffer(size_t{config.settings.socketBufferKiB} * 1024);
         assembler_.start(config);
         directPlacement_ = config.settings.directPlacement;
         datagramSize_ = std::max<size_t>(config.packetSize, gvsp::kIpUdpOverhead + 1) - gvsp::kIpUdpOverhead;

@@ -85,8 +85,6 @@ private:
     std::jthread thread_; // last: stopped and joined before the members it uses go away
 };
 
-// Asks the kernel for `bytes` of receive buffer; gives what it granted (capped by net.core.rmem_max).
-size_t setReceiveBuffer(int fd, size_t bytes);
 // net.core.rmem_max, 0 when unreadable.
 size_t kernelReceiveBufferMax();
 

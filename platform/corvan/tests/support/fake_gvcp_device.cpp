@@ -181,6 +181,11 @@ void FakeGvcpDevice::run() {
         storeBe16(&out[4], static_cast<uint16_t>(size - 8));
         storeBe16(&out[6], id);
         reply(size);
+        // A crowd of cameras answering one broadcast: the same reply with other MACs, back to back.
+        for (int copy = 1; command == 0x0002 && copy < discoveryAnswers; ++copy) {
+            storeBe32(&out[8 + 0x0C], loadBe32(&memory_[0x000C]) + (static_cast<uint32_t>(copy) << 16));
+            reply(size);
+        }
     }
 }
 

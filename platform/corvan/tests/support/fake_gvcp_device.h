@@ -31,6 +31,7 @@ public:
     std::atomic<uint32_t> deniedAddress{0xFFFFFFFF}; // writes here answer ACCESS_DENIED
     std::atomic<bool> answerDiscovery{true};
     std::atomic<bool> truncateDiscovery{false}; // answer DISCOVERY with a payload too short to be one
+    std::atomic<int> discoveryAnswers{1}; // answer DISCOVERY this many times at once, each with its own MAC
 
     // Command codes received, in order.
     std::vector<uint16_t> commands() const;
