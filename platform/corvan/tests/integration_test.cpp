@@ -756,6 +756,33 @@ protected:
     void closeInOrder(bool measure);
 };
 
+// A grab shorter than a second still reports its rates, and the two agree with each other: the
+// bandwidth is the frame rate times the payload.
+TEST_P(StreamTest, AShortGrabReportsItsFrameRateAndBandwidth) {
+    auto s = openCamera();
+    const uint32_t bytes = payloadSize(s->device);
+    Grabber g(s->device, 0, 4, bytes);
+    ASSERT_EQ(g.created, GC_ERR_SUCCESS);
+    g.queueAll();
+    const auto start = steady_clock::now();
+    g.start();
+    for (int i = 0; i < 6; ++i) {
+        const auto f = g.next();
+        ASSERT_TRUE(f) << "frame " << i;
+        g.requeue(*f);
+    }
+    g.stop();
+    if (steady_clock::now() - start >= milliseconds(900)) {
+        GTEST_SKIP() << "the camera was too slow here for the grab to stay under a second";
+    }
+    const uint64_t fps = test::streamInfo(g.ds, CORVAN_STREAM_INFO_FRAME_RATE);
+    const uint64_t mbps = test::streamInfo(g.ds, CORVAN_STREAM_INFO_BANDWIDTH_MBPS);
+    ASSERT_GT(fps, 0u) << "a grab of 6 frames has a rate";
+    EXPECT_LE(fps, 2u * 200u) << "the camera sends 200 frames per second";
+    const double expected = static_cast<double>(fps) * bytes * 8 / 1e6;
+    EXPECT_NEAR(static_cast<double>(mbps), expected, expected * 0.2 + 1);
+}
+
 // Drops CAP_NET_RAW from the calling thread's effective set (capabilities are per thread): what a
 // process started without the capability sees. False when the kernel refuses.
 bool dropNetRawForThisThread() {

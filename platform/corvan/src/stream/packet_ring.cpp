@@ -17,6 +17,8 @@ namespace corvan {
 namespace {
 
 constexpr uint32_t kMaxSnap = 0x40000; // whole datagrams: more than any IPv4 packet
+// 30 ms of a 10 Gbit/s stream; beyond it the kernel takes long to find the memory, for little gain.
+constexpr size_t kMaxRingBytes = 32u << 20;
 
 // Ones' complement sum of big-endian 16-bit words, not yet folded.
 uint64_t sum16(const uint8_t* p, size_t n, uint64_t sum) {
@@ -68,7 +70,8 @@ Status PacketRing::open(const Filter& filter, size_t bytes, PacketRing& out) {
     }
     tpacket_req3 req{};
     req.tp_block_size = kBlockSize;
-    req.tp_block_nr = static_cast<unsigned>(std::clamp<size_t>(bytes / kBlockSize, 4, 1024));
+    req.tp_block_nr =
+        static_cast<unsigned>(std::clamp<size_t>(std::min(bytes, kMaxRingBytes) / kBlockSize, 8, 1024));
     req.tp_frame_size = TPACKET_ALIGNMENT << 7; // V3 packs datagrams; the frame size only has to be valid
     req.tp_frame_nr = req.tp_block_size / req.tp_frame_size * req.tp_block_nr;
     req.tp_retire_blk_tov = kBlockTimeoutMs;

@@ -65,7 +65,7 @@ public:
     template <class OnDatagram>
     size_t drain(OnDatagram&& onDatagram, uint64_t& malformed);
 
-    static constexpr size_t kBlockSize = 1u << 20;
+    static constexpr size_t kBlockSize = 1u << 19;
     static constexpr unsigned kBlockTimeoutMs = 2; // a partly filled block is handed over after this
 
 private:
