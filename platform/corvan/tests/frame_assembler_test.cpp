@@ -490,6 +490,46 @@ INSTANTIATE_TEST_SUITE_P(Strangers, SprayedStream,
                              return std::string("Unknown");
                          });
 
+// Which ranges the first resend round asks for, for frames with gaps in different places: runs of
+// missing packets become one range each, a lost tail runs to the trailer.
+struct GapCase {
+    const char* name;
+    std::vector<uint32_t> arrive; // data packets that arrive (of 1..5)
+    bool trailer;
+    std::vector<std::pair<uint32_t, uint32_t>> asked;
+};
+
+class ResendRanges : public FrameAssemblerTest, public testing::WithParamInterface<GapCase> {};
+
+TEST_P(ResendRanges, EachRunOfMissingPacketsIsOneRange) {
+    leader(1);
+    for (const uint32_t pid : GetParam().arrive) {
+        data(1, pid);
+    }
+    if (GetParam().trailer) {
+        trailer(1);
+    }
+    advance(milliseconds(11)); // quiet: the gaps are scheduled
+    advance(milliseconds(11)); // and asked for
+    std::vector<std::pair<uint32_t, uint32_t>> asked;
+    for (const Resend& r : sink_.resends) {
+        EXPECT_EQ(r.block, 1u);
+        asked.emplace_back(r.first, r.last);
+    }
+    EXPECT_EQ(asked, GetParam().asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ResendRanges,
+                         testing::Values(GapCase{"one_inside", {1, 2, 4, 5}, true, {{3, 3}}},
+                                         GapCase{"two_runs", {1, 3, 5}, true, {{2, 2}, {4, 4}}},
+                                         GapCase{"run_of_three", {1, 5}, true, {{2, 4}}},
+                                         GapCase{"first_packet", {2, 3, 4, 5}, true, {{1, 1}}},
+                                         GapCase{"tail_and_trailer", {1, 2}, false, {{3, 6}}},
+                                         GapCase{"gap_and_tail", {1, 3}, false, {{2, 2}, {4, 6}}}),
+                         [](const testing::TestParamInfo<GapCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 class DeviceWithoutResend : public FrameAssemblerTest {
 protected:
     void SetUp() override {
