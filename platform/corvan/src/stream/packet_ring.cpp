@@ -1,7 +1,7 @@
 // Packet-socket ring set-up, its kernel filter, and the checks on each datagram taken from it.
 #include "stream/packet_ring.h"
 
-#include "gvcp/byte_order.h"
+#include "wire/byte_io.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -23,7 +23,7 @@ constexpr size_t kMaxRingBytes = 32u << 20;
 // Ones' complement sum of big-endian 16-bit words, not yet folded.
 uint64_t sum16(const uint8_t* p, size_t n, uint64_t sum) {
     for (; n >= 2; p += 2, n -= 2) {
-        sum += loadBe16(p);
+        sum += wire::loadBe16(p);
     }
     if (n == 1) {
         sum += uint64_t{*p} << 8;
@@ -49,7 +49,7 @@ Status statusOf(int error) {
 } // namespace
 
 bool PacketRing::permitted() {
-    const UniqueFd probe(::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    const wire::UniqueFd probe(::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     return probe.valid();
 }
 
@@ -157,23 +157,23 @@ bool PacketRing::parse(const uint8_t* packet, Datagram& out) {
     }
     const uint8_t* ip = packet + h->tp_net;
     const size_t ipHeader = size_t{ip[0] & 0x0Fu} * 4;
-    const size_t total = loadBe16(ip + 2);
+    const size_t total = wire::loadBe16(ip + 2);
     if ((ip[0] >> 4) != 4 || ipHeader < 20 || total > h->tp_snaplen || total < ipHeader + 8 ||
-        (loadBe16(ip + 6) & 0x3FFF) != 0 || ip[9] != IPPROTO_UDP) {
+        (wire::loadBe16(ip + 6) & 0x3FFF) != 0 || ip[9] != IPPROTO_UDP) {
         return false;
     }
     const uint8_t* udp = ip + ipHeader;
-    const size_t udpLength = loadBe16(udp + 4);
+    const size_t udpLength = wire::loadBe16(udp + 4);
     if (udpLength < 8 || udpLength > total - ipHeader) {
         return false;
     }
     // The kernel has not checked the UDP checksum for us unless it says so (or the datagram is ours to
     // compute, as on loopback); a corrupted payload must not reach a frame.
     const bool checked = (h->tp_status & (TP_STATUS_CSUM_VALID | TP_STATUS_CSUMNOTREADY)) != 0;
-    if (!checked && loadBe16(udp + 6) != 0 && !udpChecksumOk(ip, udp, udpLength)) {
+    if (!checked && wire::loadBe16(udp + 6) != 0 && !udpChecksumOk(ip, udp, udpLength)) {
         return false;
     }
-    out.sourcePort = loadBe16(udp);
+    out.sourcePort = wire::loadBe16(udp);
     out.payload = {udp + 8, udpLength - 8};
     return true;
 }

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "handles/status.h"
-#include "handles/unique_fd.h"
+#include "wire/unique_fd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +77,7 @@ private:
     static bool parse(const uint8_t* packet, Datagram& out);
     Status attach(const Filter& filter);
 
-    UniqueFd fd_;
+    wire::UniqueFd fd_;
     std::unique_ptr<uint8_t, detail::Unmap> map_;
     size_t blocks_{0};
     size_t next_{0}; // the block the kernel fills next
