@@ -58,7 +58,7 @@ void FormulaVariables::bind(Linker& linker, Node& owner, const xml::Element& ele
 }
 
 void FormulaVariables::compile(eval::Formula& formula, Node& owner, const xml::Element& element,
-                               std::string_view text) const {
+                               const xml::Element& formulaElement) const {
     const eval::Formula::VariableLookup lookup = [this](std::string_view name) -> std::optional<int> {
         for (std::size_t i = 0; i < reserved_.size(); ++i)
             if (reserved_[i] == name)
@@ -68,23 +68,24 @@ void FormulaVariables::compile(eval::Formula& formula, Node& owner, const xml::E
                 return static_cast<int>(reserved_.size() + i);
         return std::nullopt;
     };
+    const xml::Element* compiling = &formulaElement;
     try {
         for (const xml::Element& child : element.children) {
+            compiling = &child;
             if (child.name == "Constant") {
                 const auto value = parseFloat(child.text);
                 if (!value)
-                    descriptionFault(owner.name(), child,
-                                     "Constant '" + std::string(child.text) + "' is no number");
+                    throw GenICam::RuntimeException("Constant '" + std::string(child.text) + "' is no number",
+                                                    "Description", child.line);
                 formula.addConstant(std::string(child.attribute("Name")), *value);
             } else if (child.name == "Expression") {
                 formula.addExpression(std::string(child.attribute("Name")), child.text, lookup);
             }
         }
-        formula.compile(text, lookup);
-    } catch (const GenICam::PropertyException&) {
-        throw;
+        compiling = &formulaElement;
+        formula.compile(formulaElement.text, lookup);
     } catch (const GenICam::GenericException& error) {
-        descriptionFault(owner.name(), element, error.GetDescription());
+        formula.setFault(describeFault(owner.name(), *compiling, error.GetDescription()), compiling->line);
     }
 }
 
