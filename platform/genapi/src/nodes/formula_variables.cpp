@@ -75,8 +75,8 @@ void FormulaVariables::compile(eval::Formula& formula, Node& owner, const xml::E
             if (child.name == "Constant") {
                 const auto value = parseFloat(child.text);
                 if (!value)
-                    throw GenICam::RuntimeException("Constant '" + std::string(child.text) + "' is no number",
-                                                    "Description", child.line);
+                    descriptionFault(owner.name(), child,
+                                     "Constant '" + std::string(child.text) + "' is no number");
                 formula.addConstant(std::string(child.attribute("Name")), *value);
             } else if (child.name == "Expression") {
                 formula.addExpression(std::string(child.attribute("Name")), child.text, lookup);
@@ -84,6 +84,8 @@ void FormulaVariables::compile(eval::Formula& formula, Node& owner, const xml::E
         }
         compiling = &formulaElement;
         formula.compile(formulaElement.text, lookup);
+    } catch (const GenICam::PropertyException&) {
+        throw; // an element value the schema forbids, a load error like any other
     } catch (const GenICam::GenericException& error) {
         formula.setFault(describeFault(owner.name(), *compiling, error.GetDescription()), compiling->line);
     }

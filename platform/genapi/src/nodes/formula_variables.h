@@ -26,8 +26,9 @@ public:
     void bind(Linker& linker, Node& owner, const xml::Element& element, std::vector<std::string> reserved);
     // Compiles the text of formulaElement (a child of element) with the bound names, the element's
     // Constant and Expression elements included. A fault inside the formula (a name no pVariable
-    // declares, a syntax error, a Constant that is no number) does not fail the load: the formula
-    // keeps it, naming the node and the line, and raises it whenever it is evaluated.
+    // declares, a syntax error in the Formula or an Expression) does not fail the load: the formula
+    // keeps it, naming the node and the line, and raises it whenever it is evaluated. A Constant
+    // that is no number stays a load error, like any other element value the schema forbids.
     void compile(eval::Formula& formula, Node& owner, const xml::Element& element,
                  const xml::Element& formulaElement) const;
 
