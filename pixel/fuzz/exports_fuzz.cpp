@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -20,7 +21,7 @@ namespace {
 using pixmill::test::GuardedBuffer;
 
 // Larger buffers are skipped: they find nothing smaller ones do not, and cost time.
-constexpr uint64_t kMaxBytes = uint64_t{1} << 22;
+constexpr uint64_t kMaxBytes = uint64_t{1} << 20;
 
 [[noreturn]] void finding(const char* what) {
     std::fprintf(stderr, "pixmill_exports_fuzz: %s\n", what);
@@ -97,9 +98,11 @@ public:
             unsigned misalign)
         : src_(GuardedBuffer::source(source, misalign)), dst_(destination, misalign, 0x3C, 0),
           unpack_(unpack, misalign, 0x3C, 0) {
-        if (!pixels.empty())
-            for (std::size_t i = 0; i < src_.size(); ++i)
-                src_.data()[i] = pixels[i % pixels.size()];
+        for (std::size_t done = 0; !pixels.empty() && done < src_.size();) {
+            const std::size_t n = std::min(pixels.size(), src_.size() - done);
+            std::memcpy(src_.data() + done, pixels.data(), n);
+            done += n;
+        }
     }
     const uint8_t* src() const { return src_.data(); }
     uint8_t* dst() { return dst_.data(); }

@@ -4,7 +4,6 @@
 #include "support/memory_port.h"
 
 #include <GenApi/GenApi.h>
-#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -14,14 +13,6 @@ namespace {
 using namespace GenApi;
 
 constexpr const char* kFixture = "formula_faults_deferred.xml";
-
-// The line of the first occurrence of what in text, counted from 1.
-unsigned lineOf(const std::string& text, const std::string& what) {
-    const auto at = text.find(what);
-    return at == std::string::npos
-               ? 0
-               : 1 + static_cast<unsigned>(std::count(text.begin(), text.begin() + at, '\n'));
-}
 
 class DeferredFormulaFaults : public ::testing::Test {
 protected:
@@ -78,7 +69,7 @@ TEST_P(FormulaFaultAtUse, RaisesNamingTheFaultyNodeTheProblemAndTheLine) {
         EXPECT_NE(description.find("Node '" + std::string(testCase.fault) + "'"), std::string::npos)
             << description;
         EXPECT_NE(description.find(testCase.what), std::string::npos) << description;
-        const std::string line = "(line " + std::to_string(lineOf(text_, testCase.at)) + ")";
+        const std::string line = "(line " + std::to_string(genapi_test::lineOf(text_, testCase.at)) + ")";
         EXPECT_NE(description.find(line), std::string::npos) << description << " lacks " << line;
     }
 }

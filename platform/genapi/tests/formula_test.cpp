@@ -2,7 +2,6 @@
 #include "support/fixtures.h"
 
 #include <GenApi/GenApi.h>
-#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -116,14 +115,6 @@ void PrintTo(const BrokenCase& testCase, std::ostream* out) {
     *out << testCase.formula;
 }
 
-// The line of the first occurrence of what in text, counted from 1.
-unsigned lineOf(const std::string& text, const std::string& what) {
-    const auto at = text.find(what);
-    return at == std::string::npos
-               ? 0
-               : 1 + static_cast<unsigned>(std::count(text.begin(), text.begin() + at, '\n'));
-}
-
 class BrokenFormula : public ::testing::TestWithParam<BrokenCase> {};
 
 // A fault inside one formula leaves the description loadable: the node raises when it is used,
@@ -141,7 +132,7 @@ TEST_P(BrokenFormula, RaisesAtUseNamingTheNodeTheProblemAndTheLine) {
         const std::string description = e.GetDescription();
         EXPECT_NE(description.find("Node 'Result'"), std::string::npos) << description;
         EXPECT_NE(description.find(GetParam().inMessage), std::string::npos) << description;
-        const std::string line = "(line " + std::to_string(lineOf(text, "<Formula>")) + ")";
+        const std::string line = "(line " + std::to_string(genapi_test::lineOf(text, "<Formula>")) + ")";
         EXPECT_NE(description.find(line), std::string::npos) << description << " lacks " << line;
     }
     EXPECT_EQ(CIntegerPtr(map._GetNode("VarA"))->GetValue(), 7);
