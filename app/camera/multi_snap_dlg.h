@@ -38,8 +38,7 @@ public:
     const MultiSnapState& state() const { return state_; }
     void setProgress(std::int32_t progress);
     void setState(const MultiSnapState& windowState);
-
-protected:
+    // Cancel (close box or Escape).
     void reject() override;
 
 private:

@@ -62,6 +62,8 @@ bool writeBmp(const std::string& path, const SnapshotPicture& picture) {
     const File file(std::fopen(path.c_str(), "wb"));
     if (!file)
         return false;
+    // Rows go out one by one; a large stream buffer turns them into few large writes.
+    std::setvbuf(file.get(), nullptr, _IOFBF, std::size_t{1} << 20);
 
     HeaderBytes<kFileHeaderBytes + kInfoHeaderBytes> header;
     header.u16('B' | ('M' << 8));

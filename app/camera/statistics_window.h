@@ -31,6 +31,8 @@ public:
 
     // Refreshes the value cells of the record's row; an address without a row is ignored.
     void refreshRecord(const StatisticsRecord* record);
+    // Cancel (close box or Escape).
+    void reject() override;
 
 Q_SIGNALS:
     // Cancel (close box or Escape) has ended the window: its camera window runs 32775, which destroys it.
@@ -38,7 +40,6 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
-    void reject() override;
 
 private:
     QTableWidget* list_; // child: owned by Qt
