@@ -6,14 +6,12 @@
 #include "camera/snapshot_series.h"
 #include "camera/working_buffers.h"
 
-#include <pixmill.h>
-
 #include <benchmark/benchmark.h>
-
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <pixmill.h>
 #include <random>
 #include <vector>
 
@@ -91,12 +89,24 @@ void seriesWriter(benchmark::State& state, const char* name, std::uint32_t pixel
     std::filesystem::remove_all(dir);
 }
 
-BENCHMARK_CAPTURE(seriesWriter, BayerRG8_as_bmp, "colour.bmp", kPixmillBayerRG8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(seriesWriter, BayerRG8_as_jpg, "colour.jpg", kPixmillBayerRG8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(seriesWriter, BayerRG8_as_png, "colour.png", kPixmillBayerRG8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(seriesWriter, Mono8_as_bmp, "grey.bmp", kPixmillMono8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(seriesWriter, Mono8_as_tif, "grey.tif", kPixmillMono8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(seriesWriter, Mono12_as_tif, "deep.tif", kPixmillMono12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(seriesWriter, BayerRG8_as_bmp, "colour.bmp", kPixmillBayerRG8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(seriesWriter, BayerRG8_as_jpg, "colour.jpg", kPixmillBayerRG8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(seriesWriter, BayerRG8_as_png, "colour.png", kPixmillBayerRG8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(seriesWriter, Mono8_as_bmp, "grey.bmp", kPixmillMono8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(seriesWriter, Mono8_as_tif, "grey.tif", kPixmillMono8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(seriesWriter, Mono12_as_tif, "deep.tif", kPixmillMono12)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace varda {
@@ -66,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OpeningCase{"Idle", MultiSnapState{false, "/img/run.bmp", 300, 3}, true, 0, 300},
                       OpeningCase{"Running", MultiSnapState{true, "/img/run.bmp", 20, 7}, false, 7, 20},
                       // The bar's range ends at the count as a 16-bit number.
-                      OpeningCase{"HugeCount", MultiSnapState{true, "/img/big.tif", 70000, 2}, false, 2, 4464}),
+                      OpeningCase{"HugeCount", MultiSnapState{true, "/img/big.tif", 70000, 2}, false, 2,
+                                  4464}),
     [](const ::testing::TestParamInfo<OpeningCase>& opening) { return std::string(opening.param.name); });
 
 TEST_F(MultiSnapDlgTest, StartHandsTheRunToTheWindowAndClosesTheDialog) {

@@ -6,10 +6,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableWidget>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <deque>
+#include <gtest/gtest.h>
 #include <thread>
 
 namespace varda {
@@ -18,7 +17,8 @@ namespace {
 class StatisticsWindowTest : public ::testing::Test {
 protected:
     StatisticsWindowTest() {
-        for (const auto& [name, id] : {std::pair{"GVSP_Packets", 1}, {"GVSP_Resends", 7}, {"Lost_Packets", -2}})
+        for (const auto& [name, id] :
+             {std::pair{"GVSP_Packets", 1}, {"GVSP_Resends", 7}, {"Lost_Packets", -2}})
             records_.emplace_back(name, id);
         records_.emplace_back("LostBuffersQueueFull", kLostBuffersQueueFullId);
     }
