@@ -71,7 +71,8 @@ TEST_F(SnapshotCaptureTest, AFailedSaveSaysSo) {
     QSignalSpy finished(&saver, &SnapshotSaver::finished);
     ASSERT_TRUE(saver.save("/nonexistent-folder/snap.tif", captureSnapshot(s, SnapshotKind::TiffSamples)));
     ASSERT_TRUE(finished.wait(5000));
-    EXPECT_EQ(finished.front().front().toString(), "Failed to save the snapshot /nonexistent-folder/snap.tif");
+    EXPECT_EQ(finished.front().front().toString(),
+              "Failed to save the snapshot /nonexistent-folder/snap.tif");
 }
 
 } // namespace

@@ -125,12 +125,20 @@ TEST_F(StatisticsWindowTest, ClosingWhileAnotherThreadPostsNeverReachesAGoneWind
             }
         }
     });
+    int windowsWaitedFor = 0;
     int windowsThatShowedValues = 0;
     for (int round = 0; round < 300; ++round) {
         auto window = std::make_unique<CStatisticsWindow>(records_, link_, nullptr);
+        // Every tenth window waits for two sweeps of posts, so that each of its records was posted to it.
+        if (round % 10 == 0) {
+            const long before = delivered.load();
+            while (delivered.load() < before + 2 * static_cast<long>(records_.size()))
+                std::this_thread::yield();
+            ++windowsWaitedFor;
+        }
         QApplication::sendPostedEvents(window.get());
         QTableWidget* list = window->findChild<QTableWidget*>(QStringLiteral("1020"));
-        if (list->item(0, 1) != nullptr)
+        if (round % 10 == 0 && list->item(0, 1) != nullptr)
             ++windowsThatShowedValues;
         // Half the windows go at once with events still queued, half the way the toggle does it.
         if (round % 2 == 0)
@@ -144,7 +152,7 @@ TEST_F(StatisticsWindowTest, ClosingWhileAnotherThreadPostsNeverReachesAGoneWind
     QApplication::sendPostedEvents();
     EXPECT_FALSE(link_.open());
     EXPECT_GT(delivered.load(), 0);
-    EXPECT_GT(windowsThatShowedValues, 0) << "updates reached the open windows";
+    EXPECT_EQ(windowsThatShowedValues, windowsWaitedFor) << "updates reached the open windows";
 }
 
 } // namespace
