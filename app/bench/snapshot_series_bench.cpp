@@ -1,10 +1,8 @@
 // snapshot_series_bench: files per second that a series' writer thread saves at 2448 x 2048, per format.
 // Each iteration hands one frame to the series and waits until its file is written, so the figure is
 // the fastest camera rate a run keeps up with without dropping frames.
-#include "camera/frame_converter.h"
-#include "camera/pixel_format_table.h"
 #include "camera/snapshot_series.h"
-#include "camera/working_buffers.h"
+#include "support/shown_frame_maker.h"
 
 #include <benchmark/benchmark.h>
 #include <condition_variable>
@@ -12,8 +10,6 @@
 #include <filesystem>
 #include <mutex>
 #include <pixmill.h>
-#include <random>
-#include <vector>
 
 namespace {
 
@@ -45,26 +41,8 @@ private:
     bool failed_ = false;
 };
 
-// A delivered frame of random samples and its conversion for display.
-struct Frame {
-    explicit Frame(std::uint32_t pixelFormat) : raw(static_cast<std::size_t>(kWidth) * kHeight * 2 + 24) {
-        std::mt19937 random(3);
-        for (std::size_t i = 0; i < raw.size(); i += 2) {
-            raw[i] = static_cast<std::uint8_t>(random());
-            raw[i + 1] = static_cast<std::uint8_t>(random() & 0x0F); // 12-bit samples for Mono12
-        }
-        working.allocate(kWidth, kHeight, true);
-        convertFrame(pixelFormat, kWidth, kHeight, raw.data(), working.conversion(), working.unpack());
-        const std::uint8_t* shown = isConvertedPixelFormat(pixelFormat) ? working.conversion() : raw.data();
-        frame = ShownFrame{kWidth, kHeight, pixelFormat, shown, raw.data(), working.unpack()};
-    }
-    std::vector<std::uint8_t> raw;
-    WorkingBuffers working;
-    ShownFrame frame;
-};
-
 void seriesWriter(benchmark::State& state, const char* name, std::uint32_t pixelFormat) {
-    const Frame source(pixelFormat);
+    const testing::ShownFrameMaker source(pixelFormat, kWidth, kHeight);
     const char* folder = std::getenv("SNAPSHOT_BENCH_DIR"); // a real disk rather than the temp folder
     const std::filesystem::path dir =
         std::filesystem::path(folder != nullptr ? folder : std::filesystem::temp_directory_path().c_str()) /
@@ -78,7 +56,7 @@ void seriesWriter(benchmark::State& state, const char* name, std::uint32_t pixel
     for (auto _ : state) {
         // One file a run, so that every iteration overwrites the same file.
         series.apply(run, kWidth, kHeight, pixelFormat);
-        series.step(source.frame);
+        series.step(source.frame());
         if (!counter.waitEnded(++runs)) {
             state.SkipWithError("the series could not write its file");
             break;

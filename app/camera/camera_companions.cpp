@@ -66,8 +66,9 @@ void CameraCompanions::saveSnapshotTo(const QString& path) {
     if (copy.empty())
         return;
     if (!saver_.save(target, std::move(copy)))
-        showError(boxes_, &window_, QString::fromStdString(snapshotFailureText(target)) +
-                                        QStringLiteral(": the previous snapshot is still being written"));
+        showError(boxes_, &window_,
+                  QString::fromStdString(snapshotFailureText(target)) +
+                      QStringLiteral(": the previous snapshot is still being written"));
 }
 
 void CameraCompanions::toggleMultiSnapshot() {
@@ -104,7 +105,8 @@ void CameraCompanions::seriesSaved(std::int32_t index) {
 
 void CameraCompanions::seriesEnded(SeriesEnd end, const std::string& failure) {
     QMetaObject::invokeMethod(
-        this, [this, end, text = QString::fromStdString(failure)] { runEnded(end, text); }, Qt::QueuedConnection);
+        this, [this, end, text = QString::fromStdString(failure)] { runEnded(end, text); },
+        Qt::QueuedConnection);
 }
 
 void CameraCompanions::runEnded(SeriesEnd end, const QString& failure) {

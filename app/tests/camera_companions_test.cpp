@@ -28,7 +28,9 @@ public:
     void streamPrepared() override {}
     void postStreamError(std::string) override {}
     void postStopCommand() override {}
-    void postStatisticsUpdate(const StatisticsRecord& record) override { companions->postStatisticsUpdate(record); }
+    void postStatisticsUpdate(const StatisticsRecord& record) override {
+        companions->postStatisticsUpdate(record);
+    }
     bool statisticsWindowOpen() const override { return companions->statisticsWindowOpen(); }
     void postExplorerLocked(bool) override {}
     void frameShown() override { companions->frameShown(); }
@@ -47,7 +49,8 @@ protected:
     CameraStream& prepareWithCompanions() {
         maps = std::make_unique<NodeMaps>(producer, producerHandle, device);
         EXPECT_TRUE(maps->LoadNodeMaps([](const std::string&) {}));
-        stream = std::make_unique<CameraStream>(producer, boxes, nullptr, producerHandle, device, 0, *maps, host_);
+        stream =
+            std::make_unique<CameraStream>(producer, boxes, nullptr, producerHandle, device, 0, *maps, host_);
         stream->setBufferBudgetMb(1);
         stream->setMaximumDisplayRate(10000);
         stream->BuildStatisticsList();
