@@ -35,6 +35,7 @@ struct CameraSetup {
     unsigned streams{1};
     uint32_t heartbeatTimeoutMs{3000};
     FaultInjector faults{1, 0, 0, 0};
+    StreamLink link;
     std::vector<uint8_t> description; // bytes served from device memory (zipped or not)
     std::string firstUrl;
     bool verbose{false};
@@ -48,7 +49,7 @@ public:
     Camera(const Camera&) = delete;
     Camera& operator=(const Camera&) = delete;
 
-    void start(); // throws std::runtime_error with the label and the reason
+    void start(); // throws AddressInUse or std::runtime_error with the label and the reason
     void stop();
 
     CameraInfo info() const;
