@@ -6,18 +6,18 @@
 #include "support/namespace_child.h"
 
 #include <arpa/inet.h>
-#include <cstdio>
 #include <array>
 #include <camsim/simulator.h>
 #include <camsim/test_pattern.h>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <linux/if_packet.h>
+#include <linux/sockios.h>
 #include <map>
 #include <net/ethernet.h>
 #include <net/if.h>
 #include <poll.h>
 #include <sched.h>
-#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -57,7 +57,8 @@ public:
 
     // The next datagram the host received (each also shows once as outgoing), or nothing after `timeout`.
     // `arrival` is when the kernel took it in.
-    std::optional<Bytes> nextIncoming(std::chrono::milliseconds timeout, std::chrono::nanoseconds& arrival) const {
+    std::optional<Bytes> nextIncoming(std::chrono::milliseconds timeout,
+                                      std::chrono::nanoseconds& arrival) const {
         Bytes buffer(70000);
         for (;;) {
             pollfd p{fd_, POLLIN, 0};

@@ -22,6 +22,7 @@ struct CameraOptions {
     static constexpr uint32_t kMaxLinkSpeedMbit = 100000;
 
     std::string address{"127.0.0.1"}; // any IPv4 address that is local to the host (or its namespace)
+    std::string gateway;              // default gateway the camera reports; empty: 0.0.0.0
     std::string serial;               // empty: derived from the address
     std::string mac;      // 12 hex digits, ':' or '-' separators allowed; empty: derived from the address
     std::string vendor;   // empty: "Camsim"

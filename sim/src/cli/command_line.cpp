@@ -54,12 +54,12 @@ std::string nthMac(const std::string& mac, unsigned n) {
 } // namespace
 
 std::string usage() {
-    return "usage: camsim [--address IP]... [--count N] [--serial S] [--mac M] [--vendor V] [--model M]\n"
-           "              [--user-name NAME] [--width W] [--height H] [--pixel-format NAME] [--fps F]\n"
-           "              [--streams N] [--packet-loss PERMILLE] [--reorder PERMILLE] [--duplicate "
-           "PERMILLE]\n"
-           "              [--seed N] [--xml local|zip|file:DIR] [--heartbeat-timeout MS] [--verbose]\n"
-           "              [--link-speed MBIT] [--offload] [--assign-addresses]\n"
+    return "usage: camsim [--address IP]... [--count N] [--gateway IP] [--serial S] [--mac M] [--vendor V]\n"
+           "              [--model M] [--user-name NAME] [--width W] [--height H] [--pixel-format NAME]\n"
+           "              [--fps F] [--streams N] [--packet-loss PERMILLE] [--reorder PERMILLE]\n"
+           "              [--duplicate PERMILLE] [--seed N] [--xml local|zip|file:DIR]\n"
+           "              [--heartbeat-timeout MS] [--link-speed MBIT] [--offload] [--assign-addresses]\n"
+           "              [--verbose]\n"
            "Simulates GigE Vision cameras on local addresses (default one camera on 127.0.0.1, 1280x1024\n"
            "BayerRG8 at 30 frames per second) until SIGINT or SIGTERM.\n"
            "\n"
@@ -116,6 +116,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
              if (!n || *n < 1 || *n > 256)
                  return "expects 1 to 256, not '" + v + "'";
              count = *n;
+             return std::nullopt;
+         })},
+        {"--gateway", Setter([&](const std::string& v) -> std::optional<std::string> {
+             if (!net::parseIpv4(v))
+                 return "expects an IPv4 address, not '" + v + "'";
+             base.gateway = v;
              return std::nullopt;
          })},
         {"--serial", textInto(base.serial)},

@@ -81,7 +81,7 @@ void Camera::start() {
                                  " is not an address of this host");
     }
     try {
-        openSockets({address, interface_->mask, 0});
+        openSockets({address, interface_->mask, setup_.network.gateway});
     } catch (const std::system_error& e) {
         const std::string why =
             setup_.label + ": cannot bind " + net::formatIpv4(address) + ":3956: " + e.code().message();
@@ -92,7 +92,7 @@ void Camera::start() {
     }
     {
         std::lock_guard lock(mutex_);
-        NetworkSettings network{address, interface_->mask, 0};
+        NetworkSettings network{address, interface_->mask, setup_.network.gateway};
         model_.setNetwork(network);
         server_.setStartupNetwork(network);
         setup_.network = network;

@@ -26,7 +26,7 @@ namespace camsim {
 
 struct CameraSetup {
     std::string label;       // "camera N" in messages
-    NetworkSettings network; // address it starts on (mask and gateway filled in by start())
+    NetworkSettings network; // address and gateway it starts with (the mask filled in by start())
     DeviceIdentity identity;
     uint32_t sensorWidth{0};
     uint32_t sensorHeight{0};

@@ -58,6 +58,13 @@ CameraSetup makeCameraSetup(const CameraOptions& o, size_t index) {
         bad(index, "invalid address '" + o.address + "'");
     }
     s.network.address = *address;
+    if (!o.gateway.empty()) {
+        const auto gateway = net::parseIpv4(o.gateway);
+        if (!gateway) {
+            bad(index, "invalid gateway '" + o.gateway + "'");
+        }
+        s.network.gateway = *gateway;
+    }
 
     // Defaults derived from the address keep cameras on different addresses apart: a locally administered
     // MAC 02:1C:<address> and a serial "CS<address in hex>".
