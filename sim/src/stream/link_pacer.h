@@ -40,7 +40,8 @@ public:
     bool paces(uint32_t delayNs) const { return speedMbit_ != 0 || delayNs != 0; }
     // The time a packet of `datagramBytes` (IP header onwards) holds the link.
     std::chrono::nanoseconds linkTime(size_t datagramBytes) const;
-    // Sleeps until the next batch may leave.
+    // When the next batch may leave, and a sleep until then.
+    Clock::time_point due() const { return due_; }
     void waitTurn() const;
     // A batch left at `at`: its packets hold the link for `link` and ask for `delay` after them in all.
     void sent(Clock::time_point at, std::chrono::nanoseconds link, std::chrono::nanoseconds delay) {
