@@ -1,11 +1,14 @@
-// GVCP wire format: the bytes of each command and the bounds checks of the acknowledge parsers.
-#include "gvcp/byte_order.h"
-#include "gvcp/gvcp_packet.h"
+// GVCP command payloads and the DISCOVERY acknowledge: the bytes of each, and what the parsers refuse.
+#include "wire/byte_io.h"
+#include "wire/discovery_ack.h"
+#include "wire/gvcp_command.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace corvan::gvcp {
+namespace wire::gvcp {
 namespace {
 
 std::vector<uint8_t> bytesOf(const CommandBuffer& c) {
@@ -43,7 +46,7 @@ TEST(GvcpCommand, PacketResendStandardAndExtendedIds) {
     EXPECT_EQ(standard, expectedStandard);
     const auto extended = bytesOf(makePacketResend(3, 0, 0x0102030405060708ull, 5, 9, true));
     ASSERT_EQ(extended.size(), 8u + 20u);
-    EXPECT_EQ(extended[1], kFlagExtendedId);
+    EXPECT_EQ(extended[1], flag::ExtendedId);
     EXPECT_EQ(loadBe32(&extended[12]), 5u);
     EXPECT_EQ(loadBe32(&extended[16]), 9u);
     EXPECT_EQ(loadBe64(&extended[20]), 0x0102030405060708ull);
@@ -54,29 +57,39 @@ TEST(GvcpCommand, WriteMemTooLargeForOneMessageIsRefused) {
     EXPECT_EQ(makeWriteMem(1, 0, data).size, 0u);
 }
 
-struct AckCase {
-    const char* name;
-    std::vector<uint8_t> datagram;
-    bool valid;
-};
-
-class AckParse : public testing::TestWithParam<AckCase> {};
-
-TEST_P(AckParse, ChecksLengthAgainstWhatArrived) {
-    const auto ack = parseAck(GetParam().datagram);
-    EXPECT_EQ(ack.has_value(), GetParam().valid);
+TEST(GvcpCommand, ForceIpFieldsSitAtTheirOffsets) {
+    std::vector<uint8_t> payload(56, 0);
+    const uint8_t mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};
+    std::copy(mac, mac + 6, payload.begin() + 2);
+    payload[20] = 169, payload[21] = 254, payload[22] = 1, payload[23] = 2;
+    payload[36] = 255, payload[37] = 255;
+    payload[52] = 169, payload[53] = 254, payload[55] = 1;
+    const auto f = parseForceIp(payload);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->mac[5], 0x55);
+    EXPECT_EQ(f->address, 0xA9FE0102u);
+    EXPECT_EQ(f->mask, 0xFFFF0000u);
+    EXPECT_EQ(f->gateway, 0xA9FE0001u);
+    EXPECT_FALSE(parseForceIp(std::span<const uint8_t>(payload).first(55)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Datagrams, AckParse,
-    testing::Values(AckCase{"empty", {}, false}, AckCase{"header_only", {0, 0, 0, 0x81, 0, 0, 0, 1}, true},
-                    AckCase{"short_header", {0, 0, 0, 0x81, 0, 0}, false},
-                    AckCase{"length_beyond_datagram", {0, 0, 0, 0x81, 0, 8, 0, 1, 1, 2, 3, 4}, false},
-                    AckCase{"length_matches", {0, 0, 0, 0x81, 0, 4, 0, 1, 1, 2, 3, 4}, true}),
-    [](const auto& c) { return std::string(c.param.name); });
+TEST(GvcpCommand, PacketResendInBothIdModes) {
+    const std::vector<uint8_t> legacy{0, 1, 0x12, 0x34, 0, 0, 0, 5, 0xFF, 0, 0, 9};
+    const auto r = parsePacketResend(legacy, false);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->streamChannel, 1);
+    EXPECT_EQ(r->blockId, 0x1234u);
+    EXPECT_EQ(r->firstPacket, 5u);
+    EXPECT_EQ(r->lastPacket, 9u); // the reserved top byte is ignored
+    const std::vector<uint8_t> extended{0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0, 2};
+    const auto e = parsePacketResend(extended, true);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->blockId, 0x100000002ULL);
+    EXPECT_FALSE(parsePacketResend(legacy, true));
+}
 
 TEST(DiscoveryAck, FieldsComeFromTheirBootstrapOffsets) {
-    std::vector<uint8_t> payload(kDiscoveryAckPayloadSize, 0);
+    std::vector<uint8_t> payload(discovery::kPayloadSize, 0);
     storeBe16(&payload[0], 2);
     storeBe16(&payload[10], 0x0011);
     storeBe32(&payload[12], 0x22334455);
@@ -104,7 +117,7 @@ TEST(DiscoveryAck, FieldsComeFromTheirBootstrapOffsets) {
 }
 
 TEST(DiscoveryAck, FullWidthTextWithoutNulStaysInsideItsField) {
-    std::vector<uint8_t> payload(kDiscoveryAckPayloadSize, 'x');
+    std::vector<uint8_t> payload(discovery::kPayloadSize, 'x');
     const auto d = parseDiscoveryAck(payload);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->vendor.size(), 32u);
@@ -112,9 +125,9 @@ TEST(DiscoveryAck, FullWidthTextWithoutNulStaysInsideItsField) {
 }
 
 TEST(DiscoveryAck, TruncatedPayloadIsRejected) {
-    std::vector<uint8_t> payload(kDiscoveryAckPayloadSize - 1, 0);
+    std::vector<uint8_t> payload(discovery::kPayloadSize - 1, 0);
     EXPECT_FALSE(parseDiscoveryAck(payload));
 }
 
 } // namespace
-} // namespace corvan::gvcp
+} // namespace wire::gvcp

@@ -1,11 +1,12 @@
 // GVSP wire format: both header forms, leader and trailer, and what is rejected.
-#include "gvsp/gvsp_packet.h"
+#include "wire/gvsp_header.h"
 
 #include <array>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
-namespace corvan::gvsp {
+namespace wire::gvsp {
 namespace {
 
 class HeaderRoundTrip : public testing::TestWithParam<Header> {};
@@ -73,5 +74,52 @@ TEST(GvspLeader, NonImagePayloadAndShortLeaderAreRejected) {
     EXPECT_FALSE(parseImageLeader(std::span(bytes).first(kImageLeaderSize - 1)));
 }
 
+// An image leader with standard ids, byte for byte as a camera sends it: block 0x0102, Mono8 640 x 480.
+TEST(GvspLeader, LeaderFromACamera) {
+    const std::vector<uint8_t> packet{
+        0x00, 0x00, 0x01, 0x02, 0x01, 0x00, 0x00, 0x00, // status, block id, format leader, packet id 0
+        0x00, 0x00, 0x00, 0x01,                         // reserved, payload type image
+        0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x02, // timestamp
+        0x01, 0x08, 0x00, 0x01,                         // Mono8
+        0x00, 0x00, 0x02, 0x80, 0x00, 0x00, 0x01, 0xE0, // 640 x 480
+        0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x08, // offset 16, 8
+        0x00, 0x00, 0x00, 0x00};                        // padding
+    const auto header = parseHeader(packet);
+    ASSERT_TRUE(header);
+    EXPECT_FALSE(header->extended);
+    EXPECT_EQ(header->format, Format::Leader);
+    EXPECT_EQ(header->blockId, 0x0102u);
+    EXPECT_EQ(header->packetId, 0u);
+    const auto leader = parseImageLeader(std::span(packet).subspan(header->size()));
+    ASSERT_TRUE(leader);
+    EXPECT_EQ(leader->timestamp, 0x0000000100000002ull);
+    EXPECT_EQ(leader->pixelFormat, 0x01080001u);
+    EXPECT_EQ(leader->width, 640u);
+    EXPECT_EQ(leader->height, 480u);
+    EXPECT_EQ(leader->offsetX, 16u);
+    EXPECT_EQ(leader->offsetY, 8u);
+    EXPECT_EQ(leader->payloadBytes(), 640u * 480u);
+}
+
+// A payload packet with extended ids and a trailer without the size y field.
+TEST(GvspHeader, ExtendedPayloadAndShortTrailerFromACamera) {
+    const std::vector<uint8_t> payload{0x00, 0x00, 0x00, 0x00, 0x83, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                       0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x05, 0xAB};
+    const auto header = parseHeader(payload);
+    ASSERT_TRUE(header);
+    EXPECT_TRUE(header->extended);
+    EXPECT_EQ(header->format, Format::Payload);
+    EXPECT_EQ(header->blockId, 0x0000000100000002ull);
+    EXPECT_EQ(header->packetId, 0x00010005u);
+    EXPECT_EQ(header->size(), kExtendedHeaderSize);
+
+    const std::vector<uint8_t> trailerBody{0x00, 0x00, 0x00, 0x01};
+    const auto trailer = parseTrailer(trailerBody);
+    ASSERT_TRUE(trailer);
+    EXPECT_EQ(trailer->payloadType, kPayloadTypeImage);
+    EXPECT_EQ(trailer->height, 0u);
+    EXPECT_FALSE(parseTrailer(std::span(trailerBody).first(3)));
+}
+
 } // namespace
-} // namespace corvan::gvsp
+} // namespace wire::gvsp

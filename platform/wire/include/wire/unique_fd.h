@@ -4,7 +4,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace corvan {
+namespace wire {
 
 class UniqueFd {
 public:
@@ -34,4 +34,4 @@ private:
     int fd_{-1};
 };
 
-} // namespace corvan
+} // namespace wire
