@@ -60,9 +60,12 @@ public:
     std::optional<Bytes> nextIncoming(std::chrono::milliseconds timeout,
                                       std::chrono::nanoseconds& arrival) const {
         Bytes buffer(70000);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
                 return std::nullopt;
             }
             sockaddr_ll from{};
