@@ -33,9 +33,10 @@ public:
 
     // The link time a batch should hold; a sleep between batches must be worth its cost.
     static constexpr std::chrono::nanoseconds kSlice{100000};
-    // How far the sender may fall behind its schedule and still catch up: the longest burst a receiver
-    // sees is this plus a slice: 33 packets of 1500 bytes at 1 Gbit/s, where a default 212,992-byte socket
-    // buffer holds 92 on loopback.
+    // How far the sender may fall behind its schedule and still catch up, and the most it wakes early:
+    // the longest burst a receiver sees is this plus a slice (33 packets of 1500 bytes at 1 Gbit/s, where
+    // a default 212,992-byte socket buffer holds 92 on loopback), twice this plus a slice when a pacer
+    // that learned to wake early is then held up.
     static constexpr std::chrono::nanoseconds kMaxCatchUp{300000};
 
     bool paces(uint32_t delayNs) const { return speedMbit_ != 0 || delayNs != 0; }
