@@ -3,6 +3,7 @@
 #include "tool_session.h"
 
 #include <cstdio>
+#include <kit_version.h>
 #include <map>
 #include <stdexcept>
 
@@ -29,6 +30,8 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
     using namespace corvan::tool;
+    if (kit::printVersionIfAsked(argc, argv, "corvan-tool"))
+        return 0;
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 2;
