@@ -27,7 +27,8 @@ int main(void) {
                        TLGetInterfaceName(system, 0, name, &size) == GC_ERR_SUCCESS;
     TLClose(system);
     if (!listed || strstr(name, "lo") == NULL) {
-        fprintf(stderr, "corvan consumer: expected the loopback interface alone, got %u: '%s'\n", count, name);
+        fprintf(stderr, "corvan consumer: expected the loopback interface alone, got %u: '%s'\n", count,
+                name);
         return 1;
     }
     return 0;

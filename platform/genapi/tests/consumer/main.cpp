@@ -2,7 +2,6 @@
 // consumer's own, a register written and read back through it, and an engine exception caught by its
 // GenICam type (run-time types that cross the library's boundary).
 #include <GenApi/GenApi.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -59,7 +58,8 @@ int main() {
         GenApi::CIntegerPtr gain = map._GetNode("Gain");
         gain->SetValue(0x01020304);
         const unsigned char* at = port.memory() + 0x10;
-        if (at[0] != 1 || at[1] != 2 || at[2] != 3 || at[3] != 4 || gain->GetValue(false, true) != 0x01020304) {
+        if (at[0] != 1 || at[1] != 2 || at[2] != 3 || at[3] != 4 ||
+            gain->GetValue(false, true) != 0x01020304) {
             std::fputs("genapi consumer: the register did not reach the port big-endian\n", stderr);
             return 1;
         }
