@@ -3,6 +3,7 @@
 # what the binaries need (the kit's own libraries by package, the rest as the dpkg database names their
 # packages); shlibs files for the libraries and no maintainer script that grants capabilities. Then
 # extracts every package into one root and runs the programs, pkg-config and the consumers from there.
+cmake_minimum_required(VERSION 3.25)
 include(${SETTINGS})
 include(${CMAKE_CURRENT_LIST_DIR}/install_checks.cmake)
 

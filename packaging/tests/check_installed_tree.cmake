@@ -2,6 +2,7 @@
 # the programs' --version and run paths, the libraries with their SONAME links, the desktop entries and
 # icons, that no installed file names the build tree or the first prefix, and each library's outside
 # consumer through pkg-config and find_package.
+cmake_minimum_required(VERSION 3.25)
 include(${SETTINGS})
 include(${CMAKE_CURRENT_LIST_DIR}/install_checks.cmake)
 
@@ -65,7 +66,11 @@ foreach(entry IN LISTS DESKTOP_ENTRIES)
   endif()
   file(STRINGS "${file}" exec REGEX "^Exec=")
   file(STRINGS "${file}" icon REGEX "^Icon=")
-  string(REGEX REPLACE "^Exec=([^ ]+).*" "\\1" exec "${exec}")
+  # The command line without its field codes (%f, %u, ...), which a menu fills in or drops.
+  string(REGEX REPLACE "^Exec=" "" exec_line "${exec}")
+  separate_arguments(exec_line UNIX_COMMAND "${exec_line}")
+  list(FILTER exec_line EXCLUDE REGEX "^%.$")
+  list(GET exec_line 0 exec)
   string(REGEX REPLACE "^Icon=" "" icon "${icon}")
   if(NOT EXISTS "${prefix}/${BINDIR}/${exec}")
     message(FATAL_ERROR "${entry}.desktop starts '${exec}', which is not installed")
@@ -75,6 +80,18 @@ foreach(entry IN LISTS DESKTOP_ENTRIES)
     message(FATAL_ERROR "${entry}.desktop names the icon '${icon}', but ${svg} is not installed")
   endif()
   run(xmllint --noout "${svg}")
+
+  # What the menu runs: the Exec line, found through PATH, on Qt's offscreen platform. The window stays
+  # up until it is closed, so a program still running after a few seconds has started.
+  if(entry IN_LIST STARTED_ENTRIES)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH "PATH=${prefix}/${BINDIR}:$ENV{PATH}"
+              QT_QPA_PLATFORM=offscreen CORVAN_INTERFACES=lo ${exec_line}
+      TIMEOUT 3 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc MATCHES "timeout")
+      message(FATAL_ERROR "${entry}.desktop: '${exec}' ended at once (${rc}):\n${out}\n${err}")
+    endif()
+  endif()
 endforeach()
 
 check_consumers("${prefix}" "${WORK_DIR}/consumers" FIND_PACKAGE)
