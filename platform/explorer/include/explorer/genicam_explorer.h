@@ -49,12 +49,16 @@ public:
 
     // False when the id is unknown or the value is not of the id's type.
     bool SetProperty(int id, const PropertyValue& value);
+    // The value last set, or an empty QString for an unknown id.
+    PropertyValue GetProperty(int id) const;
     void SetNodeChangedHandler(NodeChangedHandler handler);
 
     // The load failure of the last description, empty when it loaded.
     QString loadError() const;
 
 Q_SIGNALS:
+    // A property was accepted, on the GUI thread, after it took effect.
+    void propertySet(int id);
     // The node map was (re)built from a description.
     void featuresLoaded();
 
@@ -63,6 +67,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    bool applyProperty(int id, const PropertyValue& value);
     void rebuild();
     void onCurrentChanged();
     void onSearchEdited(const QString& text);

@@ -110,6 +110,13 @@ CGenicamExplorer::~CGenicamExplorer() {
 }
 
 bool CGenicamExplorer::SetProperty(int id, const PropertyValue& value) {
+    const bool accepted = applyProperty(id, value);
+    if (accepted)
+        Q_EMIT propertySet(id);
+    return accepted;
+}
+
+bool CGenicamExplorer::applyProperty(int id, const PropertyValue& value) {
     switch (static_cast<Property>(id)) {
     case Property::DescriptionText:
         if (!std::holds_alternative<QString>(value))
@@ -148,6 +155,22 @@ bool CGenicamExplorer::SetProperty(int id, const PropertyValue& value) {
         return true;
     }
     return false;
+}
+
+PropertyValue CGenicamExplorer::GetProperty(int id) const {
+    switch (static_cast<Property>(id)) {
+    case Property::DescriptionText:
+        return description_;
+    case Property::PortNodeName:
+        return portNodeName_;
+    case Property::PortObject:
+        return port_;
+    case Property::MonitorOnly:
+        return monitorOnly_;
+    case Property::Locked:
+        return locked_;
+    }
+    return QString();
 }
 
 void CGenicamExplorer::SetNodeChangedHandler(NodeChangedHandler handler) {
