@@ -1,7 +1,10 @@
 // Speed of the explorer on a generated 3,000-feature description: building, a search keystroke, a redraw
 // after a change that invalidates 200 shown features.
+#include "model/feature_tree_model.h"
+#include "port/port_adapter.h"
 #include "support/memory_port.h"
 
+#include <GenApi/GenApi.h>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
@@ -92,13 +95,16 @@ const QString& description() {
     return text;
 }
 
+// A window of a usual size shows about 40 rows; the tall one shows all 200 invalidated features at once.
+constexpr int kUsualHeight = 1000;
+constexpr int kTallHeight = 4600;
+
 struct Shown {
     explorer::testing::MemoryPort port{(kCategories * kPerCategory + 2) * kRegisterBytes};
     explorer::CGenicamExplorer widget;
 
-    Shown() {
-        // Tall enough that the 200 invalidated rows are all on screen.
-        widget.resize(900, 4600);
+    explicit Shown(int height = kUsualHeight) {
+        widget.resize(900, height);
         open();
         widget.show();
         QApplication::processEvents();
@@ -113,10 +119,36 @@ struct Shown {
     QTreeView* tree() { return widget.findChild<QTreeView*>(QStringLiteral("features")); }
 };
 
+// The engine's share of building: parsing and linking the description, for comparison.
+void BM_LoadDescription(benchmark::State& state) {
+    const QByteArray text = description().toUtf8();
+    for (auto _ : state) {
+        GenApi::CNodeMapRef map("Device");
+        map._LoadXMLFromString(text.constData());
+        benchmark::DoNotOptimize(map._GetNode("Root"));
+    }
+}
+BENCHMARK(BM_LoadDescription)->Unit(benchmark::kMillisecond);
+
+// The explorer's own share: the model over a loaded node map.
+void BM_BuildModel(benchmark::State& state) {
+    explorer::testing::MemoryPort port{(kCategories * kPerCategory + 2) * kRegisterBytes};
+    explorer::detail::PortAdapter adapter(port);
+    GenApi::CNodeMapRef map("Device");
+    map._LoadXMLFromString(description().toUtf8().constData());
+    map._Connect(&adapter, "Device");
+    for (auto _ : state) {
+        explorer::detail::FeatureTreeModel model(*map._GetNodeMap());
+        benchmark::DoNotOptimize(model.featureCount());
+    }
+}
+BENCHMARK(BM_BuildModel)->Unit(benchmark::kMillisecond);
+
 void BM_BuildTree(benchmark::State& state) {
     Shown shown;
     for (auto _ : state) {
-        shown.open(); // loads the description, builds the model, expands and lays out the tree
+        // A new description: loads it, builds the model, expands and lays out the tree.
+        shown.widget.SetProperty(static_cast<int>(explorer::Property::DescriptionText), description());
         shown.tree()->viewport()->repaint();
     }
 }
@@ -136,7 +168,7 @@ void BM_SearchKeystroke(benchmark::State& state) {
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
 void BM_RedrawAfterInvalidation(benchmark::State& state) {
-    Shown shown;
+    Shown shown(static_cast<int>(state.range(0)));
     QAbstractItemModel* model = shown.tree()->model();
     const QModelIndexList found =
         model->match(model->index(0, 0), kNameRole, QStringLiteral("Refresh"), 1, Qt::MatchExactly);
@@ -153,7 +185,7 @@ void BM_RedrawAfterInvalidation(benchmark::State& state) {
         shown.tree()->viewport()->repaint();
     }
 }
-BENCHMARK(BM_RedrawAfterInvalidation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RedrawAfterInvalidation)->Arg(kUsualHeight)->Arg(kTallHeight)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,6 +11,11 @@ FeatureFilterModel::FeatureFilterModel(QObject* parent) : QSortFilterProxyModel(
     setDynamicSortFilter(false);
 }
 
+void FeatureFilterModel::setFeatureModel(FeatureTreeModel* model) {
+    features_ = model;
+    setSourceModel(model);
+}
+
 void FeatureFilterModel::setSearchText(const QString& text) {
     const QString trimmed = text.trimmed();
     if (trimmed == search_)
@@ -27,18 +32,16 @@ void FeatureFilterModel::setVisibilityLevel(GenApi::EVisibility level) {
 }
 
 bool FeatureFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-    const QModelIndex index = sourceModel()->index(sourceRow, FeatureTreeModel::NameColumn, sourceParent);
-    const auto kind = static_cast<FeatureKind>(index.data(FeatureTreeModel::KindRole).toInt());
-    if (kind == FeatureKind::Category)
-        return false; // shown through its features only
-    const auto visibility =
-        static_cast<GenApi::EVisibility>(index.data(FeatureTreeModel::VisibilityRole).toInt());
-    if (!GenApi::IsVisible(visibility, level_))
+    if (!features_)
         return false;
-    if (search_.isEmpty())
-        return true;
-    return index.data(FeatureTreeModel::NameRole).toString().contains(search_, Qt::CaseInsensitive) ||
-           index.data(Qt::DisplayRole).toString().contains(search_, Qt::CaseInsensitive);
+    const FeatureItem& item =
+        features_->item(features_->index(sourceRow, FeatureTreeModel::NameColumn, sourceParent));
+    if (item.kind == FeatureKind::Category)
+        return false; // shown through its features only
+    if (!GenApi::IsVisible(item.visibility, level_))
+        return false;
+    return search_.isEmpty() || item.name.contains(search_, Qt::CaseInsensitive) ||
+           item.displayName.contains(search_, Qt::CaseInsensitive);
 }
 
 } // namespace explorer::detail

@@ -13,6 +13,8 @@ class FeatureFilterModel : public QSortFilterProxyModel {
 
 public:
     explicit FeatureFilterModel(QObject* parent = nullptr);
+    // The filter reads the items themselves rather than going through QVariant roles.
+    void setFeatureModel(class FeatureTreeModel* model);
 
     void setSearchText(const QString& text);
     void setVisibilityLevel(GenApi::EVisibility level);
@@ -22,6 +24,7 @@ protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    const class FeatureTreeModel* features_ = nullptr;
     QString search_;
     GenApi::EVisibility level_ = GenApi::Beginner;
 };

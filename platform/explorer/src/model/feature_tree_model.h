@@ -74,6 +74,8 @@ public:
     void refreshAll();
 
     int featureCount() const { return static_cast<int>(items_.size()); }
+    // The item behind an index of this model, for the filter, which runs for every row on each keystroke.
+    const FeatureItem& item(const QModelIndex& index) const { return itemOf(index); }
     QModelIndex indexOfName(const QString& name, int column = NameColumn) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;

@@ -127,6 +127,8 @@ bool CGenicamExplorer::applyProperty(int id, const PropertyValue& value) {
     case Property::PortNodeName:
         if (!std::holds_alternative<QString>(value))
             return false;
+        if (std::get<QString>(value) == portNodeName_)
+            return true;
         portNodeName_ = std::get<QString>(value);
         if (session_)
             rebuild();
@@ -134,6 +136,8 @@ bool CGenicamExplorer::applyProperty(int id, const PropertyValue& value) {
     case Property::PortObject:
         if (!std::holds_alternative<client::_IPort*>(value))
             return false;
+        if (std::get<client::_IPort*>(value) == port_)
+            return true;
         port_ = std::get<client::_IPort*>(value);
         if (session_)
             rebuild();
@@ -232,7 +236,7 @@ void CGenicamExplorer::rebuild() {
     proxy_ = std::make_unique<detail::FeatureFilterModel>();
     proxy_->setVisibilityLevel(static_cast<GenApi::EVisibility>(visibility_->currentIndex()));
     proxy_->setSearchText(search_->text());
-    proxy_->setSourceModel(model_.get());
+    proxy_->setFeatureModel(model_.get());
     tree_->setModel(proxy_.get());
     tree_->expandAll();
     tree_->header()->setSectionResizeMode(detail::FeatureTreeModel::NameColumn, QHeaderView::Interactive);
