@@ -1,6 +1,8 @@
 // CCameraConfigDlg: creation over the camera window, the control's properties, keys and closing.
 #include "config/camera_config_dlg.h"
 
+#include "shell/wait_cursor.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QThread>
@@ -13,15 +15,6 @@ namespace {
 
 // Room for the category tree and the details below it; the window is not resized.
 constexpr QSize kWindowSize{480, 640};
-
-// Shows the wait cursor while the control builds its node map.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -72,7 +65,7 @@ void CCameraConfigDlg::showEvent(QShowEvent* event) {
 // Once, when the window first shows: the caption, the control's properties in the order the control
 // expects (the description last, so that it is read over the port set before it), and the focus.
 void CCameraConfigDlg::initialise() {
-    const WaitCursor waiting;
+    const WaitCursor waiting(true); // while the control builds its node map
     setWindowTitle(QStringLiteral("Device Configuration"));
     using explorer::Property;
     explorer_->SetProperty(static_cast<int>(Property::PortNodeName), portNodeName_);

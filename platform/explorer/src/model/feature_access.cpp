@@ -9,13 +9,9 @@ namespace explorer::detail {
 
 namespace {
 
-QString text(const GenICam::gcstring& value) {
-    return QString::fromUtf8(value.c_str());
-}
-
 QString withUnit(QString value, const GenICam::gcstring& unit) {
     if (!unit.empty())
-        value += QLatin1Char(' ') + text(unit);
+        value += QLatin1Char(' ') + toQString(unit);
     return value;
 }
 
@@ -90,11 +86,11 @@ QString valueText(GenApi::INode& node, FeatureKind kind) {
     case FeatureKind::Boolean:
         return GenApi::CBooleanPtr(&node)->GetValue() ? QStringLiteral("True") : QStringLiteral("False");
     case FeatureKind::String:
-        return text(GenApi::CStringPtr(&node)->GetValue());
+        return toQString(GenApi::CStringPtr(&node)->GetValue());
     case FeatureKind::Register:
         return registerText(*GenApi::CRegisterPtr(&node));
     case FeatureKind::Other:
-        return text(GenApi::CValuePtr(&node)->ToString());
+        return toQString(GenApi::CValuePtr(&node)->ToString());
     case FeatureKind::Category:
     case FeatureKind::Command:
         break;
@@ -126,7 +122,7 @@ bool followsParameterLock(GenApi::INode& node) {
 
 QString displayNameOf(const GenApi::INode& node) {
     const GenICam::gcstring display = node.GetDisplayName();
-    return text(display.empty() ? node.GetName() : display);
+    return toQString(display.empty() ? node.GetName() : display);
 }
 
 QString kindName(FeatureKind kind) {

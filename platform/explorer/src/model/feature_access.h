@@ -6,6 +6,11 @@
 
 namespace explorer::detail {
 
+// Texts of the engine are UTF-8.
+inline QString toQString(const GenICam::gcstring& value) {
+    return QString::fromUtf8(value.c_str());
+}
+
 enum class FeatureKind { Category, Integer, Float, Enumeration, Boolean, Command, String, Register, Other };
 
 FeatureKind kindOf(GenApi::INode& node);

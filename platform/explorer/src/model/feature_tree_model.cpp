@@ -16,10 +16,6 @@ namespace {
 constexpr size_t kMaxCategoryDepth = 64;
 constexpr int kCommandCheckMs = 100;
 
-QString text(const GenICam::gcstring& value) {
-    return QString::fromUtf8(value.c_str());
-}
-
 } // namespace
 
 FeatureTreeModel::FeatureTreeModel(GenApi::INodeMap& map, QObject* parent)
@@ -79,7 +75,7 @@ int FeatureTreeModel::addItem(GenApi::INode& node, int parent, GenApi::EVisibili
     item.node = &node;
     item.kind = kindOf(node);
     item.parent = parent;
-    item.name = text(node.GetName());
+    item.name = toQString(node.GetName());
     item.displayName = displayNameOf(node);
     item.visibility = std::max(inherited, node.GetVisibility());
     item.followsLock = item.kind != FeatureKind::Category && followsParameterLock(node);
@@ -237,7 +233,7 @@ QVariant FeatureTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: {
         ensureRead(item);
         QStringList lines;
-        if (const QString tip = text(item.node->GetToolTip()); !tip.isEmpty())
+        if (const QString tip = toQString(item.node->GetToolTip()); !tip.isEmpty())
             lines << tip;
         if (const QString reason = lockReason(item); !reason.isEmpty())
             lines << reason;

@@ -27,14 +27,10 @@ GenApi::INode* nodeAt(const QModelIndex& index) {
     return reinterpret_cast<GenApi::INode*>(index.data(FeatureTreeModel::NodeRole).value<quintptr>());
 }
 
-QString text(const GenICam::gcstring& value) {
-    return QString::fromUtf8(value.c_str());
-}
-
 QWidget* integerEditor(QWidget* parent, GenApi::IInteger& feature) {
     auto* editor = new Int64SpinBox(parent);
     editor->setRepresentation(feature.GetRepresentation());
-    editor->setUnit(text(feature.GetUnit()));
+    editor->setUnit(toQString(feature.GetUnit()));
     editor->setLimits(feature.GetMin(), feature.GetMax(),
                       feature.GetIncMode() == GenApi::fixedIncrement ? feature.GetInc() : 1);
     return editor;
@@ -46,7 +42,7 @@ QWidget* floatEditor(QWidget* parent, GenApi::IFloat& feature) {
     editor->setRange(feature.GetMin(), feature.GetMax());
     if (feature.HasInc() && feature.GetInc() > 0)
         editor->setSingleStep(feature.GetInc());
-    if (const QString unit = text(feature.GetUnit()); !unit.isEmpty())
+    if (const QString unit = toQString(feature.GetUnit()); !unit.isEmpty())
         editor->setSuffix(QLatin1Char(' ') + unit);
     return editor;
 }
@@ -59,8 +55,8 @@ QWidget* enumerationEditor(QWidget* parent, GenApi::IEnumeration& feature, const
         GenApi::CEnumEntryPtr entry(node);
         if (!entry || !GenApi::IsAvailable(node) || node->GetVisibility() == GenApi::Invisible)
             continue;
-        editor->addItem(displayNameOf(*node), text(entry->GetSymbolic()));
-        editor->setItemData(editor->count() - 1, text(node->GetToolTip()), Qt::ToolTipRole);
+        editor->addItem(displayNameOf(*node), toQString(entry->GetSymbolic()));
+        editor->setItemData(editor->count() - 1, toQString(node->GetToolTip()), Qt::ToolTipRole);
     }
     // Choosing an entry is the confirmation.
     QObject::connect(editor, &QComboBox::activated, delegate, [delegate, editor] {
@@ -110,9 +106,9 @@ void FeatureDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
             real->setValue(GenApi::CFloatPtr(node)->GetValue());
         } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
             if (GenApi::IEnumEntry* entry = GenApi::CEnumerationPtr(node)->GetCurrentEntry())
-                combo->setCurrentIndex(combo->findData(text(entry->GetSymbolic())));
+                combo->setCurrentIndex(combo->findData(toQString(entry->GetSymbolic())));
         } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            line->setText(text(GenApi::CStringPtr(node)->GetValue()));
+            line->setText(toQString(GenApi::CStringPtr(node)->GetValue()));
         }
     } catch (const GenICam::GenericException&) {
         // The editor keeps its empty start; the row shows the read error.

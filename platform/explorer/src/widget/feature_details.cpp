@@ -18,10 +18,6 @@ QLabel* makeLabel(QWidget* parent, const char* name) {
     return label;
 }
 
-QString text(const GenICam::gcstring& value) {
-    return QString::fromUtf8(value.c_str());
-}
-
 } // namespace
 
 FeatureDetails::FeatureDetails(QWidget* parent) : QWidget(parent) {
@@ -53,11 +49,11 @@ void FeatureDetails::describe(const QModelIndex& index) {
     const auto access = static_cast<GenApi::EAccessMode>(index.data(FeatureTreeModel::AccessRole).toInt());
     title_->setText(displayNameOf(*node));
     facts_->setText(QStringLiteral("Name: %1\nType: %2 (%3)\nAccess: %4\nVisibility: %5")
-                        .arg(text(node->GetName()), kindName(kind), text(node->GetNodeType()),
-                             text(GenApi::AccessModeToString(access)),
-                             text(GenApi::VisibilityToString(node->GetVisibility()))));
-    QString about = text(node->GetToolTip());
-    if (const QString description = text(node->GetDescription());
+                        .arg(toQString(node->GetName()), kindName(kind), toQString(node->GetNodeType()),
+                             toQString(GenApi::AccessModeToString(access)),
+                             toQString(GenApi::VisibilityToString(node->GetVisibility()))));
+    QString about = toQString(node->GetToolTip());
+    if (const QString description = toQString(node->GetDescription());
         !description.isEmpty() && description != about)
         about += (about.isEmpty() ? QString() : QStringLiteral("\n\n")) + description;
     description_->setText(about);
