@@ -66,6 +66,9 @@ TEST_F(Editors, IntegerTextOffTheIncrementIsNotWritten) {
     confirm(editor);
     EXPECT_EQ(h.port.u32(reg::kWidth), 640u);
     EXPECT_TRUE(h.changes.empty());
+    EXPECT_EQ(
+        h.find("Width", FeatureTreeModel::ValueColumn).data(FeatureTreeModel::WriteErrorRole).toString(),
+        "\"642\" is no value of this feature: it takes 16 px to 1024 px in steps of 4");
 }
 
 TEST_F(Editors, AddressEditorsTakeTheirRepresentation) {

@@ -298,6 +298,13 @@ bool FeatureTreeModel::setData(const QModelIndex& index, const QVariant& value, 
     if (!editable(item))
         return false;
     const int itemIndex = static_cast<int>(index.internalId());
+    if (role == RejectedInputRole) {
+        // Nothing is written; the user learns why next to the feature.
+        item.writeError = value.toString();
+        redraw(itemIndex);
+        Q_EMIT writeRefused(item.name, item.writeError);
+        return false;
+    }
     const bool accepted = write(item, value, role);
     // Whatever happened, show what the device holds now.
     item.cached = false;

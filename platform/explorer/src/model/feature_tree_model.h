@@ -61,6 +61,7 @@ public:
         LockReasonRole,              // why the feature cannot be changed now, empty when it can
         AccessRole,                  // GenApi::EAccessMode
         ExecuteRole,                 // setData: run the command
+        RejectedInputRole,           // setData: the editor's text, which is no allowed value, and why
     };
 
     explicit FeatureTreeModel(GenApi::INodeMap& map, QObject* parent = nullptr);

@@ -117,13 +117,25 @@ void FeatureDelegate::setEditorData(QWidget* editor, const QModelIndex& index) c
 
 void FeatureDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                    const QModelIndex& index) const {
-    // A spin box's text that is no allowed value (off the increment, out of range) is not confirmed.
+    // A spin box's text that is no allowed value (off the increment, out of range) is not written; the
+    // row says what the feature takes instead.
     if (auto* spin = qobject_cast<Int64SpinBox*>(editor)) {
         if (spin->hasAcceptableInput())
             model->setData(index, QVariant::fromValue<qlonglong>(spin->value()));
+        else
+            model->setData(index,
+                           QStringLiteral("\"%1\" is no value of this feature: it takes %2")
+                               .arg(spin->text(), spin->allowedValues()),
+                           FeatureTreeModel::RejectedInputRole);
     } else if (auto* real = qobject_cast<FloatSpinBox*>(editor)) {
-        if (!real->hasAcceptableInput())
+        if (!real->hasAcceptableInput()) {
+            model->setData(index,
+                           QStringLiteral("\"%1\" is no value of this feature: it takes %2 to %3")
+                               .arg(real->text(), real->textFromValue(real->minimum()),
+                                    real->textFromValue(real->maximum())),
+                           FeatureTreeModel::RejectedInputRole);
             return;
+        }
         real->interpretText();
         model->setData(index, real->value());
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {

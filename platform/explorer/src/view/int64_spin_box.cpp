@@ -44,6 +44,13 @@ int64_t Int64SpinBox::value() const {
     return value_;
 }
 
+QString Int64SpinBox::allowedValues() const {
+    QString range = textOf(minimum_) + QStringLiteral(" to ") + textOf(maximum_);
+    if (increment_ > 1)
+        range += QStringLiteral(" in steps of ") + QString::number(increment_);
+    return range;
+}
+
 bool Int64SpinBox::allowed(int64_t value) const {
     if (value < minimum_ || value > maximum_)
         return false;

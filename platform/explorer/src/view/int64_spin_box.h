@@ -21,6 +21,8 @@ public:
     void setValue(int64_t value);
     // The value of the text as typed, when it is one of the allowed values; otherwise the last valid one.
     int64_t value() const;
+    // "16 to 1024 in steps of 4", in the representation.
+    QString allowedValues() const;
 
     void stepBy(int steps) override;
     QValidator::State validate(QString& input, int& pos) const override;
