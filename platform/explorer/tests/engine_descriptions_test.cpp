@@ -1,11 +1,9 @@
 // Every description the engine loads opens in the explorer, whose rows then read without failing: the
 // engine's own fixtures hold cycles, faulty formulas, odd schemas and every node kind.
+#include "model/feature_tree_model.h"
 #include "support/explorer_harness.h"
 
-#include "model/feature_tree_model.h"
-
 #include <GenApi/GenApi.h>
-
 #include <QComboBox>
 #include <QDir>
 #include <QTreeView>
@@ -55,7 +53,8 @@ TEST_P(EngineDescriptions, OpenWhenTheEngineLoadsThem) {
     }
     // A description whose port has another name loads and says so; nothing else may go wrong.
     const QString error = h.widget->loadError();
-    EXPECT_TRUE(error.isEmpty() || error.startsWith("The description has no port named")) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty() || error.startsWith("The description has no port named"))
+        << error.toStdString();
     h.visibility()->setCurrentIndex(GenApi::Guru);
     h.widget->show();
     touchEveryRow(*h.tree()->model(), {});
