@@ -183,7 +183,8 @@ TEST_F(CameraConfigDlgTest, LockedFromTheAcquisitionThreadArrivesOnTheGuiThread)
     std::thread acquisition([&window] { window->setParametersLocked(true); });
     acquisition.join();
     EXPECT_TRUE(threads.empty()) << "not on the acquisition thread";
-    QTRY_COMPARE(threads.size(), size_t{1});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !threads.empty(); }));
+    EXPECT_EQ(threads.size(), 1u);
     EXPECT_EQ(threads.front(), QThread::currentThread());
     EXPECT_EQ(window->explorer().GetProperty(5), explorer::PropertyValue(true));
 }

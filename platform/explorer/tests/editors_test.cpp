@@ -153,7 +153,8 @@ TEST_F(Editors, CommandButtonExecutesAndShowsWhenDone) {
     EXPECT_EQ(h.valueOf("UserSetLoad"), "Executing…");
     EXPECT_EQ(h.changes, std::vector<std::string>{"UserSetLoad"});
     h.port.setU32(reg::kUserSetLoad, 0); // the device clears the register when it has finished
-    QTRY_COMPARE(h.valueOf("UserSetLoad"), QStringLiteral("Done"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.valueOf("UserSetLoad") == "Done"; }))
+        << h.valueOf("UserSetLoad").toStdString();
 }
 
 TEST_F(Editors, LeavingAnEditorWithoutConfirmingWritesNothing) {

@@ -40,7 +40,8 @@ TEST_F(Refresh, PolledFeaturesFollowTheDeviceWhileShown) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(h.widget.get()));
     EXPECT_EQ(h.valueOf("DeviceTemperature"), "41.5 C");
     h.port.setU32(reg::kTemperature, 420);
-    QTRY_COMPARE(h.valueOf("DeviceTemperature"), QStringLiteral("42.0 C"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.valueOf("DeviceTemperature") == "42.0 C"; }))
+        << h.valueOf("DeviceTemperature").toStdString();
 }
 
 TEST_F(Refresh, PollingStopsWhileHidden) {
