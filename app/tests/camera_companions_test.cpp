@@ -3,6 +3,7 @@
 // driven by the acquisition thread.
 #include "camera/camera_companions.h"
 #include "camera/camera_stream.h"
+#include "support/fake_free_space.h"
 #include "support/stream_fixture.h"
 
 #include <QApplication>
@@ -71,6 +72,15 @@ protected:
         return bytes;
     }
     // Runs the GUI thread's queued work until done() holds.
+    // Starts a run through the dialog, as the user does.
+    void startRun(const QString& name, int count) {
+        companions_->toggleMultiSnapshot();
+        CMultiSnapDlg* dialog = companions_->multiSnapDialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>(QStringLiteral("1420"))->setText(QString::number(count));
+        dialog->findChild<QLineEdit*>(QStringLiteral("1423"))->setText(dir_.filePath(name));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1421")), Qt::LeftButton);
+    }
     static bool processUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + 5s;
         while (!done()) {
@@ -83,7 +93,7 @@ protected:
     }
 
     QWidget window_;
-    StatvfsFreeSpace space_;
+    FakeFreeSpace space_;
     CompanionHost host_;
     std::unique_ptr<CameraCompanions> companions_;
     QTemporaryDir dir_;
@@ -214,6 +224,28 @@ TEST_F(CameraCompanionsTest, StoppingTheAcquisitionEndsARun) {
     EXPECT_EQ(companions_->multiSnapState().index, 1);
     ASSERT_TRUE(processUntil([&] { return companions_->series().savedIndex() == 1; }));
     EXPECT_TRUE(QFileInfo::exists(dir_.filePath(QStringLiteral("stop-00001.tif"))));
+}
+
+TEST_F(CameraCompanionsTest, ARunThatCannotKeepUpSaysHowManyFramesItLost) {
+    CameraStream& s = prepareWithCompanions();
+    space_.hold(true); // the disk takes its time over the first file
+    startRun(QStringLiteral("lost.bmp"), 6);
+    ASSERT_TRUE(s.StartPlaying());
+    for (int i = 0; i < 8; ++i)
+        frame(s); // the video goes on: four frames wait in the slots, four find none
+    EXPECT_EQ(s.frameCount(), 8u);
+    EXPECT_EQ(companions_->series().droppedFrames(), 4u);
+    space_.hold(false);
+    ASSERT_TRUE(processUntil([&] { return companions_->series().savedIndex() == 4; }));
+    for (int i = 0; i < 2; ++i)
+        frame(s);
+    ASSERT_TRUE(processUntil([&] { return !boxes.boxes.empty(); }));
+    EXPECT_EQ(companions_->series().savedIndex(), 6);
+    EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Warning);
+    EXPECT_EQ(boxes.boxes[0].text.toStdString(),
+              "4 frames of the series were not saved: the disk could not keep up with the camera.");
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files).size(), 6);
+    EXPECT_TRUE(s.StopThread());
 }
 
 } // namespace
