@@ -311,8 +311,9 @@ ModelWrite DeviceModel::writeWord(uint32_t address, uint32_t value) {
         persistent_.gateway = value;
         return {};
     case b::kHeartbeatTimeout:
-        // The clock behind the heartbeat has no finer use than this lower bound.
-        heartbeatTimeoutMs_ = std::max(value, kMinHeartbeatMs);
+        // Clamped as cameras do: the clock behind the heartbeat has no finer use than the floor, and the
+        // ceiling bounds how long a vanished client can lock everyone else out.
+        heartbeatTimeoutMs_ = std::clamp(value, kMinHeartbeatMs, kMaxHeartbeatMs);
         return {};
     case b::kTimestampControl:
         if ((value & 0x1) != 0) {

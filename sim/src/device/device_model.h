@@ -47,6 +47,10 @@ struct ModelWrite {
 class DeviceModel {
 public:
     static constexpr uint32_t kMinHeartbeatMs = 500;
+    // A client that vanishes holds the camera until its heartbeat timeout runs out; ten minutes leave room
+    // for a client paused in a debugger without shutting everyone else out for days. The description's
+    // GevHeartbeatTimeout announces the same range.
+    static constexpr uint32_t kMaxHeartbeatMs = 600000;
     static constexpr uint32_t kPendingTimeoutMs = 300;
 
     DeviceModel(DeviceIdentity identity, NetworkSettings network, FeatureBank features,
