@@ -1,9 +1,9 @@
 // Parsing of description URLs: schemes, "local" fields, zipped forms and the register-size rounding.
-#include "device/description_url.h"
+#include "description/description_url.h"
 
 #include <gtest/gtest.h>
 
-namespace varda {
+namespace client {
 namespace {
 
 struct UrlCase {
@@ -61,4 +61,4 @@ INSTANTIATE_TEST_SUITE_P(Lengths, RoundUpTest,
                                            RoundCase{0x1004, 0x1004}, RoundCase{UINT64_MAX, UINT64_MAX}));
 
 } // namespace
-} // namespace varda
+} // namespace client

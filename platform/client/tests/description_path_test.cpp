@@ -1,12 +1,12 @@
 // The folder rule of "file:" descriptions: names stay below their folder, whatever they hold.
-#include "device/description_path.h"
+#include "description/description_path.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace varda {
+namespace client {
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,4 +64,4 @@ TEST_F(DescriptionPathTest, RefusesALinkThatPointsOutOfTheFolder) {
 }
 
 } // namespace
-} // namespace varda
+} // namespace client

@@ -1,12 +1,12 @@
 // Unpacking the first entry of a zip archive held in memory, through minizip with our own file functions.
-#include "device/zip_memory.h"
+#include "description/zip_memory.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <minizip/unzip.h>
 
-namespace varda {
+namespace client {
 
 namespace {
 
@@ -120,4 +120,4 @@ UnzipStatus unzipFirstEntry(std::span<const std::byte> archiveBytes, std::uint64
     return UnzipStatus::Ok;
 }
 
-} // namespace varda
+} // namespace client

@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace varda::testing {
+namespace client::testing {
 
 std::vector<std::uint8_t> makeZip(const std::vector<std::pair<std::string, std::string>>& entries) {
     const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("varda-zip-" + std::to_string(::getpid()) + ".zip");
+        std::filesystem::temp_directory_path() / ("client-zip-" + std::to_string(::getpid()) + ".zip");
     zipFile archive = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
     if (archive == nullptr)
         throw std::runtime_error("cannot create " + path.string());
@@ -31,4 +31,4 @@ std::vector<std::uint8_t> makeZip(const std::vector<std::pair<std::string, std::
     return bytes;
 }
 
-} // namespace varda::testing
+} // namespace client::testing

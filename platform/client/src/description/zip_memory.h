@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace varda {
+namespace client {
 
 enum class UnzipStatus {
     Ok,
@@ -19,4 +19,4 @@ enum class UnzipStatus {
 [[nodiscard]] UnzipStatus unzipFirstEntry(std::span<const std::byte> archive, std::uint64_t sizeLimit,
                                           std::string& text);
 
-} // namespace varda
+} // namespace client

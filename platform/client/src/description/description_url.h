@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace varda {
+namespace client {
 
 // A description URL, lower-cased and taken apart. The scheme is the text before the first colon.
 struct DescriptionUrl {
@@ -26,4 +26,4 @@ DescriptionUrl parseDescriptionUrl(std::string_view url);
 // The length a "local" read asks for: the next multiple of 4 (unchanged when it is one).
 std::uint64_t roundUpToRegisterSize(std::uint64_t length);
 
-} // namespace varda
+} // namespace client

@@ -1,13 +1,13 @@
 // Where a "file:" description lives: below the GenICam root, and never outside its folder.
 #pragma once
 
+#include "client/description_reader.h"
+
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
-namespace varda {
-
-enum class DescriptionOwner { Device, Producer };
+namespace client {
 
 // The folder of the descriptions of devices (<root>/xml/Cameras/Dalo) or producers
 // (<root>/xml/TransportLayers/Dalo).
@@ -19,4 +19,4 @@ std::filesystem::path descriptionFolder(const std::filesystem::path& genicamRoot
 std::optional<std::filesystem::path> descriptionFilePath(const std::filesystem::path& genicamRoot,
                                                          DescriptionOwner owner, std::string_view fileName);
 
-} // namespace varda
+} // namespace client

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-namespace varda::testing {
+namespace client::testing {
 
 // An archive holding the given entries (name, content) in order, deflated.
 std::vector<std::uint8_t> makeZip(const std::vector<std::pair<std::string, std::string>>& entries);
 
-} // namespace varda::testing
+} // namespace client::testing

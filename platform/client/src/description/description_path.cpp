@@ -1,11 +1,11 @@
 // Where a "file:" description lives: below the GenICam root, and never outside its folder.
-#include "device/description_path.h"
+#include "description/description_path.h"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
 
-namespace varda {
+namespace client {
 
 namespace fs = std::filesystem;
 
@@ -51,4 +51,4 @@ std::optional<fs::path> descriptionFilePath(const fs::path& genicamRoot, Descrip
     return path;
 }
 
-} // namespace varda
+} // namespace client

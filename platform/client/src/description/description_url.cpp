@@ -1,12 +1,12 @@
 // Parsing of the description URL a device or the producer reports ("local:", "file:", zipped forms).
-#include "device/description_url.h"
+#include "description/description_url.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
 
-namespace varda {
+namespace client {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::uint64_t roundUpToRegisterSize(std::uint64_t length) {
     return length + (4 - remainder);
 }
 
-} // namespace varda
+} // namespace client
