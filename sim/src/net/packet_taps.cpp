@@ -1,7 +1,7 @@
 // Packet sockets of the namespace, from /proc/net/packet.
 #include "net/packet_taps.h"
 
-#include "net/unique_fd.h"
+#include "wire/unique_fd.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 namespace camsim::net {
 
 bool packetSocketsOpen() {
-    const UniqueFd file(::open("/proc/net/packet", O_RDONLY | O_CLOEXEC));
+    const wire::UniqueFd file(::open("/proc/net/packet", O_RDONLY | O_CLOEXEC));
     if (!file.valid()) {
         return true;
     }
