@@ -1,5 +1,6 @@
-// diagnose: what on this host keeps frames from arriving: socket buffer limits, the kernel's receive
-// errors, MTU and reverse-path filtering per interface, and for a device the largest packet that arrives.
+// diagnose: what on this host keeps frames from arriving: which receive path streams take, socket buffer
+// limits, the kernel's receive errors, MTU and reverse-path filtering per interface, and for a device the
+// largest packet that arrives.
 #include "commands.h"
 #include "tool_session.h"
 
@@ -86,7 +87,24 @@ int mtuOf(const std::string& ifName) {
     return mtu;
 }
 
+constexpr uint64_t kRingPermittedRegister = 0x0030; // StreamRingPermitted of the producer
+
+// Which receive path a stream of this process takes with StreamReceivePath Auto, and how to get the ring.
+void reportReceivePath(TL_HANDLE tl) {
+    if (readRegister(tl, kRingPermittedRegister) == 1) {
+        std::printf("stream receive path: ring (packet-socket ring; this process holds CAP_NET_RAW)\n");
+        return;
+    }
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::printf("stream receive path: socket (recvmmsg; the packet-socket ring costs less CPU per frame but\n"
+                "  needs CAP_NET_RAW). Grant it to the program that streams, e.g.\n"
+                "    sudo setcap cap_net_raw+ep %s\n",
+                n > 0 ? self : "<program>");
+}
+
 void reportHost(TL_HANDLE tl) {
+    reportReceivePath(tl);
     const long rmemMax = readLong("/proc/sys/net/core/rmem_max");
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int wanted = static_cast<int>(kWantedReceiveBuffer);
