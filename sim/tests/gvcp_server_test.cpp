@@ -160,17 +160,17 @@ void PrintTo(const HeartbeatCase& c, std::ostream* out) {
 class HeartbeatTimeoutBounds : public GvcpServerTest, public ::testing::WithParamInterface<HeartbeatCase> {};
 
 TEST_P(HeartbeatTimeoutBounds, SilentHolderExpiresAfterTheKeptTimeout) {
-    ASSERT_EQ(write(kAppA, bootstrap::ControlChannelPrivilege, 2), Status::Success);
-    ASSERT_EQ(write(kAppA, bootstrap::HeartbeatTimeout, GetParam().written), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kHeartbeatTimeout, GetParam().written), Status::Success);
     uint32_t value = 0;
-    ASSERT_EQ(model.readRegister(bootstrap::HeartbeatTimeout, value), Status::Success);
+    ASSERT_EQ(model.readRegister(wire::bootstrap::kHeartbeatTimeout, value), Status::Success);
     EXPECT_EQ(value, GetParam().keptMs);
     const std::chrono::milliseconds kept{GetParam().keptMs};
     now += kept - 100ms;
     EXPECT_FALSE(server.expireHeartbeat(now));
     now += 200ms;
     EXPECT_TRUE(server.expireHeartbeat(now));
-    EXPECT_EQ(write(kAppB, bootstrap::ControlChannelPrivilege, 2), Status::Success);
+    EXPECT_EQ(write(kAppB, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, HeartbeatTimeoutBounds,
@@ -196,6 +196,17 @@ TEST_F(GvcpServerTest, RetriedCommandIsAnsweredAgainNotRepeated) {
     EXPECT_EQ(width, 400u);
     // The same id from another application is a new command.
     EXPECT_EQ(statusOf(server.handle(command, kAppB, now)), Status::AccessDenied);
+}
+
+TEST_F(GvcpServerTest, RetryWithoutAcknowledgeFlagGetsNoAcknowledge) {
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(statusOf(server.handle(commandBytes(gvcp::command::WriteReg, {features::Width, 320}, 78), kAppA,
+                                     now)),
+              Status::Success);
+    const auto silent =
+        server.handle(commandBytes(gvcp::command::WriteReg, {features::Width, 320}, 78, 0x00), kAppA, now);
+    EXPECT_FALSE(silent.reply);
+    EXPECT_FALSE(silent.pending);
 }
 
 TEST_F(GvcpServerTest, SlowCommandSendsPendingAckWhenEnabled) {
