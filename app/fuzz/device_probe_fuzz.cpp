@@ -5,13 +5,13 @@
 // Input: seven texts separated by zero bytes (interface name, device name, vendor, model, version, IP,
 // URL), then the 16 serial-number bytes and the 4 privilege bytes; missing bytes read as zero.
 #include "device/gc_error.h"
+#include "fuzz_check.h"
 #include "shell/device_discovery.h"
 #include "shell/device_tree.h"
 #include "support/fake_producer.h"
 
 #include <QApplication>
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <span>
@@ -21,12 +21,7 @@ namespace {
 
 using namespace varda;
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "probe broke its contract: %s\n", what);
-        std::abort();
-    }
-}
+using kitfuzz::require;
 
 // Splits off the next zero-terminated text.
 std::string nextText(std::span<const uint8_t>& input) {

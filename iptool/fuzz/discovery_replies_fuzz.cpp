@@ -4,25 +4,19 @@
 // Input: byte 0 says how many 256-byte slots the first pass collects (the rest go to the second pass, each
 // at most the 101 a discovery keeps); the slots follow, the last one zero-padded as a short datagram is.
 #include "cli/scan_report.h"
+#include "fuzz_check.h"
 #include "gvcp/gvcp_packet.h"
 #include "network/gvcp_network.h"
 #include "scan/scan_and_check.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 namespace {
 
 using namespace wendal;
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "scan broke its contract: %s\n", what);
-        std::abort();
-    }
-}
+using kitfuzz::require;
 
 class ReplayNetwork final : public GvcpNetwork {
 public:

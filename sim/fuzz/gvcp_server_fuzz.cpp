@@ -4,23 +4,17 @@
 // Input: records of [sender and time step][length, 2 bytes][datagram]. The sender byte's low two bits pick
 // one of four hosts; the other six bits advance the clock in 100 ms steps, so heartbeats run out too.
 #include "device/gvcp_server.h"
+#include "fuzz_check.h"
 #include "wire/byte_io.h"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 
 namespace {
 
 using namespace camsim;
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "camera answered against the protocol: %s\n", what);
-        std::abort();
-    }
-}
+using kitfuzz::require;
 
 // Two hosts on the camera's subnet, one outside it and one with no address yet.
 constexpr uint32_t kCamera = 0xA9FE0105; // 169.254.1.5/16

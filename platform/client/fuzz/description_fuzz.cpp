@@ -6,9 +6,9 @@
 #include "client/description_reader.h"
 #include "description/description_path.h"
 #include "description/description_url.h"
+#include "fuzz_check.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,12 +22,7 @@ namespace {
 using namespace client;
 namespace fs = std::filesystem;
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "description reading broke its contract: %s\n", what);
-        std::abort();
-    }
-}
+using kitfuzz::require;
 
 constexpr const char* kSecret = "<secret outside the description folder/>";
 // Reads above this fail as a device would that refuses them; the size bound itself has its unit tests.

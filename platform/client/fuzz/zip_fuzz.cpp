@@ -1,20 +1,14 @@
 // Fuzz target: a hostile zip archive in memory through the client's unpacking of its first entry. Bombs
 // that lie about their size, broken headers, truncated streams: nothing beyond the bound is unpacked.
 #include "description/zip_memory.h"
+#include "fuzz_check.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <string>
 
 namespace {
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "unpacking broke its contract: %s\n", what);
-        std::abort();
-    }
-}
+using kitfuzz::require;
 
 constexpr std::uint64_t kLimit = 1u << 20;
 

@@ -3,24 +3,18 @@
 //
 // Input: [request id, 2 bytes][expected acknowledge: 0 READREG, 1 WRITEREG, 2 READMEM, 3 WRITEMEM]
 // [READMEM: address, 4 bytes][count, 2 bytes][the datagram].
+#include "fuzz_check.h"
 #include "gvcp/ack_reader.h"
 #include "wire/byte_io.h"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using namespace corvan;
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "acknowledge reading broke its contract: %s\n", what);
-        std::abort();
-    }
-}
+using kitfuzz::require;
 
 constexpr std::array<uint16_t, 4> kAnswers{gvcp::command::ReadRegAck, gvcp::command::WriteRegAck,
                                            gvcp::command::ReadMemAck, gvcp::command::WriteMemAck};

@@ -4,12 +4,11 @@
 // Input: records of [control][length, 2 bytes][datagram]. Control bits 0-1 pick the source port (the
 // device's, a stranger's, or not known), bit 2 delivers the packet into its predicted place when it is one,
 // bits 3-7 advance the clock in 5 ms steps.
+#include "fuzz_check.h"
 #include "stream/frame_assembler.h"
 #include "wire/byte_io.h"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <vector>
@@ -18,12 +17,7 @@ namespace {
 
 using namespace corvan;
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "stream path broke its contract: %s\n", what);
-        std::abort();
-    }
-}
+using kitfuzz::require;
 
 constexpr uint32_t kPacketSize = 28 + 8 + 100; // 100 payload bytes per data packet
 constexpr size_t kBufferSize = 450;

@@ -541,27 +541,38 @@ TEST_P(StreamTest, MulticastStreamReachesTheControllerAndAMonitor) {
     }
 }
 
-TEST_P(StreamTest, CameraThatVanishesEndsInTimeoutsNotHangs) {
-    auto s = openCamera();
-    Grabber g(s->device, 0, 4, payloadSize(s->device));
+// Starts the grab and takes its first frame, complete, handing its buffer back.
+void startWithAFirstFrame(Grabber& g) {
     ASSERT_EQ(g.created, GC_ERR_SUCCESS);
     g.queueAll();
     g.start();
     const auto first = g.next();
     ASSERT_TRUE(first);
+    EXPECT_EQ(first->incomplete, 0u);
     g.requeue(*first);
-    sim_->stop();
+}
+
+// With the camera gone, a control call times out within its tries and the stream stops at once.
+void expectPromptEndsWithoutTheCamera(DEV_HANDLE device, DS_HANDLE ds) {
     const auto start = steady_clock::now();
     uint32_t value = 0;
-    EXPECT_EQ(test::readRegister(s->device, 0x0A00, value), GC_ERR_TIMEOUT);
+    EXPECT_EQ(test::readRegister(device, 0x0A00, value), GC_ERR_TIMEOUT);
     EXPECT_LT(steady_clock::now() - start, milliseconds(1500));
+    const auto stopStart = steady_clock::now();
+    EXPECT_EQ(DSStopAcquisition(ds, 0), GC_ERR_SUCCESS);
+    EXPECT_LT(steady_clock::now() - stopStart, milliseconds(500));
+}
+
+TEST_P(StreamTest, CameraThatVanishesEndsInTimeoutsNotHangs) {
+    auto s = openCamera();
+    Grabber g(s->device, 0, 4, payloadSize(s->device));
+    ASSERT_NO_FATAL_FAILURE(startWithAFirstFrame(g));
+    sim_->stop();
     // Frames in flight are delivered incomplete by the frame time-out, or not at all; nothing waits forever.
     while (const auto f = g.next(1200)) {
         g.requeue(*f);
     }
-    const auto stopStart = steady_clock::now();
-    EXPECT_EQ(DSStopAcquisition(g.ds, 0), GC_ERR_SUCCESS);
-    EXPECT_LT(steady_clock::now() - stopStart, milliseconds(500));
+    expectPromptEndsWithoutTheCamera(s->device, g.ds);
 }
 
 // A camera in a child process, so that it can die as a real one does: at once, in the middle of a frame.
@@ -647,13 +658,7 @@ protected:
 TEST_F(KilledCameraTest, FrameCutByTheKillIsDeliveredIncompleteAndNothingHangs) {
     auto s = openCamera();
     Grabber g(s->device, 0, 4, payloadSize(s->device));
-    ASSERT_EQ(g.created, GC_ERR_SUCCESS);
-    g.queueAll();
-    g.start();
-    const auto first = g.next();
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->incomplete, 0u);
-    g.requeue(*first);
+    ASSERT_NO_FATAL_FAILURE(startWithAFirstFrame(g));
     // Kill once the next frame is a few packets under way.
     const uint64_t seen = test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_RECEIVED);
     const auto waitLimit = steady_clock::now() + seconds(2);
@@ -673,14 +678,7 @@ TEST_F(KilledCameraTest, FrameCutByTheKillIsDeliveredIncompleteAndNothingHangs) 
     EXPECT_GT(test::bufferInfo(g.ds, cut->buffer, CORVAN_BUFFER_INFO_PACKETS_MISSING), 0u);
     g.requeue(*cut);
     EXPECT_FALSE(g.next(1500)) << "a frame from a dead camera";
-
-    const auto start = steady_clock::now();
-    uint32_t value = 0;
-    EXPECT_NE(test::readRegister(s->device, 0x0A00, value), GC_ERR_SUCCESS);
-    EXPECT_LT(steady_clock::now() - start, milliseconds(1500));
-    const auto stopStart = steady_clock::now();
-    EXPECT_EQ(DSStopAcquisition(g.ds, 0), GC_ERR_SUCCESS);
-    EXPECT_LT(steady_clock::now() - stopStart, milliseconds(500));
+    expectPromptEndsWithoutTheCamera(s->device, g.ds);
 }
 
 // Names of this process's threads, for the message of a failed count.

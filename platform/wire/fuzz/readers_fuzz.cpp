@@ -3,24 +3,18 @@
 // puts down reads back the same.
 //
 // Input: the first byte chooses the reader, the rest is the datagram or payload.
+#include "fuzz_check.h"
 #include "wire/discovery_ack.h"
 #include "wire/gvcp_command.h"
 #include "wire/gvcp_header.h"
 #include "wire/gvsp_header.h"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 
 namespace {
 
-void require(bool holds, const char* what) {
-    if (!holds) {
-        std::fprintf(stderr, "wire reader broke its contract: %s\n", what);
-        std::abort();
-    }
-}
+using kitfuzz::require;
 
 bool within(std::span<const uint8_t> part, std::span<const uint8_t> whole) {
     return part.empty() ||
