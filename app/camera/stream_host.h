@@ -11,6 +11,7 @@ struct StatisticsRecord;
 // Implemented by the camera window. Each call says on which thread it is made; calls made on the
 // acquisition thread never wait for the GUI thread (they queue work for it or touch only data that the
 // display pipeline guards itself), so a GUI thread blocked in a stop cannot dead-lock them.
+// streamPrepared joined the first set of calls with CameraStream: the window side of a setup's end.
 class StreamHost {
 public:
     virtual ~StreamHost() = default;
@@ -25,6 +26,10 @@ public:
     // its status line. From the acquisition thread the window does this later on its own thread.
     virtual void imageFormatChanged(std::uint32_t width, std::uint32_t height, std::uint32_t pixelFormat,
                                     std::uint32_t bytesPerPixel) = 0;
+
+    // GUI thread, at the end of a stream setup: the window clears its frame count (status-line part 1),
+    // forgets the last drawn frame (the buffers behind it are gone) and repaints itself whole at once.
+    virtual void streamPrepared() = 0;
 
     // Acquisition thread: posts the stream error message (2024) with a text the window shows in its
     // "Error" box, and the Stop command (32798).

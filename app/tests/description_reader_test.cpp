@@ -3,9 +3,7 @@
 #include "device/gc_error.h"
 #include "support/fake_producer.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,12 +20,6 @@ using testing::FakeProducer;
 
 constexpr const char* kXml = "<RegisterDescription ModelName=\"Cam\"/>";
 constexpr std::uint64_t kXmlAddress = 0x10000;
-
-std::string hex(std::size_t value) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%zx", value);
-    return text;
-}
 
 // A producer with one open device, a GenICam root with both description folders, and the handles.
 class DescriptionReaderTest : public ::testing::Test {
@@ -71,7 +63,7 @@ protected:
 };
 
 TEST_F(DescriptionReaderTest, ReadsLocalTextFromRegisterSpace) {
-    camera().url = "local:cam.xml;10000;" + hex(std::strlen(kXml)) + "?SchemaVersion=1.1.0";
+    camera().url = "local:cam.xml;10000;26?SchemaVersion=1.1.0"; // the length of kXml
     camera().registers.setText(kXmlAddress, kXml, 0x100);
     EXPECT_EQ(readDevice(), kXml);
 }

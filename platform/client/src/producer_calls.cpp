@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#include <wire/byte_io.h>
 
 namespace client {
 
@@ -72,20 +73,18 @@ Result<std::string> descriptionUrl(Producer& producer, GcHandle handle, std::uin
 }
 
 Result<std::uint32_t> readRegister32(Producer& producer, GcHandle handle, std::uint64_t address) {
-    std::array<unsigned char, 4> bytes{};
+    std::array<std::uint8_t, 4> bytes{};
     std::uint32_t size = bytes.size();
     Result<std::uint32_t> result;
     result.code = producer.GCReadData(handle, address, bytes.data(), size);
     if (result.ok())
-        result.value = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-                       (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+        result.value = wire::loadBe32(bytes.data());
     return result;
 }
 
 GcError writeRegister32(Producer& producer, GcHandle handle, std::uint64_t address, std::uint32_t value) {
-    const std::array<unsigned char, 4> bytes{
-        static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
-        static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    std::array<std::uint8_t, 4> bytes{};
+    wire::storeBe32(bytes.data(), value);
     std::uint32_t size = bytes.size();
     return producer.GCWriteData(handle, address, bytes.data(), size);
 }

@@ -165,9 +165,10 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
  *   1404  ResendRequests        PACKETRESEND_CMD requests sent
  *   1405  PacketsRecovered      packets that arrived after a resend request
  *   1406  BandwidthMbps         payload bandwidth over the last second, Mbit/s
- *   1407  FrameRate             frames per second over the last second
+ *   1407  FrameRate             frames per second over the last second (from the second frame on)
  *   1408  PacketsDropped        packets dropped before reassembly: foreign sender, malformed,
- *                               duplicate, of a block already finished or of an unknown block
+ *                               duplicate, of a block already finished or of an unknown block (on the
+ *                               ring path the kernel filter drops other senders' datagrams uncounted)
  *   1409  FramesSkipped         block ids never seen (whole frames lost on the wire)
  *   1410  -                     data packets the kernel wrote straight into their place in the buffer
  *                               (the rest were copied there from a staging area)

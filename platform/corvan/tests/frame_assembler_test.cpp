@@ -372,6 +372,26 @@ TEST_F(FrameAssemblerTest, OtherIdFormIsRefusedOnceAFrameCameThrough) {
     EXPECT_TRUE(payloadIntact(1));
 }
 
+// Before any frame came through, a stray packet of the other id form may be first: it must not lock
+// the device's own frames out.
+TEST_F(FrameAssemblerTest, AStrayFirstPacketOfTheOtherFormDoesNotLockTheDeviceOut) {
+    gvsp::ImageLeader l;
+    l.payloadType = gvsp::kPayloadTypeImage;
+    l.pixelFormat = kMono8;
+    l.width = kWidth;
+    l.height = kHeight;
+    std::array<uint8_t, gvsp::kImageLeaderSize> body{};
+    (void)gvsp::writeImageLeader(body, l);
+    assembler_.onPacket({0, uint64_t{1} << 40, gvsp::Format::Leader, 0, true}, body, now_);
+    frame(7, {1, 2, 3, 4, 5});
+    frame(8, {1, 2, 3, 4, 5});
+    ASSERT_GE(sink_.delivered.size(), 2u);
+    EXPECT_EQ(sink_.delivered.back().second.blockId, 8u);
+    EXPECT_TRUE(sink_.delivered.back().second.complete());
+    EXPECT_TRUE(payloadIntact(sink_.delivered.size() - 1));
+    EXPECT_EQ(stats_.framesComplete.load(), 2u);
+}
+
 // A stranger sprays packets while the device streams, one or more stray packets after each of the
 // device's. Every frame of the device must come through complete and byte-exact, and the counters must
 // describe the device's stream, not the stranger's ids.

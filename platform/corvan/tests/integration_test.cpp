@@ -772,9 +772,10 @@ TEST_P(StreamTest, ForeignAndMalformedPacketsAreDroppedAndCounted) {
     }
     expectPath(g.ds);
     if (GetParam() == Path::Ring) {
-        // The ring's kernel filter passes the camera's address and, once a frame told it, its source
-        // port only: the strangers' datagrams never reach the producer.
-        EXPECT_LT(test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_DROPPED), sent / 2);
+        // The ring's kernel filter passes the camera's address only, so the other sender's datagrams never
+        // reach the producer; the camera address's are dropped by the producer until the filter has
+        // learnt the camera's source port as well, and by the kernel after.
+        EXPECT_LE(test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_DROPPED), sent / 2);
     } else {
         EXPECT_GE(test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_DROPPED), sent / 2)
             << "every foreign datagram, and the camera address's malformed ones, at least";

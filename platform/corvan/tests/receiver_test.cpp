@@ -3,12 +3,14 @@
 #include "gvsp/gvsp_packet.h"
 #include "stream/receiver.h"
 #include "support/test_address.h"
+#include "wire/byte_io.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <net/if.h>
+#include <netinet/in.h>
 #include <thread>
 #include <vector>
 
@@ -256,6 +258,99 @@ TEST_P(ReceiverTest, StrayAndSpoofedPacketsDuringAStreamLeaveItsFramesExact) {
     EXPECT_EQ(stats_.packetsMissing.load(), 0u);
     EXPECT_EQ(stats_.framesIncomplete.load(), 0u);
     EXPECT_EQ(stats_.packetsReceived.load(), kFrames * 7) << "only the device's packets are taken";
+}
+
+// Sends one UDP datagram as a hand-made IPv4 packet from the camera's address and port, its UDP
+// checksum right or spoilt; false when the process may not open a raw socket.
+bool sendRawUdp(uint32_t from, uint16_t fromPort, Endpoint to, std::span<const uint8_t> payload,
+                bool goodSum) {
+    const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_RAW);
+    if (fd < 0) {
+        return false;
+    }
+    std::vector<uint8_t> packet(28 + payload.size());
+    packet[0] = 0x45;
+    wire::storeBe16(&packet[2], static_cast<uint16_t>(packet.size()));
+    wire::storeBe16(&packet[6], 0x4000); // do not fragment
+    packet[8] = 64;
+    packet[9] = IPPROTO_UDP;
+    wire::storeBe32(&packet[12], from);
+    wire::storeBe32(&packet[16], to.address);
+    uint8_t* udp = &packet[20];
+    wire::storeBe16(udp, fromPort);
+    wire::storeBe16(udp + 2, to.port);
+    wire::storeBe16(udp + 4, static_cast<uint16_t>(8 + payload.size()));
+    std::copy(payload.begin(), payload.end(), udp + 8);
+    uint64_t sum = 0;
+    for (size_t i = 12; i < 20; i += 2) {
+        sum += wire::loadBe16(&packet[i]);
+    }
+    sum += IPPROTO_UDP + 8 + payload.size();
+    for (size_t i = 0; i < 8 + payload.size(); i += 2) {
+        sum += i + 1 < 8 + payload.size() ? wire::loadBe16(udp + i) : uint64_t{udp[i]} << 8;
+    }
+    while (sum >> 16) {
+        sum = (sum & 0xFFFF) + (sum >> 16);
+    }
+    const auto checksum = static_cast<uint16_t>(~sum);
+    wire::storeBe16(udp + 6,
+                    static_cast<uint16_t>(goodSum ? (checksum == 0 ? 0xFFFF : checksum) : checksum ^ 0x0101));
+    sockaddr_in dest{};
+    dest.sin_family = AF_INET;
+    dest.sin_addr.s_addr = htonl(to.address);
+    const bool sent = ::sendto(fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&dest),
+                               sizeof dest) == static_cast<ssize_t>(packet.size());
+    ::close(fd);
+    return sent;
+}
+
+// A datagram whose UDP checksum does not match (corrupted on the way) never reaches a frame; the same
+// packet intact does. Hand-made packets carry a checksum the kernel has not vouched for, so the ring
+// path checks it itself.
+TEST_P(ReceiverTest, ADatagramWithABadChecksumNeverReachesTheFrame) {
+    Receiver receiver(std::move(data_), setup(), sink_, stats_);
+    FrameAssembler::Config config;
+    config.packetSize = kPacketSize;
+    config.maxBufferSize = kWidth;
+    config.settings.resendEnabled = false;
+    config.settings.packetTimeoutMs = 2000;
+    config.settings.frameTimeoutMs = 4000;
+    config.settings.receivePath = GetParam();
+    ASSERT_EQ(receiver.startAcquisition(config), Status::Success);
+
+    gvsp::ImageLeader l;
+    l.payloadType = gvsp::kPayloadTypeImage;
+    l.pixelFormat = kMono8;
+    l.width = kWidth;
+    l.height = 1;
+    std::array<uint8_t, gvsp::kImageLeaderSize> leader{};
+    ASSERT_EQ(gvsp::writeImageLeader(leader, l), leader.size());
+    send({0, 1, gvsp::Format::Leader, 0, false}, leader);
+    for (uint32_t pid = 1; pid <= 4; ++pid) {
+        data(pid);
+    }
+    std::array<uint8_t, 8> trailer{};
+    ASSERT_EQ(gvsp::writeTrailer(trailer, {gvsp::kPayloadTypeImage, 1}), trailer.size());
+    send({0, 1, gvsp::Format::Trailer, 6, false}, trailer);
+    // Packet 5 holds byte 400 of the line: 400 * 7 mod 256.
+    std::array<uint8_t, 9> five{};
+    ASSERT_EQ(gvsp::writeHeader(five, {0, 1, gvsp::Format::Payload, 5, false}), 8u);
+    five[8] = static_cast<uint8_t>(400 * 7);
+    std::array<uint8_t, 9> spoilt = five;
+    spoilt[8] ^= 0xFF;
+    const uint16_t port = device_.localEndpoint().port;
+    if (!sendRawUdp(camera_, port, destination_, spoilt, false)) {
+        GTEST_SKIP() << "sending hand-made IPv4 packets needs CAP_NET_RAW";
+    }
+    EXPECT_FALSE(sink_.waitForFrame(milliseconds(200))) << "the corrupted packet completed the frame";
+    ASSERT_TRUE(sendRawUdp(camera_, port, destination_, five, true));
+    const auto frame = sink_.waitForFrame(milliseconds(1000));
+    ASSERT_TRUE(frame) << "the intact packet, checksum and all, was not taken";
+    EXPECT_EQ(frame->status, FrameStatus::Complete);
+    for (size_t i = 0; i < kWidth; ++i) {
+        ASSERT_EQ(sink_.memory[i], static_cast<uint8_t>(i * 7)) << "byte " << i;
+    }
+    receiver.stopAcquisition();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ReceiverTest, testing::Values(ReceivePath::Socket, ReceivePath::Ring),

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <unistd.h>
+#include <wire/byte_io.h>
 
 namespace corvan {
 namespace {

@@ -59,6 +59,7 @@ TEST_F(ToolTest, DiagnoseReportsBuffersAndTheLargestPacketThatArrives) {
     EXPECT_NE(r.output.find("net.core.rmem_max"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("RcvbufErrors"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("GigE Vision\\lo 127.0.0.1/8: MTU 65536"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("replies dropped by the kernel on our socket"), std::string::npos) << r.output;
     // The simulated camera's largest packet size; loopback carries it.
     EXPECT_NE(r.output.find("largest test packet that arrives: 16384 bytes"), std::string::npos) << r.output;
 }

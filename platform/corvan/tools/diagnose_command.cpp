@@ -103,6 +103,25 @@ void reportReceivePath(TL_HANDLE tl) {
                 n > 0 ? self : "<program>");
 }
 
+// One discovery on the interface: the cameras that answered and the replies the kernel dropped on our
+// own discovery socket (not the host's counters, which other programs' sockets share).
+void reportDiscovery(TL_HANDLE tl, const std::string& name) {
+    IF_HANDLE iface = 0;
+    uint32_t devices = 0;
+    uint64_t drops = 0;
+    uint32_t size = sizeof drops;
+    if (TLOpenInterface(tl, name.c_str(), &iface) != GC_ERR_SUCCESS) {
+        return;
+    }
+    if (TLGetNumDevices(iface, &devices) == GC_ERR_SUCCESS &&
+        IFGetInfo(iface, CORVAN_IF_INFO_DISCOVERY_DROPS, nullptr, &drops, &size) == GC_ERR_SUCCESS) {
+        std::printf("  discovery: %u devices answered, %llu replies dropped by the kernel on our socket%s\n",
+                    devices, static_cast<unsigned long long>(drops),
+                    drops != 0 ? " (raise net.core.rmem_max: devices are missing)" : "");
+    }
+    (void)TLCloseInterface(iface);
+}
+
 void reportHost(TL_HANDLE tl) {
     reportReceivePath(tl);
     const long rmemMax = readLong("/proc/sys/net/core/rmem_max");
@@ -120,7 +139,8 @@ void reportHost(TL_HANDLE tl) {
                     "    sudo sysctl -w net.core.rmem_max=%zu   (persist in /etc/sysctl.d/)\n",
                     kWantedReceiveBuffer);
     }
-    std::printf("kernel UDP receive errors: RcvbufErrors %ld, InErrors %ld (buffer overruns drop packets)\n",
+    std::printf("kernel UDP receive errors, whole host: RcvbufErrors %ld, InErrors %ld (buffer overruns drop "
+                "packets)\n",
                 udpCounter("RcvbufErrors"), udpCounter("InErrors"));
     uint32_t count = 0;
     check(TLGetNumInterfaces(tl, &count), "TLGetNumInterfaces");
@@ -134,6 +154,7 @@ void reportHost(TL_HANDLE tl) {
                     effective == 1
                         ? " (strict: replies from cameras on another subnet are dropped; use 2 or 0)"
                         : "");
+        reportDiscovery(tl, name);
     }
 }
 

@@ -77,6 +77,34 @@ TEST_F(CacheFollowsSelector, SelectorKnowsWhatItSelects) {
     EXPECT_STREQ(selecting[0]->GetNode()->GetName().c_str(), "GainSelector");
 }
 
+// The cache is keyed by the address it was read from: a register whose pAddress register is rewritten
+// through the map reads the new place, though nothing invalidated its cache.
+TEST(CacheFollowsAddress, RegisterAtAnAddressFromAnotherRegisterReadsTheNewPlace) {
+    CNodeMapRef map;
+    map._LoadXMLFromString(
+        genapi_test::description(
+            "<IntReg Name=\"Base\"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+            "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n"
+            "<IntReg Name=\"Value\"><pAddress>Base</pAddress><Length>4</Length><AccessMode>RO</AccessMode>"
+            "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>")
+            .c_str());
+    MemoryPort port;
+    ASSERT_TRUE(map._Connect(&port, "Device"));
+    port.store32be(0x100, 11);
+    port.store32be(0x200, 22);
+    CIntegerPtr base = map._GetNode("Base");
+    CIntegerPtr value = map._GetNode("Value");
+    base->SetValue(0x100);
+    EXPECT_EQ(value->GetValue(), 11);
+    const int reads = port.reads;
+    EXPECT_EQ(value->GetValue(), 11);
+    EXPECT_EQ(port.reads, reads) << "cached while the address stays";
+    base->SetValue(0x200);
+    EXPECT_EQ(value->GetValue(), 22);
+    base->SetValue(0x100);
+    EXPECT_EQ(value->GetValue(), 11);
+}
+
 class CacheSharedRegister : public CacheFixture {
 protected:
     void SetUp() override { load("cache_shared_register.xml"); }

@@ -6,7 +6,6 @@
 #include <GenApi/GenApi.h>
 #include <cstdint>
 #include <gtest/gtest.h>
-#include <iomanip>
 #include <sstream>
 #include <string>
 #include <tuple>

@@ -82,6 +82,10 @@ Status Receiver::choosePath(ReceivePath wanted, size_t ringBytes) {
         const PacketRing::Filter filter{setup_.ifIndex, setup_.deviceAddress, socket_.localEndpoint().port,
                                         0};
         const Status s = ring_.valid() ? ring_.setFilter(filter) : PacketRing::open(filter, ringBytes, ring_);
+        if (ok(s) && ring_.valid()) {
+            uint64_t stale = 0; // what arrived between two acquisitions belongs to neither
+            (void)ring_.drain([](const PacketRing::Datagram&) {}, stale);
+        }
         if (!ok(s)) {
             ring_ = PacketRing{};
             if (wanted == ReceivePath::Ring) {
