@@ -74,6 +74,8 @@ public:
         return text(url_, url, size);
     }
     GcError GCReadData(GcHandle, std::uint64_t address, void* buffer, std::uint32_t& size) override {
+        // The producer refuses a read into no buffer, so the reader must never ask for one.
+        require(buffer != nullptr, "a register read into no buffer");
         if (size > kLargestRead)
             return -1010; // GC_ERR_IO
         auto* out = static_cast<uint8_t*>(buffer);

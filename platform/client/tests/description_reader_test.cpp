@@ -151,10 +151,18 @@ INSTANTIATE_TEST_SUITE_P(Lengths, AnnouncedLengthTest,
                          ::testing::Values("80000000", "7fffffff", "fffffffc", "100000000",
                                            "8000000000000000"));
 
+TEST_F(DescriptionReaderTest, LocalDescriptionOfNoBytesIsNotReadAndEmpty) {
+    producer_.device.url = "local:cam.xml;10000;0";
+    const DescriptionText read = readDevice();
+    EXPECT_TRUE(read.ok());
+    EXPECT_EQ(read.text, "");
+    EXPECT_TRUE(producer_.readSizes().empty());
+}
+
 TEST_F(DescriptionReaderTest, ZippedLocalDescriptionOfNoBytesIsABadArchive) {
     producer_.device.url = "local:cam.zip;10000;0";
-    producer_.device.setBytes(kXmlAddress, textBlock("", 4));
     EXPECT_EQ(deviceFailure(), DescriptionFailure::BadArchive);
+    EXPECT_TRUE(producer_.readSizes().empty());
 }
 
 TEST_F(DescriptionReaderTest, AbsoluteFileNameStaysInsideTheFolder) {
