@@ -60,9 +60,12 @@ public:
     std::optional<Bytes> nextIncoming(std::chrono::milliseconds timeout,
                                       std::chrono::nanoseconds& arrival) const {
         Bytes buffer(70000);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
         for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
             pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) {
                 return std::nullopt;
             }
             sockaddr_ll from{};
@@ -232,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, OnTheWire, ::testing::Bool(),
 // 100 frames of 640 x 480 Mono8 at 30 fps, each 300 KiB: more than the default receive buffer holds, so
 // only a paced stream arrives whole. The buffer lasts about a millisecond of a gigabit stream; a host that
 // holds the client off the CPU for longer loses packets whatever the camera does, so a frame the client
-// read that late is set aside, not counted as the camera's fault. The client runs at real-time priority to
-// keep those rare; a host that spoils most frames skips the test.
+// read that late is set aside, not counted as the camera's fault. The client runs at real-time priority
+// where it may, to keep those rare; a host that spoils most frames skips the test.
 constexpr auto kClientLate = 500us;
 
 ChildOutcome plainClientGetsEveryFrame() {
@@ -243,7 +246,7 @@ ChildOutcome plainClientGetsEveryFrame() {
     constexpr uint32_t kPacketSize = 1500, kWidth = 640, kHeight = 480;
     constexpr size_t kPerPacket = kPacketSize - 28 - kGvspHeader;
     const sched_param priority{1};
-    REQUIRE(::sched_setscheduler(0, SCHED_FIFO, &priority) == 0);
+    (void)::sched_setscheduler(0, SCHED_FIFO, &priority); // without CAP_SYS_NICE more frames are set aside
     GvspReceiver receiver("127.0.0.1", GvspReceiver::kKernelDefaultBuffer);
     const StreamingCamera camera(mono8(kWidth, kHeight, 30), receiver, kPacketSize);
     std::optional<uint64_t> previous;

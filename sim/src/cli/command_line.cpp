@@ -74,6 +74,8 @@ std::string usage() {
            "                      on loopback and while no packet socket (tcpdump, a raw receiver) is open\n"
            "                      in the namespace, which would see 64 KB super-packets instead of GVSP.\n"
            "\n"
+           "Addresses:\n"
+           "  --gateway IP        the default gateway the cameras report (default 0.0.0.0).\n"
            "  --assign-addresses  lets FORCEIP add an address the host lacks to the camera's interface (and\n"
            "                      remove it again when the camera moves on or stops). Needs CAP_NET_ADMIN;\n"
            "                      meant for a network namespace of the camera's own. Without it such a\n"

@@ -32,6 +32,7 @@ Camera::Camera(CameraSetup setup)
                                        setup_.streams, setup_.heartbeatTimeoutMs),
       server_(model_, setup_.network) {
     model_.setDescription(setup_.description, setup_.firstUrl);
+    model_.setLinkSpeed(setup_.link.speedMbit);
 }
 
 Camera::~Camera() {

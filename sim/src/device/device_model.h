@@ -93,6 +93,9 @@ public:
     // What the loss of the control channel resets: acquisition, locks and the stream channels.
     void closeControlChannel();
 
+    // The link speed register: the speed the stream is paced to; an unpaced stream reports 10 Gbit/s.
+    void setLinkSpeed(uint32_t mbit) { linkSpeedMbit_ = mbit != 0 ? mbit : 10000; }
+
     // Nanoseconds since the camera started: the GVSP timestamp clock (1 GHz).
     uint64_t timestampNow() const;
 
@@ -111,6 +114,7 @@ private:
     uint32_t nicConfiguration_{0x4 | 0x2}; // LLA (always) and DHCP, as delivered
     NetworkSettings persistent_;
     uint32_t heartbeatTimeoutMs_;
+    uint32_t linkSpeedMbit_{10000};
     uint32_t gvcpConfiguration_{0};
     uint32_t gvspConfiguration_{0};
     uint64_t latchedTimestamp_{0};

@@ -26,10 +26,15 @@ std::chrono::nanoseconds LinkPacer::linkTime(size_t datagramBytes) const {
     return std::chrono::nanoseconds(bits * 1000 / speedMbit_);
 }
 
-void LinkPacer::waitTurn() const {
-    if (Clock::now() < due_) {
-        std::this_thread::sleep_until(due_);
+void LinkPacer::waitTurn() {
+    const Clock::time_point wake = std::max(due_ - lateness_, afterDelay_);
+    if (Clock::now() >= wake) {
+        return;
     }
+    std::this_thread::sleep_until(wake);
+    // An average over the last few sleeps: one long stall must not make the pacer wake early for long.
+    const auto overshoot = std::clamp<std::chrono::nanoseconds>(Clock::now() - wake, {}, kMaxCatchUp);
+    lateness_ += (overshoot - lateness_) / 8;
 }
 
 } // namespace camsim

@@ -2,11 +2,14 @@
 #include "support/namespace_child.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -15,6 +18,8 @@
 namespace camsim::test {
 
 namespace {
+
+constexpr std::chrono::seconds kPatience{60}; // below the tests' time-out, so that a hang reads as such
 
 // One letter for the kind, then the message.
 void writeOutcome(int fd, const ChildOutcome& outcome) {
@@ -32,16 +37,27 @@ void writeOutcome(int fd, const ChildOutcome& outcome) {
     }
 }
 
-std::string readAll(int fd) {
-    std::string text;
+// Reads to the end of the child's report; false when the child had not finished within `patience`.
+bool readAll(int fd, std::chrono::seconds patience, std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     char buffer[512];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
+            return false;
+        }
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) {
+            return true;
+        }
         if (n > 0) {
             text.append(buffer, static_cast<size_t>(n));
+        } else if (errno != EINTR) {
+            return true;
         }
     }
-    return text;
 }
 
 } // namespace
@@ -79,10 +95,15 @@ void runInChild(const Scenario& scenario) {
         ::_exit(0);
     }
     ::close(pipe[1]);
-    const std::string reported = readAll(pipe[0]);
+    std::string reported;
+    const bool finished = readAll(pipe[0], kPatience, reported);
     ::close(pipe[0]);
+    if (!finished) {
+        ::kill(child, SIGKILL);
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(finished) << "the scenario did not finish within " << kPatience.count() << " s";
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the scenario's process ended abnormally (wait status " << status << ")";
     ASSERT_FALSE(reported.empty()) << "the scenario's process reported no outcome";
