@@ -26,6 +26,10 @@ public:
     virtual void imageFormatChanged(std::uint32_t width, std::uint32_t height, std::uint32_t pixelFormat,
                                     std::uint32_t bytesPerPixel) = 0;
 
+    // GUI thread, at the end of a stream setup: the window clears its frame count (status-line part 1),
+    // forgets the last drawn frame (the buffers behind it are gone) and repaints itself whole at once.
+    virtual void streamPrepared() = 0;
+
     // Acquisition thread: posts the stream error message (2024) with a text the window shows in its
     // "Error" box, and the Stop command (32798).
     virtual void postStreamError(std::string text) = 0;

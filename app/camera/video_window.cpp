@@ -520,13 +520,18 @@ void CVideoWindow::imageFormatChanged(std::uint32_t width, std::uint32_t height,
             this, [this, width, height] { showImageFormat(width, height); }, Qt::QueuedConnection);
         return;
     }
-    // A setup: what was drawn belongs to the old stream; room for the new frames is made now, so that
-    // the acquisition thread allocates nothing.
-    frames_.clear();
-    lastDrawn_ = {};
+    // A setup: room for the new frames is made now, so that the acquisition thread allocates nothing.
     frames_.reserve(static_cast<std::size_t>(width) * height * bytesPerPixel);
     showImageFormat(width, height);
-    client_->update();
+}
+
+void CVideoWindow::streamPrepared() {
+    if (statusLine_ != nullptr)
+        statusLine_->setPartText(kPartFrames, QString());
+    // What was drawn belongs to the old stream, whose buffers are gone.
+    frames_.clear();
+    lastDrawn_ = {};
+    client_->repaint();
 }
 
 void CVideoWindow::drawFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,

@@ -90,6 +90,7 @@ public:
                    std::uint32_t bytesPerPixel) override;
     void imageFormatChanged(std::uint32_t width, std::uint32_t height, std::uint32_t pixelFormat,
                             std::uint32_t bytesPerPixel) override;
+    void streamPrepared() override;
     void postStreamError(std::string text) override;
     void postStopCommand() override;
     void postStatisticsUpdate(const StatisticsRecord& record) override;

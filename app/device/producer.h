@@ -5,6 +5,7 @@
 
 namespace varda {
 
+using client::BufferInfo;
 using client::DeviceInfo;
 using client::GcError;
 using client::GcHandle;

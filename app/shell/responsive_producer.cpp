@@ -130,4 +130,58 @@ GcError ResponsiveProducer::GCWriteData(GcHandle handle, std::uint64_t address, 
     return run([&] { return inner_.GCWriteData(handle, address, buffer, size); });
 }
 
+GcError ResponsiveProducer::DevCreateDataStream(GcHandle device, std::uint32_t streamIndex,
+                                                GcHandle& stream) {
+    return run([&] { return inner_.DevCreateDataStream(device, streamIndex, stream); });
+}
+
+GcError ResponsiveProducer::DSAnnounceBuffer(GcHandle stream, void* memory, std::uint32_t size,
+                                             void* privateData, GcHandle& buffer) {
+    return run([&] { return inner_.DSAnnounceBuffer(stream, memory, size, privateData, buffer); });
+}
+
+GcError ResponsiveProducer::DSQueueBuffer(GcHandle stream, GcHandle buffer) {
+    return run([&] { return inner_.DSQueueBuffer(stream, buffer); });
+}
+
+GcError ResponsiveProducer::DSRevokeBuffer(GcHandle stream, GcHandle buffer, void*& memory,
+                                           void*& privateData) {
+    return run([&] { return inner_.DSRevokeBuffer(stream, buffer, memory, privateData); });
+}
+
+GcError ResponsiveProducer::DSStartAcquisition(GcHandle stream, std::uint32_t flags, std::uint64_t count) {
+    return run([&] { return inner_.DSStartAcquisition(stream, flags, count); });
+}
+
+GcError ResponsiveProducer::DSStopAcquisition(GcHandle stream, std::uint32_t flags) {
+    return run([&] { return inner_.DSStopAcquisition(stream, flags); });
+}
+
+GcError ResponsiveProducer::DSGetBufferInfo(GcHandle stream, GcHandle buffer, std::int32_t id, void* value,
+                                            std::uint32_t& size) {
+    return run([&] { return inner_.DSGetBufferInfo(stream, buffer, id, value, size); });
+}
+
+GcError ResponsiveProducer::DSGetStreamInfo(GcHandle stream, std::int32_t id, void* value,
+                                            std::uint32_t& size) {
+    return run([&] { return inner_.DSGetStreamInfo(stream, id, value, size); });
+}
+
+GcError ResponsiveProducer::DSClose(GcHandle stream) {
+    return run([&] { return inner_.DSClose(stream); });
+}
+
+GcError ResponsiveProducer::GCRegisterEvent(GcHandle stream, std::int32_t kind, int eventFd,
+                                            GcHandle& event) {
+    return run([&] { return inner_.GCRegisterEvent(stream, kind, eventFd, event); });
+}
+
+GcError ResponsiveProducer::GCGetEventData(GcHandle event, void* buffer, std::uint32_t& size) {
+    return run([&] { return inner_.GCGetEventData(event, buffer, size); });
+}
+
+GcError ResponsiveProducer::GCUnregisterEvent(GcHandle event, std::int32_t kind) {
+    return run([&] { return inner_.GCUnregisterEvent(event, kind); });
+}
+
 } // namespace varda

@@ -9,6 +9,7 @@
 #include "shell/device_tree.h"
 #include "shell/message_boxes.h"
 #include "shell/task_page.h"
+#include "shell/wait_cursor.h"
 #include "shell/wait_scope.h"
 #include "shell/window_messages.h"
 
@@ -22,24 +23,6 @@ constexpr const char* kCloseAllQuestion = "This will close all open camera windo
 constexpr QSize kWindowSize(784, 484);
 constexpr int kTreeMargin = 8;
 constexpr int kTreeWidth = 476;
-
-// The hourglass for the length of a scope.
-class WaitCursor {
-public:
-    explicit WaitCursor(bool shown) : shown_(shown) {
-        if (shown_)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~WaitCursor() {
-        if (shown_)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    bool shown_;
-};
 
 // Sets a flag for the length of a scope.
 class FlagScope {

@@ -42,7 +42,7 @@ protected:
         producer_.interfaces = {FakeInterface{"GigE Vision\\lo", {FakeDevice{"Dev::Cam::MAC001122334455"}}}};
         camera().registers.setRegister(0x100, 640);
         camera().registers.setRegister(0x904, 2);
-        producer_.registers.setRegister(0x100, 7);
+        producer_.registers.setRegister(0x100, 1400);
         producer_.url = localUrl(grabberXml_);
         producer_.registers.setText(kXmlAddress, grabberXml_, (grabberXml_.size() + 3) / 4 * 4);
         ASSERT_EQ(producer_.TLOpen(producerHandle_), 0);
@@ -90,8 +90,10 @@ TEST_P(NodeMapsPortNameTest, ConnectsTheDevicePortByTheDescriptionsPortName) {
     // Both maps reach their own register space through their ports.
     GenApi::CIntegerPtr width = RequireFeature(maps.deviceMap(), "Width");
     EXPECT_EQ(width->GetValue(), 640);
-    GenApi::CIntegerPtr stats = RequireFeature(maps.grabberMap(), "StatsIds");
-    EXPECT_EQ(stats->GetValue(), 7);
+    GenApi::CEnumerationPtr stats = RequireFeature(maps.grabberMap(), "StatsIds");
+    ASSERT_NE(stats->GetCurrentEntry(), nullptr);
+    EXPECT_EQ(stats->GetCurrentEntry()->GetValue(), 1400);
+    EXPECT_EQ(std::string(stats->GetCurrentEntry()->GetSymbolic().c_str()), "FramesComplete");
 }
 
 INSTANTIATE_TEST_SUITE_P(Descriptions, NodeMapsPortNameTest,

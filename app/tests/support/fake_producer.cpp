@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unistd.h>
 
 namespace varda::testing {
 
@@ -13,6 +14,8 @@ constexpr GcError kInvalidId = -3;
 constexpr GcError kAccessDenied = -4;
 constexpr GcError kInvalidBufferSize = -1;
 constexpr GcError kInvalidAddress = -10;
+constexpr GcError kNoData = -5;
+constexpr GcError kInvalidParameter = -7;
 constexpr std::uint64_t kPrivilegeRegister = 0x0A00;
 
 } // namespace
@@ -309,6 +312,266 @@ GcError FakeProducer::GCWriteData(GcHandle handle, std::uint64_t address, const 
     }
     size = 0;
     return kInvalidAddress;
+}
+
+// ---- Data streams ------------------------------------------------------------------------------------
+
+FakeProducer::FakeStream* FakeProducer::openStream(GcHandle handle) {
+    return stream_ && stream_->handle == handle ? &*stream_ : nullptr;
+}
+
+void FakeProducer::updateEventFd() {
+    if (!stream_ || stream_->eventFd < 0)
+        return;
+    std::uint64_t value = 0;
+    while (::read(stream_->eventFd, &value, sizeof value) > 0) {
+    }
+    if (!stream_->pending.empty()) {
+        value = 1;
+        (void)!::write(stream_->eventFd, &value, sizeof value);
+    }
+}
+
+bool FakeProducer::deliverFrame(std::uint32_t width, std::uint32_t height,
+                                const std::vector<std::uint8_t>& bytes) {
+    const std::lock_guard lock(mutex_);
+    if (!stream_ || !stream_->acquiring || stream_->queued.empty())
+        return false;
+    const GcHandle handle = stream_->queued.front();
+    stream_->queued.erase(stream_->queued.begin());
+    FakeBuffer& buffer = stream_->buffers.at(handle);
+    std::memcpy(buffer.memory, bytes.data(), std::min<std::size_t>(bytes.size(), buffer.size));
+    buffer.width = width;
+    buffer.height = height;
+    stream_->pending.push_back(handle);
+    updateEventFd();
+    return true;
+}
+
+std::size_t FakeProducer::announcedBuffers() const {
+    const std::lock_guard lock(mutex_);
+    return stream_ ? stream_->buffers.size() : 0;
+}
+
+std::size_t FakeProducer::queuedBuffers() const {
+    const std::lock_guard lock(mutex_);
+    return stream_ ? stream_->queued.size() : 0;
+}
+
+bool FakeProducer::streamOpen() const {
+    const std::lock_guard lock(mutex_);
+    return stream_.has_value();
+}
+
+bool FakeProducer::acquiring() const {
+    const std::lock_guard lock(mutex_);
+    return stream_ && stream_->acquiring;
+}
+
+bool FakeProducer::eventRegistered() const {
+    const std::lock_guard lock(mutex_);
+    return stream_ && stream_->event != 0;
+}
+
+GcError FakeProducer::DevCreateDataStream(GcHandle deviceHandle, std::uint32_t /*streamIndex*/,
+                                          GcHandle& stream) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("DevCreateDataStream"))
+        return *failure;
+    if (device(deviceHandle) == nullptr)
+        return kInvalidHandle;
+    if (stream_)
+        return kAccessDenied;
+    stream_.emplace();
+    stream_->handle = nextHandle_++;
+    stream = stream_->handle;
+    return kGcSuccess;
+}
+
+GcError FakeProducer::DSAnnounceBuffer(GcHandle stream, void* memory, std::uint32_t size, void* privateData,
+                                       GcHandle& buffer) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("DSAnnounceBuffer"))
+        return *failure;
+    FakeStream* found = openStream(stream);
+    if (found == nullptr)
+        return kInvalidHandle;
+    if (memory == nullptr || size == 0)
+        return kInvalidParameter;
+    buffer = nextHandle_++;
+    found->buffers.emplace(buffer, FakeBuffer{memory, size, privateData});
+    return kGcSuccess;
+}
+
+GcError FakeProducer::DSQueueBuffer(GcHandle stream, GcHandle buffer) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("DSQueueBuffer"))
+        return *failure;
+    FakeStream* found = openStream(stream);
+    if (found == nullptr || found->buffers.count(buffer) == 0)
+        return kInvalidHandle;
+    const auto listed = [buffer](const std::vector<GcHandle>& list) {
+        return std::find(list.begin(), list.end(), buffer) != list.end();
+    };
+    if (listed(found->queued) || listed(found->pending))
+        return kInvalidParameter;
+    found->queued.push_back(buffer);
+    return kGcSuccess;
+}
+
+GcError FakeProducer::DSRevokeBuffer(GcHandle stream, GcHandle buffer, void*& memory, void*& privateData) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("DSRevokeBuffer"))
+        return *failure;
+    FakeStream* found = openStream(stream);
+    if (found == nullptr)
+        return kInvalidHandle;
+    const auto entry = found->buffers.find(buffer);
+    if (entry == found->buffers.end())
+        return kInvalidHandle;
+    memory = entry->second.memory;
+    privateData = entry->second.privateData;
+    found->buffers.erase(entry);
+    std::erase(found->queued, buffer);
+    std::erase(found->pending, buffer);
+    return kGcSuccess;
+}
+
+GcError FakeProducer::DSStartAcquisition(GcHandle stream, std::uint32_t /*flags*/, std::uint64_t /*count*/) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("DSStartAcquisition"))
+        return *failure;
+    FakeStream* found = openStream(stream);
+    if (found == nullptr)
+        return kInvalidHandle;
+    if (found->acquiring)
+        return kAccessDenied;
+    found->acquiring = true;
+    return kGcSuccess;
+}
+
+GcError FakeProducer::DSStopAcquisition(GcHandle stream, std::uint32_t /*flags*/) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("DSStopAcquisition"))
+        return *failure;
+    FakeStream* found = openStream(stream);
+    if (found == nullptr)
+        return kInvalidHandle;
+    found->acquiring = false;
+    found->queued.clear();
+    found->pending.clear();
+    updateEventFd();
+    return kGcSuccess;
+}
+
+GcError FakeProducer::DSGetBufferInfo(GcHandle stream, GcHandle buffer, std::int32_t id, void* value,
+                                      std::uint32_t& size) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("DSGetBufferInfo"))
+        return *failure;
+    FakeStream* found = openStream(stream);
+    if (found == nullptr)
+        return kInvalidHandle;
+    const auto entry = found->buffers.find(buffer);
+    if (entry == found->buffers.end())
+        return kInvalidHandle;
+    const auto give = [&size, value](const void* data, std::uint32_t bytes) {
+        if (size < bytes) {
+            size = bytes;
+            return kInvalidBufferSize;
+        }
+        std::memcpy(value, data, bytes);
+        size = bytes;
+        return kGcSuccess;
+    };
+    switch (static_cast<BufferInfo>(id)) {
+    case BufferInfo::Base:
+        return give(&entry->second.memory, sizeof entry->second.memory);
+    case BufferInfo::Width:
+        return give(&entry->second.width, sizeof entry->second.width);
+    case BufferInfo::Height:
+        return give(&entry->second.height, sizeof entry->second.height);
+    }
+    return kInvalidId;
+}
+
+GcError FakeProducer::DSGetStreamInfo(GcHandle stream, std::int32_t id, void* value, std::uint32_t& size) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("DSGetStreamInfo"))
+        return *failure;
+    if (openStream(stream) == nullptr)
+        return kInvalidHandle;
+    const auto found = streamInfo.find(id);
+    if (found == streamInfo.end())
+        return kInvalidId;
+    if (size < sizeof found->second) {
+        size = sizeof found->second;
+        return kInvalidBufferSize;
+    }
+    std::memcpy(value, &found->second, sizeof found->second);
+    size = sizeof found->second;
+    return kGcSuccess;
+}
+
+GcError FakeProducer::DSClose(GcHandle stream) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("DSClose"))
+        return *failure;
+    if (openStream(stream) == nullptr)
+        return kInvalidHandle;
+    stream_.reset();
+    return kGcSuccess;
+}
+
+GcError FakeProducer::GCRegisterEvent(GcHandle stream, std::int32_t kind, int eventFd, GcHandle& event) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("GCRegisterEvent"))
+        return *failure;
+    FakeStream* found = openStream(stream);
+    if (found == nullptr)
+        return kInvalidHandle;
+    if (kind != 0)
+        return kInvalidId;
+    if (eventFd < 0)
+        return kInvalidParameter;
+    if (found->event != 0)
+        return kAccessDenied;
+    found->event = nextHandle_++;
+    found->eventFd = eventFd;
+    event = found->event;
+    updateEventFd();
+    return kGcSuccess;
+}
+
+GcError FakeProducer::GCGetEventData(GcHandle event, void* buffer, std::uint32_t& size) {
+    const std::lock_guard lock(mutex_);
+    const auto failure = injectedFailure("GCGetEventData");
+    if (!stream_ || stream_->event != event || event == 0)
+        return kInvalidHandle;
+    if (size < sizeof(GcHandle)) {
+        size = sizeof(GcHandle);
+        return kInvalidBufferSize;
+    }
+    if (stream_->pending.empty() || (failure && *failure == kNoData))
+        return kNoData;
+    // An injected failure other than "no data" still hands the buffer over, as a frame with an error.
+    const GcHandle taken = stream_->pending.front();
+    stream_->pending.erase(stream_->pending.begin());
+    std::memcpy(buffer, &taken, sizeof taken);
+    size = sizeof taken;
+    updateEventFd();
+    return failure ? *failure : kGcSuccess;
+}
+
+GcError FakeProducer::GCUnregisterEvent(GcHandle event, std::int32_t /*kind*/) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("GCUnregisterEvent"))
+        return *failure;
+    if (!stream_ || stream_->event != event || event == 0)
+        return kInvalidHandle;
+    stream_->event = 0;
+    stream_->eventFd = -1;
+    return kGcSuccess;
 }
 
 } // namespace varda::testing

@@ -96,6 +96,34 @@ public:
     GcError GCWriteData(GcHandle handle, std::uint64_t address, const void* buffer,
                         std::uint32_t& size) override;
 
+    // ---- Data streams: one per device; frames are delivered by the test ---------------------------
+    // Values DSGetStreamInfo gives by id; an id without a value fails with GC_ERR_INVALID_ID.
+    std::map<std::int32_t, std::uint64_t> streamInfo;
+    // Fills the oldest queued buffer of the open stream with bytes (cut to the buffer's size) and a
+    // frame of width x height, makes it pending and the event readable. False when no buffer is queued
+    // or no acquisition runs.
+    bool deliverFrame(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& bytes);
+    std::size_t announcedBuffers() const;
+    std::size_t queuedBuffers() const;
+    bool streamOpen() const;
+    bool acquiring() const;
+    bool eventRegistered() const;
+
+    GcError DevCreateDataStream(GcHandle device, std::uint32_t streamIndex, GcHandle& stream) override;
+    GcError DSAnnounceBuffer(GcHandle stream, void* memory, std::uint32_t size, void* privateData,
+                             GcHandle& buffer) override;
+    GcError DSQueueBuffer(GcHandle stream, GcHandle buffer) override;
+    GcError DSRevokeBuffer(GcHandle stream, GcHandle buffer, void*& memory, void*& privateData) override;
+    GcError DSStartAcquisition(GcHandle stream, std::uint32_t flags, std::uint64_t count) override;
+    GcError DSStopAcquisition(GcHandle stream, std::uint32_t flags) override;
+    GcError DSGetBufferInfo(GcHandle stream, GcHandle buffer, std::int32_t id, void* value,
+                            std::uint32_t& size) override;
+    GcError DSGetStreamInfo(GcHandle stream, std::int32_t id, void* value, std::uint32_t& size) override;
+    GcError DSClose(GcHandle stream) override;
+    GcError GCRegisterEvent(GcHandle stream, std::int32_t kind, int eventFd, GcHandle& event) override;
+    GcError GCGetEventData(GcHandle event, void* buffer, std::uint32_t& size) override;
+    GcError GCUnregisterEvent(GcHandle event, std::int32_t kind) override;
+
 private:
     struct Failure {
         GcError code;
@@ -121,6 +149,27 @@ private:
     std::map<GcHandle, std::size_t> openInterfaces_;
     std::map<GcHandle, DeviceRef> openDevices_;
     std::vector<GcHandle> openedDevices_;
+
+    struct FakeBuffer {
+        void* memory;
+        std::uint32_t size;
+        void* privateData;
+        std::uint64_t width = 0;
+        std::uint64_t height = 0;
+    };
+    // The open data stream: its buffers, the queue to be filled, the filled ones not yet taken.
+    struct FakeStream {
+        GcHandle handle = 0;
+        std::map<GcHandle, FakeBuffer> buffers;
+        std::vector<GcHandle> queued;
+        std::vector<GcHandle> pending;
+        bool acquiring = false;
+        GcHandle event = 0;
+        int eventFd = -1;
+    };
+    FakeStream* openStream(GcHandle handle);
+    void updateEventFd(); // readable exactly while buffers are pending
+    std::optional<FakeStream> stream_;
 };
 
 } // namespace varda::testing

@@ -70,4 +70,54 @@ GcError CorvanProducer::GCWriteData(GcHandle handle, std::uint64_t address, cons
     return ::GCWriteData(handle, address, buffer, &size);
 }
 
+GcError CorvanProducer::DevCreateDataStream(GcHandle device, std::uint32_t streamIndex, GcHandle& stream) {
+    return ::DevCreateDataStream(device, streamIndex, &stream);
+}
+
+GcError CorvanProducer::DSAnnounceBuffer(GcHandle stream, void* memory, std::uint32_t size, void* privateData,
+                                         GcHandle& buffer) {
+    return ::DSAnnounceBuffer(stream, memory, size, privateData, &buffer);
+}
+
+GcError CorvanProducer::DSQueueBuffer(GcHandle stream, GcHandle buffer) {
+    return ::DSQueueBuffer(stream, buffer);
+}
+
+GcError CorvanProducer::DSRevokeBuffer(GcHandle stream, GcHandle buffer, void*& memory, void*& privateData) {
+    return ::DSRevokeBuffer(stream, buffer, &memory, &privateData);
+}
+
+GcError CorvanProducer::DSStartAcquisition(GcHandle stream, std::uint32_t flags, std::uint64_t count) {
+    return ::DSStartAcquisition(stream, flags, count);
+}
+
+GcError CorvanProducer::DSStopAcquisition(GcHandle stream, std::uint32_t flags) {
+    return ::DSStopAcquisition(stream, flags);
+}
+
+GcError CorvanProducer::DSGetBufferInfo(GcHandle stream, GcHandle buffer, std::int32_t id, void* value,
+                                        std::uint32_t& size) {
+    return ::DSGetBufferInfo(stream, buffer, id, nullptr, value, &size);
+}
+
+GcError CorvanProducer::DSGetStreamInfo(GcHandle stream, std::int32_t id, void* value, std::uint32_t& size) {
+    return ::DSGetStreamInfo(stream, id, nullptr, value, &size);
+}
+
+GcError CorvanProducer::DSClose(GcHandle stream) {
+    return ::DSClose(stream);
+}
+
+GcError CorvanProducer::GCRegisterEvent(GcHandle stream, std::int32_t kind, int eventFd, GcHandle& event) {
+    return ::GCRegisterEvent(stream, kind, eventFd, &event);
+}
+
+GcError CorvanProducer::GCGetEventData(GcHandle event, void* buffer, std::uint32_t& size) {
+    return ::GCGetEventData(event, buffer, &size);
+}
+
+GcError CorvanProducer::GCUnregisterEvent(GcHandle event, std::int32_t kind) {
+    return ::GCUnregisterEvent(event, kind);
+}
+
 } // namespace client

@@ -12,6 +12,14 @@ using GcError = std::int32_t;
 
 inline constexpr GcError kGcSuccess = 0;
 
+// Info ids of DSGetBufferInfo the application reads: the base address takes sizeof(void*) bytes, the
+// others 8.
+enum class BufferInfo : std::int32_t {
+    Base = 0,
+    Width = 9,
+    Height = 10,
+};
+
 // Info ids of DevGetInfo the application reads.
 enum class DeviceInfo : std::int32_t {
     Version = 0,
@@ -50,6 +58,26 @@ public:
     virtual GcError GCReadData(GcHandle handle, std::uint64_t address, void* buffer, std::uint32_t& size) = 0;
     virtual GcError GCWriteData(GcHandle handle, std::uint64_t address, const void* buffer,
                                 std::uint32_t& size) = 0;
+
+    // Data streams. The memory of an announced buffer stays the caller's; DSRevokeBuffer hands back its
+    // address and private value. Info values go to value, size bytes of room (in/out).
+    virtual GcError DevCreateDataStream(GcHandle device, std::uint32_t streamIndex, GcHandle& stream) = 0;
+    virtual GcError DSAnnounceBuffer(GcHandle stream, void* memory, std::uint32_t size, void* privateData,
+                                     GcHandle& buffer) = 0;
+    virtual GcError DSQueueBuffer(GcHandle stream, GcHandle buffer) = 0;
+    virtual GcError DSRevokeBuffer(GcHandle stream, GcHandle buffer, void*& memory, void*& privateData) = 0;
+    virtual GcError DSStartAcquisition(GcHandle stream, std::uint32_t flags, std::uint64_t count) = 0;
+    virtual GcError DSStopAcquisition(GcHandle stream, std::uint32_t flags) = 0;
+    virtual GcError DSGetBufferInfo(GcHandle stream, GcHandle buffer, std::int32_t id, void* value,
+                                    std::uint32_t& size) = 0;
+    virtual GcError DSGetStreamInfo(GcHandle stream, std::int32_t id, void* value, std::uint32_t& size) = 0;
+    virtual GcError DSClose(GcHandle stream) = 0;
+
+    // Events: the producer keeps the caller's eventfd readable while filled buffers are pending;
+    // GCGetEventData takes the oldest one's handle (4 bytes) without waiting.
+    virtual GcError GCRegisterEvent(GcHandle stream, std::int32_t kind, int eventFd, GcHandle& event) = 0;
+    virtual GcError GCGetEventData(GcHandle event, void* buffer, std::uint32_t& size) = 0;
+    virtual GcError GCUnregisterEvent(GcHandle event, std::int32_t kind) = 0;
 
 protected:
     Producer() = default;

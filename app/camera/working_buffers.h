@@ -1,0 +1,36 @@
+// WorkingBuffers: a camera window's conversion, unpack and rotation buffers for one image geometry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace varda {
+
+// Made by the stream setup on the GUI thread while no acquisition thread runs and used by the thread
+// afterwards; never resized while a thread runs. Memory is left uninitialised: every frame overwrites
+// what it uses.
+class WorkingBuffers {
+public:
+    // Room for frames of up to width x height pixels of pixelFormat. Throws std::bad_alloc.
+    void allocate(std::uint32_t width, std::uint32_t height, bool withConversion);
+    void release();
+
+    // Whether a frame of width x height fits into these buffers.
+    bool fits(std::uint32_t width, std::uint32_t height) const {
+        return static_cast<std::size_t>(width) * height <= pixels_;
+    }
+
+    std::uint8_t* conversion() const { return conversion_.get(); } // width x height x 6, or null
+    std::uint8_t* unpack() const { return unpack_.get(); }         // width x height x 6
+    std::uint8_t* rotation() const { return rotation_.get(); }     // width x height x 12
+    std::size_t pixels() const { return pixels_; }
+
+private:
+    std::unique_ptr<std::uint8_t[]> conversion_;
+    std::unique_ptr<std::uint8_t[]> unpack_;
+    std::unique_ptr<std::uint8_t[]> rotation_;
+    std::size_t pixels_ = 0;
+};
+
+} // namespace varda
