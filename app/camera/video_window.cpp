@@ -426,6 +426,7 @@ void CVideoWindow::runCommand(int command) {
 }
 
 void CVideoWindow::play() {
+    playRun_.fetch_add(1, std::memory_order_release);
     if (!stream_->StartPlaying())
         return;
     statusLine_->setPartText(kPartState, QStringLiteral("   PLAYING"));
@@ -548,8 +549,14 @@ void CVideoWindow::postStreamError(std::string text) {
 }
 
 void CVideoWindow::postStopCommand() {
+    const std::uint64_t run = playRun_.load(std::memory_order_acquire);
     QMetaObject::invokeMethod(
-        this, [this] { runCommand(command::kStop); }, Qt::QueuedConnection);
+        this,
+        [this, run] {
+            if (run == playRun_.load(std::memory_order_relaxed))
+                runCommand(command::kStop);
+        },
+        Qt::QueuedConnection);
 }
 
 void CVideoWindow::postStatisticsUpdate(const StatisticsRecord&) {
@@ -594,6 +601,8 @@ void CVideoWindow::paintClient(QPaintEvent*) {
         // Stopped: draw the last frame again if the view turned since it was drawn. It is still the
         // stream's last shown frame exactly when the stream has not been set up anew.
         const std::lock_guard frameLock(stream_->frameLock());
+        // The frame drawn last before the stop, if its repaint is still on the way.
+        (void)frames_.takeReady();
         const FrameSlot::Frame* shown = frames_.displayed();
         if (shown != nullptr && shown->angle != view_.angle() && lastDrawn_.source != nullptr &&
             lastDrawn_.source == stream_->lastShownFrame()) {

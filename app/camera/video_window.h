@@ -179,6 +179,9 @@ private:
     // when it handles it, so that the thread queues one repaint at a time.
     std::atomic<bool> repaintPending_{false};
     LastDrawn lastDrawn_;
+    // Counts the plays (GUI thread writes, the acquisition thread reads): the Stop a thread posts on its
+    // way out names its play, so that a Stop still queued from an earlier play cannot stop a later one.
+    std::atomic<std::uint64_t> playRun_{0};
     std::uint64_t paintedFrames_ = 0;
     std::chrono::steady_clock::time_point shownPublication_{}; // of the frame counted as painted last
     std::chrono::nanoseconds lastDeliveryToPaint_{0};
