@@ -27,8 +27,8 @@ namespace {
 
 // Cameras of this program live in 127.3.<block>.x, one block per test (the tests run in parallel, each
 // in its own process); discovery's tests use the blocks below 20.
-camsim::CameraOptions camera(int block, int host, const std::string& pixelFormat = "BayerRG8", std::uint32_t width = 64,
-                             std::uint32_t height = 48) {
+camsim::CameraOptions camera(int block, int host, const std::string& pixelFormat = "BayerRG8",
+                             std::uint32_t width = 64, std::uint32_t height = 48) {
     camsim::CameraOptions options;
     options.address = "127.3." + std::to_string(block) + "." + std::to_string(host);
     options.vendor = "Camsim";
@@ -123,8 +123,10 @@ TEST_F(CameraWindowTest, OpensTheSelectedDeviceIntoItsStreamZeroWindow) {
     EXPECT_EQ(status.partText(8), QStringLiteral(" 0-"));
     EXPECT_EQ(status.partRect(9).right() + 1, 900);
 
+    // The main window's idle forwarding refreshes the window: Play comes on.
+    EXPECT_FALSE(window->toolbarAction(command::kPlay)->isEnabled()) << "off until the first refresh";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->toolbarAction(command::kPlay)->isEnabled(); }, 2000));
     // A one-stream device: "&0" alone is enabled, and checked while its window is open.
-    window->refresh();
     for (std::size_t i = 0; i < command::kOpenStream.size(); ++i) {
         const QAction* item = window->menuAction(command::kOpenStream[i]);
         ASSERT_NE(item, nullptr);
@@ -246,8 +248,8 @@ TEST_F(CameraWindowTest, PlaysAndStopsThroughTheWindow) {
     EXPECT_TRUE(window->toolbarAction(command::kPlay)->isEnabled());
 
     // Playing again works on the same prepared stream.
-    EXPECT_TRUE(playUntilPainted(*window, 2)) << errors() << window->stream().frameCount() << " frames, "
-                                              << window->stream().playing();
+    EXPECT_TRUE(playUntilPainted(*window, 2))
+        << errors() << window->stream().frameCount() << " frames, " << window->stream().playing();
     window->runCommand(command::kStop);
     EXPECT_TRUE(boxes_.boxes.empty()) << errors();
 }
@@ -469,13 +471,13 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, PixelFormatOnScreenTest,
     ::testing::Values(FormatCase{"Mono8", kPixmillMono8}, FormatCase{"Mono10", kPixmillMono10},
                       FormatCase{"Mono10Packed", kPixmillMono10Packed}, FormatCase{"Mono12", kPixmillMono12},
-                      FormatCase{"Mono12Packed", kPixmillMono12Packed}, FormatCase{"BayerGR8", kPixmillBayerGR8},
-                      FormatCase{"BayerRG8", kPixmillBayerRG8}, FormatCase{"BayerGB8", kPixmillBayerGB8},
-                      FormatCase{"BayerBG8", kPixmillBayerBG8}, FormatCase{"BayerGR10", kPixmillBayerGR10},
-                      FormatCase{"BayerRG10", kPixmillBayerRG10}, FormatCase{"BayerGB10", kPixmillBayerGB10},
-                      FormatCase{"BayerBG10", kPixmillBayerBG10}, FormatCase{"BayerGR12", kPixmillBayerGR12},
-                      FormatCase{"BayerRG12", kPixmillBayerRG12}, FormatCase{"BayerGB12", kPixmillBayerGB12},
-                      FormatCase{"BayerBG12", kPixmillBayerBG12},
+                      FormatCase{"Mono12Packed", kPixmillMono12Packed},
+                      FormatCase{"BayerGR8", kPixmillBayerGR8}, FormatCase{"BayerRG8", kPixmillBayerRG8},
+                      FormatCase{"BayerGB8", kPixmillBayerGB8}, FormatCase{"BayerBG8", kPixmillBayerBG8},
+                      FormatCase{"BayerGR10", kPixmillBayerGR10}, FormatCase{"BayerRG10", kPixmillBayerRG10},
+                      FormatCase{"BayerGB10", kPixmillBayerGB10}, FormatCase{"BayerBG10", kPixmillBayerBG10},
+                      FormatCase{"BayerGR12", kPixmillBayerGR12}, FormatCase{"BayerRG12", kPixmillBayerRG12},
+                      FormatCase{"BayerGB12", kPixmillBayerGB12}, FormatCase{"BayerBG12", kPixmillBayerBG12},
                       FormatCase{"BayerGR10Packed", kPixmillBayerGR10Packed},
                       FormatCase{"BayerRG10Packed", kPixmillBayerRG10Packed},
                       FormatCase{"BayerGB10Packed", kPixmillBayerGB10Packed},
