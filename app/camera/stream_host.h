@@ -11,6 +11,7 @@ struct StatisticsRecord;
 // Implemented by the camera window. Each call says on which thread it is made; calls made on the
 // acquisition thread never wait for the GUI thread (they queue work for it or touch only data that the
 // display pipeline guards itself), so a GUI thread blocked in a stop cannot dead-lock them.
+// streamPrepared joined the first set of calls with CameraStream: the window side of a setup's end.
 class StreamHost {
 public:
     virtual ~StreamHost() = default;

@@ -1,5 +1,6 @@
 // Discovery against simulated cameras over loopback through the real producer: the tree, the tips,
 // the images of a free and a controlled camera, and the poll noticing a camera that appears.
+#include "support/holding_helper.h"
 #include "support/shell_fixture.h"
 
 #include <QTest>
@@ -42,65 +43,6 @@ camsim::CameraOptions camera(int block, int host, const std::string& model, cons
 std::string deviceName(const camsim::CameraOptions& options) {
     return options.vendor + "::" + options.model + "::MAC" + options.mac;
 }
-
-// The run command's helper, varda-hold-device, as another application holding one camera under control
-// access: a process of its own with its own producer. Stopped with SIGTERM and reaped on destruction.
-class HoldingHelper {
-public:
-    HoldingHelper() = default;
-    HoldingHelper(const HoldingHelper&) = delete;
-    HoldingHelper& operator=(const HoldingHelper&) = delete;
-    ~HoldingHelper() {
-        if (output_ >= 0)
-            ::close(output_);
-        (void)stop();
-    }
-
-    // True once the helper says it holds the camera at address (it reads the environment of this test).
-    bool hold(const std::string& address) {
-        int pipe[2];
-        if (::pipe2(pipe, O_CLOEXEC) != 0)
-            return false;
-        output_ = pipe[0];
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-        std::string program = VARDA_HOLD_DEVICE;
-        std::string ip = address;
-        std::string interfacePart = "lo";
-        char* arguments[] = {program.data(), ip.data(), interfacePart.data(), nullptr};
-        const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipe[1]);
-        if (spawned != 0) {
-            pid_ = -1;
-            return false;
-        }
-        // Its first line, within a few seconds: "holding <address>".
-        std::string line;
-        pollfd readable{output_, POLLIN, 0};
-        char c = 0;
-        while (line.find('\n') == std::string::npos && ::poll(&readable, 1, 5000) == 1 &&
-               ::read(output_, &c, 1) == 1)
-            line += c;
-        return line == "holding " + address + "\n";
-    }
-
-    // Sends SIGTERM and waits; the helper's exit status, or -1 when it was not running or died of a signal.
-    int stop() {
-        if (pid_ <= 0)
-            return -1;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        const pid_t reaped = ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return reaped > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int output_ = -1;
-};
 
 // Another application that holds a camera exclusively, speaking GVCP itself: one WRITEREG of 1 to the
 // control channel privilege register, from a socket kept open for the test's length.

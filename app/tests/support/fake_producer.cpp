@@ -37,9 +37,9 @@ void FakeRegisterSpace::setRegister(std::uint64_t address, std::uint32_t value) 
 
 FakeProducer::FakeProducer() = default;
 
-void FakeProducer::failCall(const std::string& call, GcError code, int skip) {
+void FakeProducer::failCall(const std::string& call, GcError code, int skip, int times) {
     const std::lock_guard lock(mutex_);
-    failures_[call] = {code, skip};
+    failures_[call] = {code, skip, times};
 }
 
 int FakeProducer::callCount(const std::string& call) const {
@@ -84,7 +84,10 @@ std::optional<GcError> FakeProducer::injectedFailure(const std::string& call) {
         --found->second.skip;
         return std::nullopt;
     }
-    return found->second.code;
+    const GcError code = found->second.code;
+    if (found->second.times > 0 && --found->second.times == 0)
+        failures_.erase(found);
+    return code;
 }
 
 FakeDevice* FakeProducer::device(GcHandle handle) {

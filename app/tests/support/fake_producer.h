@@ -64,8 +64,8 @@ public:
     // Called at the start of every call with its name, on the caller's thread; may call back in.
     std::function<void(const std::string& call)> onCall;
 
-    // The next calls named `call` fail with code, after `skip` of them succeeded.
-    void failCall(const std::string& call, GcError code, int skip = 0);
+    // The next calls named `call` fail with code, after `skip` of them succeeded; `times` of them (-1: all).
+    void failCall(const std::string& call, GcError code, int skip = 0, int times = -1);
     int callCount(const std::string& call) const;
     std::vector<DataCall> dataCalls() const;
     // Handles still open (interfaces and devices), to check that everything opened is closed.
@@ -128,6 +128,7 @@ private:
     struct Failure {
         GcError code;
         int skip;
+        int times;
     };
     struct DeviceRef {
         std::size_t interfaceIndex;

@@ -1,0 +1,237 @@
+// The camera stream against simulated cameras over loopback through the real producer: setup, play and
+// stop, the frame limits, a camera held by another application, and a camera that vanishes mid-stream.
+#include "camera/camera_stream.h"
+#include "device/node_maps.h"
+#include "device/require_feature.h"
+#include "support/holding_helper.h"
+#include "support/recording_message_boxes.h"
+#include "support/recording_stream_host.h"
+
+#include <camsim/simulator.h>
+#include <client/corvan_producer.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <thread>
+
+namespace varda::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Cameras of these tests live in 127.12.<block>.1; each test has its own block, since the tests run in
+// parallel, each in its own process.
+camsim::CameraOptions camera(int block, const std::string& pixelFormat = "Mono8") {
+    camsim::CameraOptions options;
+    options.address = "127.12." + std::to_string(block) + ".1";
+    options.model = "Stream Camera";
+    char mac[13];
+    std::snprintf(mac, sizeof mac, "02CA12%02X0001", block);
+    options.mac = mac;
+    options.width = 640;
+    options.height = 480;
+    options.pixelFormat = pixelFormat;
+    options.fps = 50;
+    return options;
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class CamsimStreamTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        stream_.reset();
+        maps_.reset();
+        if (device_ != 0)
+            producer_.DevClose(device_);
+        if (producerHandle_ != 0)
+            producer_.TLClose(producerHandle_);
+    }
+
+    // Starts the simulated camera and opens it through the producer (control access where it is free).
+    void start(const camsim::CameraOptions& options) {
+        options_ = options;
+        ::setenv("CORVAN_INTERFACES", "lo", 1);
+        ::setenv("CORVAN_DISCOVERY_ADDRESSES", options.address.c_str(), 1);
+        simulator_.emplace(std::vector<camsim::CameraOptions>{options});
+        try {
+            simulator_->start();
+        } catch (const std::exception& error) {
+            GTEST_SKIP() << "cannot start the simulated camera: " << error.what();
+        }
+    }
+
+    void open() {
+        ASSERT_EQ(producer_.TLOpen(producerHandle_), 0);
+        std::uint32_t interfaces = 0;
+        ASSERT_EQ(producer_.TLGetNumInterfaces(producerHandle_, interfaces), 0);
+        GcHandle interfaceHandle = 0;
+        for (std::uint32_t i = 0; i < interfaces && interfaceHandle == 0; ++i) {
+            char name[128];
+            std::uint32_t size = sizeof name;
+            ASSERT_EQ(producer_.TLGetInterfaceName(producerHandle_, i, name, size), 0);
+            if (std::string(name).find("\\lo ") != std::string::npos) {
+                ASSERT_EQ(producer_.TLOpenInterface(producerHandle_, name, interfaceHandle), 0);
+            }
+        }
+        ASSERT_NE(interfaceHandle, 0u) << "no loopback interface";
+        const std::string name = "Camsim::" + options_.model + "::MAC" + options_.mac;
+        ASSERT_EQ(producer_.TLOpenDevice(interfaceHandle, name.c_str(), 1, device_), 0) << name;
+        producer_.TLCloseInterface(interfaceHandle);
+        maps_ = std::make_unique<NodeMaps>(producer_, producerHandle_, device_);
+        std::string failure;
+        ASSERT_TRUE(maps_->LoadNodeMaps([&failure](const std::string& text) { failure = text; })) << failure;
+        stream_ = std::make_unique<CameraStream>(producer_, boxes_, nullptr, producerHandle_, device_, 0,
+                                                 *maps_, host_);
+    }
+
+    void setAcquisitionMode(const char* mode, std::int64_t frames) {
+        GenApi::CEnumerationPtr acquisitionMode = RequireFeature(maps_->deviceMap(), "AcquisitionMode");
+        acquisitionMode->FromString(mode);
+        GenApi::CIntegerPtr frameCount = RequireFeature(maps_->deviceMap(), "AcquisitionFrameCount");
+        frameCount->SetValue(frames);
+    }
+
+    std::vector<std::string> boxTexts() const {
+        std::vector<std::string> texts;
+        for (const RecordedBox& box : boxes_.boxes)
+            texts.push_back(box.text.toStdString());
+        return texts;
+    }
+
+    std::size_t draws() {
+        const auto guard = host_.lock();
+        return host_.draws.size();
+    }
+
+    camsim::CameraOptions options_;
+    std::optional<camsim::Simulator> simulator_;
+    client::CorvanProducer producer_;
+    GcHandle producerHandle_ = 0;
+    GcHandle device_ = 0;
+    RecordingMessageBoxes boxes_;
+    RecordingStreamHost host_;
+    std::unique_ptr<NodeMaps> maps_;
+    std::unique_ptr<CameraStream> stream_;
+};
+
+TEST_F(CamsimStreamTest, SetsUpTheStreamOfTheCamera) {
+    start(camera(1));
+    if (IsSkipped())
+        return;
+    open();
+    ASSERT_TRUE(stream_->SetupStream()) << ::testing::PrintToString(boxTexts());
+    EXPECT_TRUE(boxes_.boxes.empty()) << ::testing::PrintToString(boxTexts());
+    EXPECT_FALSE(stream_->monitorOnly());
+    EXPECT_EQ(stream_->imageWidth(), 640u);
+    EXPECT_EQ(stream_->imageHeight(), 480u);
+    EXPECT_EQ(stream_->pixelFormat(), 0x01080001u);
+    EXPECT_EQ(stream_->pixelFormatName(), "Mono8");
+    EXPECT_EQ(stream_->payloadSize(), 307200u);
+    EXPECT_EQ(stream_->frameBufferCount(), 170u);
+    std::uint64_t announced = 0;
+    std::uint32_t size = sizeof announced;
+    ASSERT_EQ(producer_.DSGetStreamInfo(stream_->dataStream(), 1, &announced, size), 0);
+    EXPECT_EQ(announced, 170u);
+    EXPECT_TRUE(stream_->ReleaseStream());
+}
+
+TEST_F(CamsimStreamTest, PlaysBayerVideoAndStops) {
+    start(camera(2, "BayerRG8"));
+    if (IsSkipped())
+        return;
+    open();
+    ASSERT_TRUE(stream_->SetupStream()) << ::testing::PrintToString(boxTexts());
+    ASSERT_TRUE(stream_->StartPlaying());
+    ASSERT_TRUE(eventually([&] { return stream_->frameCount() >= 20; }));
+    EXPECT_TRUE(stream_->StopThread());
+    EXPECT_FALSE(stream_->playing());
+    EXPECT_TRUE(host_.errors.empty()) << ::testing::PrintToString(host_.errors);
+    EXPECT_EQ(host_.stopCommands, 1);
+    // 50 frames per second drawn at most 30 times a second.
+    EXPECT_GT(draws(), 0u);
+    EXPECT_LT(draws(), stream_->frameCount());
+    EXPECT_NEAR(stream_->frameRate(), 50.0, 10.0);
+    ASSERT_FALSE(host_.draws.empty());
+    EXPECT_EQ(host_.draws[0].bytesPerPixel, 3u);
+    EXPECT_EQ(simulator_->readRegister(0, camsim::Simulator::FeatureAddresses::kTLParamsLocked), 0u);
+}
+
+struct CamsimLimitCase {
+    const char* name;
+    const char* mode;
+    std::uint32_t frames;
+};
+
+class CamsimFrameLimitTest : public CamsimStreamTest,
+                             public ::testing::WithParamInterface<CamsimLimitCase> {};
+
+TEST_P(CamsimFrameLimitTest, EndsByItselfAfterTheFrames) {
+    start(camera(3 + static_cast<int>(GetParam().frames)));
+    if (IsSkipped())
+        return;
+    open();
+    setAcquisitionMode(GetParam().mode, GetParam().frames);
+    ASSERT_TRUE(stream_->SetupStream()) << ::testing::PrintToString(boxTexts());
+    EXPECT_EQ(stream_->frameLimit(), GetParam().frames);
+    ASSERT_TRUE(stream_->StartPlaying());
+    ASSERT_TRUE(eventually([&] { return !stream_->playing(); }));
+    EXPECT_EQ(stream_->frameCount(), GetParam().frames);
+    EXPECT_EQ(host_.stopCommands, 1);
+    EXPECT_TRUE(host_.errors.empty()) << ::testing::PrintToString(host_.errors);
+    EXPECT_TRUE(stream_->StopThread());
+    // The stream stays prepared: it plays again.
+    ASSERT_TRUE(stream_->StartPlaying());
+    ASSERT_TRUE(eventually([&] { return !stream_->playing(); }));
+    EXPECT_EQ(stream_->frameCount(), GetParam().frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CamsimFrameLimitTest,
+                         ::testing::Values(CamsimLimitCase{"SingleFrame", "SingleFrame", 1},
+                                           CamsimLimitCase{"MultiFrame", "MultiFrame", 3}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(CamsimStreamTest, CameraHeldByAnotherApplicationIsOnlyMonitored) {
+    const auto options = camera(10);
+    start(options);
+    if (IsSkipped())
+        return;
+    HoldingHelper other;
+    ASSERT_TRUE(other.hold(options.address)) << "the helper could not take control of " << options.address;
+    open();
+    // Without control the stream cannot be pointed at this host; a unicast stream is the holder's.
+    EXPECT_FALSE(stream_->SetupStream());
+    EXPECT_TRUE(stream_->monitorOnly());
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Failed to create video stream: GC_ERR_ACCESS_DENIED"});
+    EXPECT_FALSE(stream_->hasDataStream());
+}
+
+TEST_F(CamsimStreamTest, CameraThatVanishesPostsTheTimeOut) {
+    start(camera(11));
+    if (IsSkipped())
+        return;
+    open();
+    stream_->setTimeoutOn(true);
+    stream_->setImageTimeoutMs(1000);
+    ASSERT_TRUE(stream_->SetupStream()) << ::testing::PrintToString(boxTexts());
+    ASSERT_TRUE(stream_->StartPlaying());
+    ASSERT_TRUE(eventually([&] { return stream_->frameCount() >= 5; }));
+    simulator_->stop();
+    ASSERT_TRUE(eventually([&] { return !stream_->playing(); }, 30s));
+    EXPECT_EQ(host_.errors, std::vector<std::string>{"Time out waiting for image"});
+    EXPECT_EQ(host_.stopCommands, 1);
+    // The window stays usable: the ended thread is collected, the stream released.
+    EXPECT_TRUE(stream_->StopThread());
+    EXPECT_TRUE(stream_->ReleaseStream()) << ::testing::PrintToString(boxTexts());
+}
+
+} // namespace
+} // namespace varda::testing
