@@ -625,6 +625,8 @@ void CVideoWindow::paintClient(QPaintEvent*) {
         shownPublication_ = frame->published;
         ++paintedFrames_;
         lastDeliveryToPaint_ = std::chrono::steady_clock::now() - frame->published;
+        totalDeliveryToPaint_ += lastDeliveryToPaint_;
+        longestDeliveryToPaint_ = std::max(longestDeliveryToPaint_, lastDeliveryToPaint_);
     }
 }
 

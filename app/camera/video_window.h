@@ -84,6 +84,8 @@ public:
     // publication by the acquisition thread to its paint. GUI thread.
     std::uint64_t paintedFrames() const { return paintedFrames_; }
     std::chrono::nanoseconds lastDeliveryToPaint() const { return lastDeliveryToPaint_; }
+    std::chrono::nanoseconds totalDeliveryToPaint() const { return totalDeliveryToPaint_; }
+    std::chrono::nanoseconds longestDeliveryToPaint() const { return longestDeliveryToPaint_; }
 
     // ---- StreamHost ---------------------------------------------------------------------------
     void drawFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
@@ -185,6 +187,8 @@ private:
     std::uint64_t paintedFrames_ = 0;
     std::chrono::steady_clock::time_point shownPublication_{}; // of the frame counted as painted last
     std::chrono::nanoseconds lastDeliveryToPaint_{0};
+    std::chrono::nanoseconds totalDeliveryToPaint_{0};
+    std::chrono::nanoseconds longestDeliveryToPaint_{0};
 
     // Declared last: destroyed first, so its thread ends before anything it calls goes away.
     std::unique_ptr<CameraStream> stream_;
