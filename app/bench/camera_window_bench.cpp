@@ -122,7 +122,8 @@ private:
                 producer_.TLOpenInterface(system_, name, interfaceHandle);
         }
         varda::GcHandle device = 0;
-        if (interfaceHandle == 0 || producer_.TLOpenDevice(interfaceHandle, deviceName.c_str(), 1, device) != 0)
+        if (interfaceHandle == 0 ||
+            producer_.TLOpenDevice(interfaceHandle, deviceName.c_str(), 1, device) != 0)
             throw std::runtime_error("cannot open " + deviceName);
         producer_.TLCloseInterface(interfaceHandle);
         auto window = std::make_unique<varda::CVideoWindow>(producer_, boxes, owner_, system_, device, 0);
@@ -206,10 +207,12 @@ void streamWindows(benchmark::State& state, const std::vector<CameraSpec>& specs
         const double newlyPainted = static_cast<double>(window.paintedFrames() - paintedBefore[i]);
         painted += newlyPainted;
         if (newlyPainted > 0)
-            latency += std::chrono::duration<double, std::milli>(window.totalDeliveryToPaint() - latencyBefore[i])
-                           .count() /
-                       newlyPainted;
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(window.longestDeliveryToPaint()).count());
+            latency +=
+                std::chrono::duration<double, std::milli>(window.totalDeliveryToPaint() - latencyBefore[i])
+                    .count() /
+                newlyPainted;
+        longest = std::max(
+            longest, std::chrono::duration<double, std::milli>(window.longestDeliveryToPaint()).count());
     }
     const double windows = static_cast<double>(count);
     state.counters["windows"] = windows;
@@ -229,7 +232,8 @@ void streamWindows(benchmark::State& state, const std::vector<CameraSpec>& specs
 // bottom-up rows with. Argument: 3 for BGR8, 1 for grey.
 void BM_PaintStretchedFrame(benchmark::State& state) {
     const int bytesPerPixel = static_cast<int>(state.range(0));
-    std::vector<std::uint8_t> pixels(std::size_t{2448} * 2048 * static_cast<std::size_t>(bytesPerPixel), 0x80);
+    std::vector<std::uint8_t> pixels(std::size_t{2448} * 2048 * static_cast<std::size_t>(bytesPerPixel),
+                                     0x80);
     const QImage frame(pixels.data(), 2448, 2048, 2448 * bytesPerPixel,
                        bytesPerPixel == 1 ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
     QImage screen(1020, 900, QImage::Format_ARGB32_Premultiplied);

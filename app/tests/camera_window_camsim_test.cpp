@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
 #include <camsim/simulator.h>
 #include <client/corvan_producer.h>
 #include <cstdio>
@@ -137,6 +138,106 @@ TEST_F(CameraWindowTest, OpensTheSelectedDeviceIntoItsStreamZeroWindow) {
     EXPECT_TRUE(window->toolbarAction(command::kPlay)->isEnabled());
     EXPECT_FALSE(window->toolbarAction(command::kStop)->isEnabled());
     EXPECT_FALSE(window->menuAction(command::kSaveSnapshot)->isEnabled()) << "greyed while stopped";
+}
+
+struct MenuItem {
+    const char* text;
+    int command;
+};
+
+TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNextAction) {
+    const auto options = camera(20, 2);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    const MenuItem items[] = {
+        {"&Play", command::kPlay},
+        {"&Stop", command::kStop},
+        {"&More...", command::kOpenStreamMore},
+        {"&Save snapshot...", command::kSaveSnapshot},
+        {"Save &multi snapshot", command::kMultiSnapshot},
+        {"&Export...", command::kExportConfiguration},
+        {"&Import...", command::kImportConfiguration},
+        {"&Device parameters", command::kDeviceParameters},
+        {"&Video", command::kVideo},
+        {"&Statistics", command::kStatistics},
+        {"Zoom &in", command::kZoomIn},
+        {"Zoom &out", command::kZoomOut},
+        {"&Fit to window", command::kFitToWindow},
+        {"&Actual pixels", command::kActualPixels},
+        {"&Left 90-", command::kRotateLeft},
+        {"&Right 90-", command::kRotateRight},
+        {"&Image timeout...", command::kImageTimeout},
+        {"&Buffer size...", command::kBufferSize},
+        {"M&ulticast address...", command::kMulticastAddress},
+        {"&Max. display FPS...", command::kMaxDisplayRate},
+    };
+    for (const MenuItem& item : items) {
+        const QAction* action = window->menuAction(item.command);
+        ASSERT_NE(action, nullptr) << item.text;
+        EXPECT_EQ(action->text(), QString::fromLatin1(item.text));
+        EXPECT_EQ(action->objectName(), QString::number(item.command));
+        EXPECT_EQ(action->data().toInt(), item.command);
+    }
+
+    // Fifteen places on the toolbar, four of them separators.
+    const QList<QAction*> buttons = window->toolBar()->actions();
+    ASSERT_EQ(buttons.size(), 15);
+    const int order[] = {
+        command::kPlay,        command::kStop,         0, command::kDeviceParameters, 0,
+        command::kVideo,       command::kStatistics,   0, command::kZoomIn,           command::kZoomOut,
+        command::kFitToWindow, command::kActualPixels, 0, command::kRotateLeft,       command::kRotateRight};
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(buttons[i]->isSeparator(), order[i] == 0) << i;
+        if (order[i] == 0)
+            continue;
+        EXPECT_EQ(buttons[i]->data().toInt(), order[i]) << i;
+        EXPECT_EQ(buttons[i]->icon().actualSize(QSize(22, 22)), QSize(22, 22)) << i;
+    }
+    EXPECT_EQ(window->toolbarAction(command::kPlay)->toolTip(), QStringLiteral("Play video"));
+    EXPECT_EQ(window->toolbarAction(command::kRotateRight)->toolTip(), QStringLiteral("Rotate right 90-"));
+    EXPECT_EQ(window->toolbarAction(command::kStatistics)->toolTip(), QStringLiteral("Show statistics"));
+    EXPECT_EQ(window->toolbarAction(command::kDeviceParameters)->toolTip(),
+              QStringLiteral("Show device parameters"));
+
+    QAction* video = window->toolbarAction(command::kVideo);
+    EXPECT_TRUE(video->isChecked());
+    EXPECT_EQ(video->toolTip(), QStringLiteral("Do not show video"));
+    video->trigger();
+    EXPECT_FALSE(window->stream().showVideo());
+    EXPECT_FALSE(video->isChecked());
+    EXPECT_FALSE(window->menuAction(command::kVideo)->isChecked());
+    EXPECT_EQ(video->toolTip(), QStringLiteral("Show video"));
+    window->menuAction(command::kVideo)->trigger();
+    EXPECT_TRUE(window->stream().showVideo());
+    EXPECT_TRUE(video->isChecked());
+    EXPECT_EQ(video->toolTip(), QStringLiteral("Do not show video"));
+}
+
+TEST_F(CameraWindowTest, ClosingWhilePlayingStopsReleasesAndClosesTheDevice) {
+    const auto options = camera(21, 2);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    ASSERT_TRUE(playUntilPainted(*window, 2)) << errors();
+    const GcHandle device = window->device();
+    const GcHandle stream = window->stream().dataStream();
+
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg_->cameraWindows().empty());
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(device), 0u);
+    std::uint64_t delivered = 0;
+    std::uint32_t size = sizeof delivered;
+    EXPECT_NE(producer_.DSGetStreamInfo(stream, 1, &delivered, size), kGcSuccess) << "the stream is closed";
+    char vendor[256] = {};
+    size = sizeof vendor;
+    EXPECT_NE(producer_.DevGetInfo(device, DeviceInfo::Vendor, vendor, size), kGcSuccess) << "and the device";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
 }
 
 TEST_F(CameraWindowTest, OpeningAnOpenDeviceBringsItsWindowBack) {
