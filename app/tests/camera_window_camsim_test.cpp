@@ -68,17 +68,34 @@ protected:
     }
 
     // Selects the device's tree item and opens it; the window it made, or null.
+    //
+    // The tests of this program run in parallel processes, and each discovery probes every camera that
+    // answers on loopback, the other processes' too, taking control of it for a moment. A camera opened
+    // in that moment is only monitored and cannot stream ("Failed to create video stream:
+    // GC_ERR_ACCESS_DENIED"); such an opening is tried again.
     CVideoWindow* openFromTree(const camsim::CameraOptions& options) {
         const auto found = dlg_->tree().findItems(QString::fromStdString(deviceName(options)),
                                                   Qt::MatchExactly | Qt::MatchRecursive);
         if (found.isEmpty())
             return nullptr;
         dlg_->tree().setCurrentItem(found.first());
-        const std::size_t before = dlg_->cameraWindows().count();
-        dlg_->OpenSelectedDevice();
-        if (dlg_->cameraWindows().count() == before)
-            return nullptr;
-        return qobject_cast<CVideoWindow*>(dlg_->cameraWindows().lastOpened());
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const std::size_t before = dlg_->cameraWindows().count();
+            dlg_->OpenSelectedDevice();
+            if (dlg_->cameraWindows().count() == before)
+                return nullptr;
+            auto* window = qobject_cast<CVideoWindow*>(dlg_->cameraWindows().lastOpened());
+            const bool deniedByAProbe =
+                boxes_.boxes.size() == 1 &&
+                boxes_.boxes[0].text.endsWith(QStringLiteral("GC_ERR_ACCESS_DENIED")) && window != nullptr &&
+                !window->stream().hasDataStream();
+            if (!deniedByAProbe)
+                return window;
+            boxes_.boxes.clear();
+            dlg_->CloseAllCameraWindows();
+            QTest::qWait(100 * (attempt + 1));
+        }
+        return nullptr;
     }
 
     // Plays until the window has painted `frames` frames.
@@ -391,8 +408,9 @@ TEST_F(CameraWindowTest, ACameraThatVanishesShowsItsErrorAndTheWindowStaysUsable
 // painted where the view says.
 class CameraViewTest : public CameraWindowTest {
 protected:
-    void SetUp() override {
-        options_ = camera(26, 1, "Mono8", 640, 480);
+    // Each test has a camera of its own (host), since they run in parallel.
+    void openView(int host) {
+        options_ = camera(26, host, "Mono8", 640, 480);
         start({options_});
         if (IsSkipped())
             return;
@@ -422,7 +440,8 @@ protected:
 };
 
 TEST_F(CameraViewTest, ZoomStepsTruncateAndTheStatusLineFollows) {
-    if (IsSkipped())
+    openView(1);
+    if (IsSkipped() || HasFatalFailure())
         return;
     window_->runCommand(command::kZoomIn);
     EXPECT_EQ(displayed(), QSize(704, 528));
@@ -436,7 +455,8 @@ TEST_F(CameraViewTest, ZoomStepsTruncateAndTheStatusLineFollows) {
 }
 
 TEST_F(CameraViewTest, FitUsesTheClientAreaAndActualPixelsFollowsTheTurn) {
-    if (IsSkipped())
+    openView(2);
+    if (IsSkipped() || HasFatalFailure())
         return;
     setClientSize(QSize(1020, 800));
     window_->runCommand(command::kFitToWindow);
@@ -456,7 +476,8 @@ TEST_F(CameraViewTest, FitUsesTheClientAreaAndActualPixelsFollowsTheTurn) {
 }
 
 TEST_F(CameraViewTest, PageRightMovesATenthOfTheDisplayedWidth) {
-    if (IsSkipped())
+    openView(3);
+    if (IsSkipped() || HasFatalFailure())
         return;
     setClientSize(QSize(1020, 1000));
     window_->runCommand(command::kFitToWindow);
@@ -469,7 +490,8 @@ TEST_F(CameraViewTest, PageRightMovesATenthOfTheDisplayedWidth) {
 }
 
 TEST_F(CameraViewTest, ClickReadsThePixelUnderIt) {
-    if (IsSkipped())
+    openView(4);
+    if (IsSkipped() || HasFatalFailure())
         return;
     QTest::mouseClick(&window_->clientArea(), Qt::LeftButton, {}, QPoint(0, 35));
     EXPECT_EQ(window_->statusLine().partText(9), QStringLiteral("MousePoint  X = 1  Y = 2"));
@@ -481,7 +503,8 @@ TEST_F(CameraViewTest, ClickReadsThePixelUnderIt) {
 }
 
 TEST_F(CameraViewTest, PaintShowsTheFrameUprightAndTurnedWhileStopped) {
-    if (IsSkipped())
+    openView(5);
+    if (IsSkipped() || HasFatalFailure())
         return;
     setClientSize(QSize(700, 800));
     QImage shown = screen();
