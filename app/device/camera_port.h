@@ -3,27 +3,15 @@
 
 #include "device/producer.h"
 
+#include <client/iport.h>
 #include <cstdint>
 
 namespace varda {
 
-// Result codes of _IPort, with the values the explorer knows.
-using HRESULT = std::int32_t;
-inline constexpr HRESULT S_OK = 0;
-inline constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
-
-// The two register calls the feature explorer makes. Bytes pass unchanged.
-class _IPort {
-public:
-    virtual ~_IPort() = default;
-    virtual HRESULT Read(int64_t address, void* buffer, int64_t length) = 0;
-    virtual HRESULT Write(int64_t address, const void* buffer, int64_t length) = 0;
-
-protected:
-    _IPort() = default;
-    _IPort(const _IPort&) = default;
-    _IPort& operator=(const _IPort&) = default;
-};
+using client::_IPort;
+using client::E_FAIL;
+using client::HRESULT;
+using client::S_OK;
 
 // Over the device handle; S_OK on success, E_FAIL on any failure. No state besides the handle.
 class CameraPort final : public _IPort {

@@ -1,14 +1,16 @@
 // _CCameraPort: the port of the device node map, over the device handle.
 #pragma once
 
-#include "device/register_port.h"
+#include "device/producer.h"
+#include "device/video_window_ports.h"
+
+#include <client/register_port.h>
 
 namespace varda {
 
-class _CCameraPort final : public RegisterPort {
+class _CCameraPort final : public client::RegisterPort {
 public:
-    _CCameraPort(Producer& producer, GcHandle device)
-        : RegisterPort(producer, device, "Failure reading device data", "Failure writing device data") {}
+    _CCameraPort(Producer& producer, GcHandle device) : RegisterPort(producer, device, kDevicePortTexts) {}
 };
 
 } // namespace varda

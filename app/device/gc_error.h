@@ -1,4 +1,4 @@
-// Names of the producer's result codes and the error text of a failed producer call.
+// The error text of a failed producer call.
 #pragma once
 
 #include "device/producer.h"
@@ -7,9 +7,6 @@
 #include <string>
 
 namespace varda {
-
-// The GC_ERR name of a result code ("GC_ERR_TIMEOUT"); the empty text for a code without a name.
-const char* gcErrorName(GcError code);
 
 // "<what>: <GC_ERR name>", at most 256 characters, the wording of every failed producer call.
 std::string producerFailureText(const std::string& what, GcError code);

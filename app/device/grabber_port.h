@@ -1,15 +1,17 @@
 // _GrabberPort: the port of the grabber node map, over the producer handle.
 #pragma once
 
-#include "device/register_port.h"
+#include "device/producer.h"
+#include "device/video_window_ports.h"
+
+#include <client/register_port.h>
 
 namespace varda {
 
-class _GrabberPort final : public RegisterPort {
+class _GrabberPort final : public client::RegisterPort {
 public:
     _GrabberPort(Producer& producer, GcHandle producerHandle)
-        : RegisterPort(producer, producerHandle, "Failure reading grabber data",
-                       "Failure writing grabber data") {}
+        : RegisterPort(producer, producerHandle, kGrabberPortTexts) {}
 };
 
 } // namespace varda

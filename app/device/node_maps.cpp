@@ -4,15 +4,10 @@
 #include "device/description_reader.h"
 #include "device/gc_error.h"
 
-#include <array>
+#include <client/producer_calls.h>
+#include <wire/bootstrap.h>
 
 namespace varda {
-
-namespace {
-
-constexpr std::uint64_t kStreamChannelCountRegister = 0x0904;
-
-} // namespace
 
 NodeMaps::NodeMaps(Producer& producer, GcHandle producerHandle, GcHandle device)
     : producer_(producer), producerHandle_(producerHandle), device_(device), devicePort_(producer, device),
@@ -39,12 +34,9 @@ void NodeMaps::load() {
     grabberMap_._LoadXMLFromString(ReadDescription(producer_, producerHandle_, false).c_str());
     grabberMap_._Connect(&grabberPort_, "GrabberPort");
 
-    std::array<unsigned char, 4> count{};
-    std::uint32_t size = 4;
-    requireSuccess(producer_.GCReadData(device_, kStreamChannelCountRegister, count.data(), size),
-                   "Unable to obtain the number of supported video streams");
-    numberOfStreams_ = (std::uint32_t{count[0]} << 24) | (std::uint32_t{count[1]} << 16) |
-                       (std::uint32_t{count[2]} << 8) | std::uint32_t{count[3]};
+    const auto streams = client::readRegister32(producer_, device_, wire::bootstrap::kNumberOfStreamChannels);
+    requireSuccess(streams.code, "Unable to obtain the number of supported video streams");
+    numberOfStreams_ = streams.value;
 }
 
 } // namespace varda

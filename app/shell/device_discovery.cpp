@@ -6,8 +6,7 @@
 #include "shell/device_tree.h"
 
 #include <QSysInfo>
-#include <array>
-#include <cstring>
+#include <client/producer_calls.h>
 #include <map>
 #include <string>
 
@@ -17,13 +16,6 @@ namespace {
 
 constexpr std::uint32_t kNameBufferSize = 128;
 constexpr qsizetype kMaxComputerName = 260;
-
-std::string interfaceName(Producer& producer, GcHandle producerHandle, std::uint32_t index, GcError& result) {
-    std::array<char, kNameBufferSize> name{};
-    std::uint32_t size = kNameBufferSize;
-    result = producer.TLGetInterfaceName(producerHandle, index, name.data(), size);
-    return std::string(name.data(), strnlen(name.data(), name.size()));
-}
 
 QString computerName() {
     return QSysInfo::machineHostName().left(kMaxComputerName);
@@ -55,9 +47,9 @@ void listDevices(Producer& producer, DeviceTree& tree, std::optional<GcHandle>& 
     QTreeWidgetItem* lastDevice = nullptr;
 
     for (std::uint32_t index = 0; index < counts.interfaceCount; ++index) {
-        GcError result = kGcSuccess;
-        const std::string name = interfaceName(producer, opened, index, result);
-        requireSuccess(result, "Failed to obtain interface name");
+        const auto interfaceName = client::interfaceName(producer, opened, index, kNameBufferSize);
+        requireSuccess(interfaceName.code, "Failed to obtain interface name");
+        const std::string& name = interfaceName.value;
 
         const auto [groupText, interfaceText] = splitInterfaceName(name);
         QTreeWidgetItem*& group = groups[groupText];
@@ -75,12 +67,9 @@ void listDevices(Producer& producer, DeviceTree& tree, std::optional<GcHandle>& 
         counts.deviceCounts.push_back(deviceCount);
 
         for (std::uint32_t device = 0; device < deviceCount; ++device) {
-            std::array<char, kNameBufferSize> deviceName{};
-            std::uint32_t size = kNameBufferSize;
-            requireSuccess(producer.TLGetDeviceName(interfaceHandle, device, deviceName.data(), size),
-                           "Failed to obtain device name");
-            const DeviceRecord record{
-                name, std::string(deviceName.data(), strnlen(deviceName.data(), deviceName.size()))};
+            auto deviceName = client::deviceName(producer, interfaceHandle, device, kNameBufferSize);
+            requireSuccess(deviceName.code, "Failed to obtain device name");
+            const DeviceRecord record{name, std::move(deviceName.value)};
             QTreeWidgetItem* deviceItem = tree.addItem(
                 interfaceItem, QString::fromStdString(record.deviceName), TreeImage::DeviceAvailable);
             tree.setRecord(deviceItem, record);
@@ -103,12 +92,11 @@ bool deviceCountsChanged(Producer& producer, GcHandle producerHandle, const Disc
         return true;
 
     for (std::uint32_t index = 0; index < counts.deviceCounts.size(); ++index) {
-        GcError result = kGcSuccess;
-        const std::string name = interfaceName(producer, producerHandle, index, result);
-        if (result != kGcSuccess)
+        const auto name = client::interfaceName(producer, producerHandle, index, kNameBufferSize);
+        if (!name.ok())
             continue;
         GcHandle interfaceHandle = 0;
-        if (producer.TLOpenInterface(producerHandle, name.c_str(), interfaceHandle) != kGcSuccess)
+        if (producer.TLOpenInterface(producerHandle, name.value.c_str(), interfaceHandle) != kGcSuccess)
             continue;
         std::uint32_t deviceCount = counts.deviceCounts[index];
         const GcError counted = producer.TLGetNumDevices(interfaceHandle, deviceCount);

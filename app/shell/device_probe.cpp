@@ -5,41 +5,35 @@
 #include "shell/device_tree.h"
 
 #include <array>
+#include <client/producer_calls.h>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <wire/bootstrap.h>
 
 namespace varda {
 
 namespace {
 
-constexpr std::int32_t kProbeAccess = 1;
-constexpr std::uint32_t kInfoBufferSize = 256;
-constexpr std::uint32_t kUrlBufferSize = 512;
-constexpr std::uint64_t kSerialNumberRegister = 0x00D8;
-constexpr std::uint32_t kSerialNumberBytes = 16;
-constexpr std::uint64_t kControlPrivilegeRegister = 0x0A00;
-constexpr std::uint32_t kPrivilegeExclusive = 1;
-constexpr std::uint32_t kPrivilegeControl = 2;
+namespace bootstrap = wire::bootstrap;
 
-std::string textOf(const char* buffer, std::size_t capacity) {
-    return std::string(buffer, strnlen(buffer, capacity));
+constexpr std::int32_t kProbeAccess = 1;
+constexpr std::uint32_t kUrlCapacity = 512;
+constexpr std::uint32_t kSerialNumberBytes = 16;
+
+template <typename T>
+std::optional<T> valueOf(client::Result<T> result) {
+    if (!result.ok())
+        return std::nullopt;
+    return std::move(result.value);
 }
 
 std::optional<std::string> deviceInfo(Producer& producer, GcHandle device, DeviceInfo id) {
-    std::array<char, kInfoBufferSize> buffer{};
-    std::uint32_t size = kInfoBufferSize;
-    if (producer.DevGetInfo(device, id, buffer.data(), size) != kGcSuccess)
-        return std::nullopt;
-    return textOf(buffer.data(), buffer.size());
+    return valueOf(client::infoText(producer, device, id));
 }
 
-std::optional<std::string> descriptionUrl(Producer& producer, GcHandle device) {
-    std::array<char, kUrlBufferSize> buffer{};
-    std::uint32_t size = kUrlBufferSize;
-    if (producer.GCGetURL(device, buffer.data(), size, 1) != kGcSuccess)
-        return std::nullopt;
-    return textOf(buffer.data(), buffer.size());
+std::optional<std::string> tipUrl(Producer& producer, GcHandle device) {
+    return valueOf(client::descriptionUrl(producer, device, kUrlCapacity));
 }
 
 // The serial-number register, four 4-byte reads in address order. The text ends at its first zero
@@ -49,12 +43,12 @@ std::string serialText(Producer& producer, GcHandle device) {
     std::size_t filled = 0;
     for (std::uint32_t offset = 0; offset < kSerialNumberBytes; offset += 4) {
         std::uint32_t size = 4;
-        if (producer.GCReadData(device, kSerialNumberRegister + offset, serial.data() + offset, size) !=
+        if (producer.GCReadData(device, bootstrap::kSerialNumber + offset, serial.data() + offset, size) !=
             kGcSuccess)
             break;
         filled = offset + 4;
     }
-    return textOf(serial.data(), filled);
+    return std::string(serial.data(), strnlen(serial.data(), filled));
 }
 
 std::optional<std::string> makeTip(Producer& producer, GcHandle device, const DeviceRecord& record) {
@@ -73,32 +67,22 @@ std::optional<std::string> makeTip(Producer& producer, GcHandle device, const De
     const auto ip = deviceInfo(producer, device, DeviceInfo::IpAddress);
     if (!ip)
         return std::nullopt;
-    const auto url = descriptionUrl(producer, device);
+    const auto url = tipUrl(producer, device);
     if (!url)
         return std::nullopt;
     return record.deviceName + "\n\nVendor: " + *vendor + "\nModel: " + *model + "\nVersion: " + *version +
            "\nID: " + serialText(producer, device) + "\nIP: " + *ip + "\nXML: " + *url;
 }
 
-std::uint32_t fromBigEndian(const std::array<unsigned char, 4>& bytes) {
-    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
-           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
-}
-
 TreeImage judgeAccess(Producer& producer, GcHandle device) {
-    std::array<unsigned char, 4> value{};
-    std::uint32_t size = 4;
-    if (producer.GCReadData(device, kControlPrivilegeRegister, value.data(), size) != kGcSuccess)
+    const auto privilege = client::readRegister32(producer, device, bootstrap::kControlChannelPrivilege);
+    if (!privilege.ok() || privilege.value == bootstrap::kPrivilegeExclusive)
         return TreeImage::DeviceNotAccessible;
-    const std::uint32_t privilege = fromBigEndian(value);
-    if (privilege == kPrivilegeExclusive)
-        return TreeImage::DeviceNotAccessible;
-    if (privilege != kPrivilegeControl)
+    if (privilege.value != bootstrap::kPrivilegeControl)
         return TreeImage::DeviceAvailable;
     // Someone holds control: asking for it ourselves tells whether that someone is us.
-    const std::array<unsigned char, 4> control{0, 0, 0, kPrivilegeControl};
-    size = 4;
-    return producer.GCWriteData(device, kControlPrivilegeRegister, control.data(), size) == kGcSuccess
+    return client::writeRegister32(producer, device, bootstrap::kControlChannelPrivilege,
+                                   bootstrap::kPrivilegeControl) == kGcSuccess
                ? TreeImage::DeviceAvailable
                : TreeImage::DeviceControlledElsewhere;
 }

@@ -77,7 +77,7 @@ class PortExceptionTest : public PortTest, public ::testing::WithParamInterface<
 
 TEST_P(PortExceptionTest, RaisesAccessExceptionWithThePortsText) {
     const ExceptionCase& c = GetParam();
-    std::unique_ptr<RegisterPort> port;
+    std::unique_ptr<client::RegisterPort> port;
     if (c.grabber)
         port = std::make_unique<_GrabberPort>(producer_, producerHandle_);
     else

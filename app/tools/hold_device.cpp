@@ -1,20 +1,21 @@
 // varda-hold-device: holds control access to one camera, as another application would, until stopped.
 //
 // Used by the run command so that the device tree shows a camera "controlled by another application".
-// Usage: varda-hold-device IP [INTERFACE-NAME-PART]
 // Opens the camera at IP through the producer with control access, says "holding <device>" on standard
 // output, keeps the heartbeat going and releases the camera on SIGINT or SIGTERM.
-#include <array>
-#include <corvan.h>
+#include <client/corvan_producer.h>
+#include <client/producer_calls.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <wire/bootstrap.h>
 
 namespace {
 
-constexpr std::uint64_t kControlPrivilegeRegister = 0x0A00;
-constexpr std::uint32_t kPrivilegeControl = 2;
+constexpr const char* kUsage = "usage: varda-hold-device IP [INTERFACE-NAME-PART]\n"
+                               "Holds control access to the camera at IP (found on the first interface\n"
+                               "whose name holds INTERFACE-NAME-PART) until SIGINT or SIGTERM.\n";
 
 // The producer handles, closed in reverse order however the program ends.
 class Session {
@@ -24,40 +25,41 @@ public:
     Session& operator=(const Session&) = delete;
     ~Session() {
         if (device != 0)
-            DevClose(device);
-        if (producer != 0)
-            TLClose(producer);
+            producer.DevClose(device);
+        if (system != 0)
+            producer.TLClose(system);
     }
 
-    TL_HANDLE producer = 0;
-    DEV_HANDLE device = 0;
+    client::CorvanProducer producer;
+    client::GcHandle system = 0;
+    client::GcHandle device = 0;
 };
 
-int fail(const char* what, GC_ERROR code) {
-    std::fprintf(stderr, "varda-hold-device: %s: %s\n", what, GCErrorName(code));
+int fail(const char* what, client::GcError code) {
+    std::fprintf(stderr, "varda-hold-device: %s: %s\n", what, client::errorName(code));
     return 1;
 }
 
-// Opens the camera at address on the first interface whose name holds namePart; 0 when none has it.
-GC_ERROR openOnSomeInterface(Session& session, const char* address, const char* namePart) {
+// Opens the camera at address on the first interface whose name holds namePart.
+client::GcError openOnSomeInterface(Session& session, const char* address, const char* namePart) {
     std::uint32_t count = 0;
-    if (const GC_ERROR result = TLGetNumInterfaces(session.producer, &count); result != GC_ERR_SUCCESS)
+    if (const client::GcError result = session.producer.TLGetNumInterfaces(session.system, count);
+        result != client::kGcSuccess)
         return result;
-    GC_ERROR last = GC_ERR_INVALID_ID;
+    client::GcError last = client::kGcInvalidId;
     for (std::uint32_t index = 0; index < count && session.device == 0; ++index) {
-        std::array<char, 256> name{};
-        std::uint32_t size = name.size();
-        if (TLGetInterfaceName(session.producer, index, name.data(), &size) != GC_ERR_SUCCESS)
+        const auto name = client::interfaceName(session.producer, session.system, index);
+        if (!name.ok() || name.value.find(namePart) == std::string::npos)
             continue;
-        if (std::strstr(name.data(), namePart) == nullptr)
+        client::GcHandle interfaceHandle = 0;
+        if (session.producer.TLOpenInterface(session.system, name.value.c_str(), interfaceHandle) !=
+            client::kGcSuccess)
             continue;
-        IF_HANDLE interfaceHandle = 0;
-        if (TLOpenInterface(session.producer, name.data(), &interfaceHandle) != GC_ERR_SUCCESS)
-            continue;
-        last = TLOpenDevice(interfaceHandle, address, CORVAN_ACCESS_CONTROL, &session.device);
-        if (last != GC_ERR_SUCCESS)
+        last =
+            session.producer.TLOpenDevice(interfaceHandle, address, client::kOpenWithControl, session.device);
+        if (last != client::kGcSuccess)
             session.device = 0;
-        TLCloseInterface(interfaceHandle);
+        session.producer.TLCloseInterface(interfaceHandle);
     }
     return last;
 }
@@ -65,8 +67,12 @@ GC_ERROR openOnSomeInterface(Session& session, const char* address, const char* 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: varda-hold-device IP [INTERFACE-NAME-PART]\n");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc < 2 || argc > 3 || argv[1][0] == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     // Block the stop signals first, then wait for them synchronously: no handler, no global flag.
@@ -77,20 +83,18 @@ int main(int argc, char* argv[]) {
     sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
 
     Session session;
-    if (const GC_ERROR result = TLOpen(&session.producer); result != GC_ERR_SUCCESS)
+    if (const client::GcError result = session.producer.TLOpen(session.system); result != client::kGcSuccess)
         return fail("Failed to open the producer", result);
-    if (const GC_ERROR result = openOnSomeInterface(session, argv[1], argc == 3 ? argv[2] : "");
-        result != GC_ERR_SUCCESS)
+    if (const client::GcError result = openOnSomeInterface(session, argv[1], argc == 3 ? argv[2] : "");
+        result != client::kGcSuccess)
         return fail("Failed to open device", result);
 
     // Control was asked for on opening; a device that refused it opened for reading only.
-    std::array<unsigned char, 4> privilege{};
-    std::uint32_t size = privilege.size();
-    if (const GC_ERROR result =
-            GCReadData(session.device, kControlPrivilegeRegister, privilege.data(), &size);
-        result != GC_ERR_SUCCESS)
-        return fail("Failed to read the control privilege", result);
-    if ((privilege[3] & kPrivilegeControl) == 0) {
+    const auto privilege =
+        client::readRegister32(session.producer, session.device, wire::bootstrap::kControlChannelPrivilege);
+    if (!privilege.ok())
+        return fail("Failed to read the control privilege", privilege.code);
+    if ((privilege.value & wire::bootstrap::kPrivilegeControl) == 0) {
         std::fprintf(stderr, "varda-hold-device: %s refused control access\n", argv[1]);
         return 1;
     }

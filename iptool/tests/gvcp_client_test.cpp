@@ -277,6 +277,27 @@ TEST_F(DiscoveryTest, CollectsOneDatagramPerReadAndNoMore) {
     EXPECT_EQ(store.slots[99][23], 99);
 }
 
+TEST_F(DiscoveryTest, StopRequestEndsTheCollectionAtTheNextRead) {
+    std::stop_source stop;
+    waiter_.setAction([&](int wait) {
+        if (wait == 1) {
+            for (const auto& command : peer_.drain()) {
+                for (int i = 0; i < 5; ++i) {
+                    Bytes reply(256, 0);
+                    reply[3] = 0x03;
+                    peer_.sendTo(command.from, reply);
+                }
+            }
+        }
+        if (wait == 3) {
+            stop.request_stop();
+        }
+    });
+    const ReplyStore store = DiscoverOnAdapter(endpoints_, ids_, waiter_, stop.get_token());
+    EXPECT_EQ(waiter_.waits(), 3) << "no read and no wait after the request";
+    EXPECT_EQ(store.filled, 2U) << "the replies read before it are kept";
+}
+
 TEST_F(DiscoveryTest, DatagramTooLargeForASlotEndsTheCollection) {
     waiter_.setAction([&](int wait) {
         if (wait != 1) {

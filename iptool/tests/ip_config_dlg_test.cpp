@@ -4,6 +4,7 @@
 #include "support/addresses.h"
 #include "support/case_name.h"
 #include "support/fake_network.h"
+#include "support/network_gate.h"
 #include "support/qt_app.h"
 #include "ui/ip_address_edit.h"
 #include "ui/ip_config_dlg.h"
@@ -11,7 +12,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 #include <QValidator>
 
 namespace wendal {
@@ -69,6 +73,11 @@ protected:
     bool enabled(const char* number) { return control<QWidget>(number)->isEnabled(); }
     bool checked(const char* number) { return control<QCheckBox>(number)->isChecked(); }
     void click(const char* number) { control<QAbstractButton>(number)->click(); }
+    // Clicks button 1017 (Write or ForceIP) and waits, with events flowing, until its commands are done.
+    void apply() {
+        click("1017");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->busy(); }, 5000)) << "the commands did not end";
+    }
     void setText(const char* number, const char* value) { control<QLineEdit>(number)->setText(value); }
 
     FakeNetwork net_;
@@ -162,7 +171,7 @@ TEST_F(IpConfigDialog, WriteSendsTheEnteredValuesStaysOpenAndReportsSuccess) {
     setText("1013", "169.254.1.40");
     setText("1016", "a-very-long-camera-name");
     click("1011");
-    click("1017");
+    apply();
     ASSERT_EQ(net_.writes.size(), 7U);
     EXPECT_EQ(std::string(net_.writes[1].name.begin(), net_.writes[1].name.end()),
               std::string("a-very-long-cam") + std::string(1, '\0'));
@@ -181,7 +190,7 @@ TEST_F(IpConfigDialog, UnansweredPrivilegeFallsBackToForceIpWithTheEnteredValues
     open(goodCamera());
     setText("1013", "169.254.1.41");
     setText("1015", "0.0.0.0");
-    click("1017");
+    apply();
     EXPECT_EQ(net_.writes.size(), 1U) << "no register written";
     EXPECT_EQ(net_.log, (std::vector<std::string>{
                             "WriteReg 0A00=2",
@@ -192,7 +201,7 @@ TEST_F(IpConfigDialog, UnansweredPrivilegeFallsBackToForceIpWithTheEnteredValues
 TEST_F(IpConfigDialog, OtherPrivilegeErrorIsShownInHex) {
     net_.writeResults = {ERR_ACK_ID};
     open(goodCamera());
-    click("1017");
+    apply();
     EXPECT_EQ(boxes_.texts, (std::vector<QString>{"Error 7003"}));
     EXPECT_EQ(boxes_.icons.back(), MessageIcon::Error);
 }
@@ -201,7 +210,7 @@ TEST_F(IpConfigDialog, ForceIpButtonSendsAndClosesTheDialog) {
     open(noGoodCamera());
     dialog_->show();
     setText("1013", "169.254.1.33");
-    click("1017");
+    apply();
     EXPECT_EQ(net_.log,
               (std::vector<std::string>{"ForceIP 000C00000001 169.254.1.33 255.255.255.0 0.0.0.0"}));
     EXPECT_EQ(net_.forces[0].reqId, 10);
@@ -209,24 +218,94 @@ TEST_F(IpConfigDialog, ForceIpButtonSendsAndClosesTheDialog) {
     EXPECT_EQ(dialog_->result(), QDialog::Accepted);
 }
 
-TEST_F(IpConfigDialog, ForceIpClosesAboutOneSecondAfterTheClick) {
+TEST_F(IpConfigDialog, ForceIpClosesAboutOneSecondAfterTheClickAndStaysResponsiveMeanwhile) {
     using namespace std::chrono_literals;
     dialog_ = std::make_unique<CIPConfigDlg>(noGoodCamera(), net_.OpenCommandChannel(), net_, boxes_,
                                              RequestIdCounter{});
     dialog_->show();
     const auto clicked = std::chrono::steady_clock::now();
     click("1017");
+    EXPECT_TRUE(dialog_->busy());
+    EXPECT_FALSE(enabled("1") || enabled("1017")) << "nothing to click while the ForceIP runs";
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    dialog_->reject(); // Escape or the close box
+    EXPECT_TRUE(dialog_->isVisible()) << "the dialog closes itself when the wait is over";
+    bool timerFired = false;
+    QTimer::singleShot(0, dialog_.get(), [&] { timerFired = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->isVisible(); }, 5000));
     const auto elapsed = std::chrono::steady_clock::now() - clicked;
+    EXPECT_TRUE(timerFired) << "events are processed during the wait";
     EXPECT_EQ(net_.forces.size(), 1U);
     EXPECT_GE(elapsed, 1000ms) << "the camera gets a second to take its address before the rescan";
     EXPECT_LT(elapsed, 3000ms);
-    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(dialog_->result(), QDialog::Accepted);
+    EXPECT_EQ(dialog_->counter().peek(), 2) << "the worker's ids come back to the dialog";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(IpConfigDialog, WriteRunsWhileTheDialogStaysResponsiveAndCannotBeClosed) {
+    test::NetworkGate gate;
+    net_.onWrite = [&] { gate.pass(); };
+    open(goodCamera());
+    dialog_->show();
+    gate.hold();
+    click("1017");
+    ASSERT_TRUE(gate.waitForArrivals(1)) << "the privilege request";
+    EXPECT_TRUE(dialog_->busy());
+    EXPECT_FALSE(enabled("1017") || enabled("1") || enabled("1016"));
+    dialog_->reject();
+    EXPECT_TRUE(dialog_->isVisible());
+    bool timerFired = false;
+    QTimer::singleShot(0, dialog_.get(), [&] { timerFired = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerFired; }, 2000)) << "events are processed during the write";
+    gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog_->busy(); }, 5000));
+    EXPECT_EQ(boxes_.texts, (std::vector<QString>{"Success"}));
+    EXPECT_TRUE(enabled("1017") && enabled("1") && enabled("1016") && enabled("1011"));
+    EXPECT_FALSE(enabled("1010")) << "the MAC of a selected camera stays fixed";
+    EXPECT_TRUE(dialog_->isVisible()) << "Write mode stays open";
+    EXPECT_EQ(dialog_->counter().peek(), 10 + 7 + 1) << "seven writes and the ForceIP took ids";
+}
+
+TEST_F(IpConfigDialog, DestroyingTheDialogDuringTheForceIpWaitEndsItsWorker) {
+    using namespace std::chrono_literals;
+    dialog_ = std::make_unique<CIPConfigDlg>(noGoodCamera(), net_.OpenCommandChannel(), net_, boxes_,
+                                             RequestIdCounter{});
+    dialog_->setForceIpSettleTime(60s);
+    dialog_->show();
+    click("1017");
+    ASSERT_TRUE(dialog_->busy());
+    const auto destroying = std::chrono::steady_clock::now();
+    dialog_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - destroying, 5s) << "the settle wait is cut short";
+    QCoreApplication::processEvents(); // the worker's result must not reach the destroyed dialog
+    EXPECT_EQ(net_.forces.size(), 1U);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(IpConfigDialog, ReadOnlyFieldsLookReadOnly) {
+    open(goodCamera());
+    dialog_->show();
+    const QColor editable = control<QLineEdit>("1016")->palette().color(QPalette::Base);
+    for (const char* number : {"1008", "1009"}) {
+        auto* field = control<QLineEdit>(number);
+        EXPECT_TRUE(field->isReadOnly()) << number;
+        EXPECT_EQ(field->palette().color(QPalette::Base), dialog_->palette().color(QPalette::Window))
+            << number;
+        EXPECT_NE(field->palette().color(QPalette::Base), editable) << number;
+        // What is painted, not only what is asked for: the middle of the field, away from its text.
+        const QImage image = field->grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() - 4, image.height() / 2),
+                  dialog_->palette().color(QPalette::Window))
+            << number;
+    }
 }
 
 TEST_F(IpConfigDialog, TypedMacIsTheTargetWithoutACamera) {
     open(CIPConfigDlg::noCameraRecord());
     setText("1010", "000c00abcdef");
-    click("1017");
+    apply();
     ASSERT_EQ(net_.forces.size(), 1U);
     EXPECT_EQ(formatMac(net_.forces[0].mac), "000C00ABCDEF");
     EXPECT_EQ(net_.forces[0].ip, 1U);

@@ -31,8 +31,10 @@ protected:
         inside_ = std::make_unique<test::EnteredNamespace>(lab_->host().name());
         ASSERT_TRUE(inside_->entered());
         window_ = std::make_unique<CWendalDlg>(network_, boxes_);
+        // The scans' worker threads are started by this thread and so live in the lab's host namespace too.
+        QObject::connect(window_.get(), &CWendalDlg::scanFinished, [this] { ++scansFinished_; });
         window_->show();
-        QCoreApplication::processEvents(); // the start-up scan
+        waitForScan(); // the start-up scan
 #endif
     }
 
@@ -44,6 +46,11 @@ protected:
         }
     }
 
+    // Waits, with events flowing, until one more scan has ended.
+    void waitForScan() {
+        const int expected = ++scansAwaited_;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scansFinished_ >= expected; }, 15000)) << "no scan ended";
+    }
     QTableWidget* cameras() {
         return window_->findChild<QTableWidget*>("1005");
     }
@@ -63,7 +70,7 @@ protected:
     void clickRow(int row) {
         QTest::mouseClick(cameras()->viewport(), Qt::LeftButton, {},
                           cameras()->visualItemRect(cameras()->item(row, 0)).center());
-        QCoreApplication::processEvents(); // runs the dialog, then the rescan
+        waitForScan(); // runs the dialog, then the rescan
     }
 
     std::unique_ptr<test::CameraLab> lab_;
@@ -71,6 +78,8 @@ protected:
     SystemNetwork network_;
     std::vector<std::string> log_;
     test::RecordingBoxes boxes_{log_};
+    int scansFinished_ = 0;
+    int scansAwaited_ = 0;
     std::unique_ptr<CWendalDlg> window_;
 };
 
@@ -87,6 +96,8 @@ TEST_F(WindowWithCameras, ForceIpFromTheRedRowMakesItGood) {
         dialog.findChild<QLineEdit*>("1013")->setText("169.254.10.31");
         dialog.setForceIpSettleTime(100ms);
         dialog.findChild<QPushButton*>("1017")->click();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !dialog.busy(); }, 5000)); // as exec() returns once it closed
     });
     clickRow(red);
     EXPECT_TRUE(forceIpMode);
@@ -102,6 +113,7 @@ TEST_F(WindowWithCameras, WriteFromTheGoodRowRenamesTheCamera) {
         EXPECT_EQ(dialog.mode(), CIPConfigDlg::Mode::Write);
         dialog.findChild<QLineEdit*>("1016")->setText("bench-left");
         dialog.findChild<QPushButton*>("1017")->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialog.busy(); }, 5000));
         dialog.findChild<QPushButton*>("1")->click();
     });
     clickRow(good);

@@ -8,8 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sstream>
-#include <zlib.h>
+#include <unistd.h>
+#include <unzip.h>
+#include <vector>
 
 namespace camsim::test {
 namespace {
@@ -36,36 +39,50 @@ TEST(Description, NamesEveryFeatureTheApplicationRequires) {
     }
 }
 
-// Unpacks the first entry of a zip archive held in memory (deflate or stored).
-std::string unzipFirst(const std::vector<uint8_t>& zip) {
-    const auto le16 = [&](size_t at) { return zip.at(at) | (zip.at(at + 1) << 8); };
-    const auto le32 = [&](size_t at) { return static_cast<uint32_t>(le16(at) | (le16(at + 2) << 16)); };
-    if (le32(0) != 0x04034B50)
+// A file in the temporary folder, removed when the test is done with it.
+class TempFile {
+public:
+    explicit TempFile(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {}
+    ~TempFile() { std::filesystem::remove(path_); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::vector<uint8_t>& bytes) const {
+        std::ofstream(path_, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The text of one entry of a zip archive, read by minizip; empty when the archive or the entry is unreadable.
+std::string unzipEntry(const std::filesystem::path& archive, const char* entry) {
+    const std::unique_ptr<void, int (*)(unzFile)> zip(unzOpen64(archive.c_str()), unzClose);
+    unz_file_info64 info{};
+    if (!zip || unzLocateFile(zip.get(), entry, 1) != UNZ_OK ||
+        unzGetCurrentFileInfo64(zip.get(), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+        unzOpenCurrentFile(zip.get()) != UNZ_OK) {
         return {};
-    const size_t data = 30 + le16(26) + le16(28);
-    std::string out(le32(22), '\0');
-    z_stream z{};
-    inflateInit2(&z, -MAX_WBITS);
-    z.next_in = const_cast<Bytef*>(zip.data() + data);
-    z.avail_in = le32(18);
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    const int r = inflate(&z, Z_FINISH);
-    inflateEnd(&z);
-    if (r != Z_STREAM_END ||
-        crc32(0, reinterpret_cast<const Bytef*>(out.data()), static_cast<uInt>(out.size())) != le32(14)) {
+    }
+    std::string out(static_cast<size_t>(info.uncompressed_size), '\0');
+    const int read = unzReadCurrentFile(zip.get(), out.data(), static_cast<unsigned>(out.size()));
+    // Closing checks the CRC of what was read.
+    if (unzCloseCurrentFile(zip.get()) != UNZ_OK || read != static_cast<int>(out.size())) {
         return {};
     }
     return out;
 }
 
-TEST(Description, ZippedDescriptionUnpacksToTheText) {
-    CameraOptions o;
-    o.xml = "zip";
-    const RunningCamera camera = startCamera(o);
+// The zipped description as a client fetches it: the URL's address and length, read with READMEM.
+std::vector<uint8_t> fetchZippedDescription(const RunningCamera& camera) {
     const std::string url = camera.simulator->descriptionUrl(0);
-    ASSERT_EQ(url.rfind("Local:camsim.zip;", 0), 0u) << url;
+    EXPECT_EQ(url.rfind("Local:camsim.zip;", 0), 0u) << url;
     const size_t first = url.find(';'), second = url.find(';', first + 1);
+    if (first == std::string::npos || second == std::string::npos) {
+        return {};
+    }
     const auto address = static_cast<uint32_t>(std::stoul(url.substr(first + 1), nullptr, 16));
     const size_t length = std::stoul(url.substr(second + 1), nullptr, 16);
     GvcpClient client(camera.address);
@@ -74,12 +91,39 @@ TEST(Description, ZippedDescriptionUnpacksToTheText) {
         const auto piece =
             client.readMem(static_cast<uint32_t>(address + at),
                            static_cast<uint16_t>(std::min<size_t>(512, (length - at + 3) & ~size_t{3})));
-        ASSERT_TRUE(piece);
-        ASSERT_EQ(piece->status, 0);
+        EXPECT_TRUE(piece);
+        if (!piece) {
+            return {};
+        }
+        EXPECT_EQ(piece->status, 0);
         zip.insert(zip.end(), piece->payload.begin() + 4, piece->payload.end());
     }
     zip.resize(length);
-    EXPECT_EQ(unzipFirst(zip), camera.simulator->description(0));
+    return zip;
+}
+
+RunningCamera startZippedCamera() {
+    CameraOptions o;
+    o.xml = "zip";
+    return startCamera(o);
+}
+
+TEST(Description, ZippedDescriptionUnpacksToTheText) {
+    const RunningCamera camera = startZippedCamera();
+    const TempFile archive("camsim-zip");
+    archive.write(fetchZippedDescription(camera));
+    EXPECT_EQ(unzipEntry(archive.path(), "camsim.xml"), camera.simulator->description(0));
+}
+
+TEST(Description, ZippedDescriptionPassesUnzipTest) {
+    if (std::system("command -v unzip >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "unzip is not installed";
+    }
+    const RunningCamera camera = startZippedCamera();
+    const TempFile archive("camsim-unzip-t");
+    archive.write(fetchZippedDescription(camera));
+    const std::string command = "unzip -tq '" + archive.path().string() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 TEST(Description, FileFormIsWrittenAndAnnouncedByName) {

@@ -1,8 +1,8 @@
 // The device side of GVCP without sockets: privilege, heartbeat, retries, PENDING_ACK, discovery targets,
 // FORCEIP and the status of refused commands.
-#include "device/bootstrap_registers.h"
 #include "device/gvcp_server.h"
 #include "features/feature_registers.h"
+#include "wire/bootstrap.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ class Privilege : public GvcpServerTest, public ::testing::WithParamInterface<Pr
 TEST_P(Privilege, DecidesWhoMayReadAndWrite) {
     const PrivilegeCase& c = GetParam();
     if (c.heldByA != 0) {
-        ASSERT_EQ(write(kAppA, bootstrap::ControlChannelPrivilege, c.heldByA), Status::Success);
+        ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, c.heldByA), Status::Success);
     }
     const net::Endpoint& from = c.fromA ? kAppA : kAppB;
     EXPECT_EQ(c.isWrite ? write(from, c.address, c.value) : read(from, c.address), c.expected);
@@ -88,35 +88,36 @@ INSTANTIATE_TEST_SUITE_P(
                       Status::AccessDenied},
         PrivilegeCase{"HolderWrites", 2, true, true, features::Width, 320, Status::Success},
         PrivilegeCase{"MonitorReadsUnderControl", 2, false, false, features::Width, 0, Status::Success},
-        PrivilegeCase{"MonitorReadsThePrivilege", 2, false, false, bootstrap::ControlChannelPrivilege, 0,
-                      Status::Success},
+        PrivilegeCase{"MonitorReadsThePrivilege", 2, false, false, wire::bootstrap::kControlChannelPrivilege,
+                      0, Status::Success},
         PrivilegeCase{"OtherWriteUnderControl", 2, false, true, features::Width, 320, Status::AccessDenied},
-        PrivilegeCase{"OtherTakesHeldControl", 2, false, true, bootstrap::ControlChannelPrivilege, 2,
+        PrivilegeCase{"OtherTakesHeldControl", 2, false, true, wire::bootstrap::kControlChannelPrivilege, 2,
                       Status::AccessDenied},
-        PrivilegeCase{"OtherReleasesHeldControl", 2, false, true, bootstrap::ControlChannelPrivilege, 0,
-                      Status::AccessDenied},
+        PrivilegeCase{"OtherReleasesHeldControl", 2, false, true, wire::bootstrap::kControlChannelPrivilege,
+                      0, Status::AccessDenied},
         PrivilegeCase{"ExclusiveShutsOutReaders", 1, false, false, features::Width, 0, Status::AccessDenied},
-        PrivilegeCase{"HolderReleases", 1, true, true, bootstrap::ControlChannelPrivilege, 0,
+        PrivilegeCase{"HolderReleases", 1, true, true, wire::bootstrap::kControlChannelPrivilege, 0,
                       Status::Success},
-        PrivilegeCase{"HolderReassertsControl", 2, true, true, bootstrap::ControlChannelPrivilege, 2,
+        PrivilegeCase{"HolderReassertsControl", 2, true, true, wire::bootstrap::kControlChannelPrivilege, 2,
                       Status::Success}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(GvcpServerTest, ThePrivilegeRegisterShowsTheHoldersAccess) {
-    ASSERT_EQ(write(kAppA, bootstrap::ControlChannelPrivilege, 1), Status::Success);
-    const auto r = send(kAppA, gvcp::command::ReadReg,
-                        {bootstrap::ControlChannelPrivilege, bootstrap::PrimaryApplicationPort});
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 1), Status::Success);
+    const auto r =
+        send(kAppA, gvcp::command::ReadReg,
+             {wire::bootstrap::kControlChannelPrivilege, wire::bootstrap::kPrimaryApplicationPort});
     ASSERT_TRUE(r.reply);
     EXPECT_EQ(r.reply->bytes[11], 1);                                // exclusive
     EXPECT_EQ((r.reply->bytes[14] << 8) | r.reply->bytes[15], 5000); // primary application port
 }
 
 TEST_F(GvcpServerTest, SilentHolderLosesPrivilegeAndItsStream) {
-    ASSERT_EQ(write(kAppA, bootstrap::ControlChannelPrivilege, 2), Status::Success);
-    ASSERT_EQ(write(kAppA, bootstrap::StreamChannelBase, 40000), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kStreamChannelBase, 40000), Status::Success);
     ASSERT_EQ(write(kAppA, features::AcquisitionStart, 1), Status::Success);
     now += 2000ms;
-    EXPECT_EQ(read(kAppA, bootstrap::Version), Status::Success); // any command is a heartbeat
+    EXPECT_EQ(read(kAppA, wire::bootstrap::kVersion), Status::Success); // any command is a heartbeat
     now += 2000ms;
     EXPECT_FALSE(server.expireHeartbeat(now));
     now += 1100ms;
@@ -124,27 +125,28 @@ TEST_F(GvcpServerTest, SilentHolderLosesPrivilegeAndItsStream) {
     EXPECT_EQ(model.privilege().value(), 0u);
     EXPECT_FALSE(model.features().acquiring());
     EXPECT_EQ(model.channel(0).hostPort, 0u);
-    EXPECT_EQ(write(kAppB, bootstrap::ControlChannelPrivilege, 2), Status::Success);
+    EXPECT_EQ(write(kAppB, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
 }
 
 TEST_F(GvcpServerTest, DisabledHeartbeatNeverExpires) {
-    ASSERT_EQ(write(kAppA, bootstrap::ControlChannelPrivilege, 2), Status::Success);
-    ASSERT_EQ(write(kAppA, bootstrap::GvcpConfiguration, bootstrap::kHeartbeatDisable), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kGvcpConfiguration, wire::bootstrap::kConfigHeartbeatDisable),
+              Status::Success);
     now += 60s;
     EXPECT_FALSE(server.expireHeartbeat(now));
     EXPECT_EQ(model.privilege().value(), 2u);
 }
 
 TEST_F(GvcpServerTest, HeartbeatTimeoutHasAFloor) {
-    ASSERT_EQ(write(kAppA, bootstrap::ControlChannelPrivilege, 2), Status::Success);
-    ASSERT_EQ(write(kAppA, bootstrap::HeartbeatTimeout, 10), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kHeartbeatTimeout, 10), Status::Success);
     uint32_t value = 0;
-    ASSERT_EQ(model.readRegister(bootstrap::HeartbeatTimeout, value), Status::Success);
+    ASSERT_EQ(model.readRegister(wire::bootstrap::kHeartbeatTimeout, value), Status::Success);
     EXPECT_EQ(value, DeviceModel::kMinHeartbeatMs);
 }
 
 TEST_F(GvcpServerTest, RetriedCommandIsAnsweredAgainNotRepeated) {
-    ASSERT_EQ(write(kAppA, bootstrap::ControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
     const auto command = commandBytes(gvcp::command::WriteReg, {features::Width, 320}, 77);
     const auto first = server.handle(command, kAppA, now);
     ASSERT_EQ(statusOf(first), Status::Success);
@@ -160,12 +162,13 @@ TEST_F(GvcpServerTest, RetriedCommandIsAnsweredAgainNotRepeated) {
 }
 
 TEST_F(GvcpServerTest, SlowCommandSendsPendingAckWhenEnabled) {
-    ASSERT_EQ(write(kAppA, bootstrap::ControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
     ASSERT_EQ(write(kAppA, features::UserSetSelector, 1), Status::Success);
     auto quiet = send(kAppA, gvcp::command::WriteReg, {features::UserSetSave, 1});
     EXPECT_FALSE(quiet.pending);
     EXPECT_EQ(quiet.work.count(), features::kUserSetSaveMs);
-    ASSERT_EQ(write(kAppA, bootstrap::GvcpConfiguration, bootstrap::kPendingAckEnable), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kGvcpConfiguration, wire::bootstrap::kConfigPendingAckEnable),
+              Status::Success);
     auto slow = send(kAppA, gvcp::command::WriteReg, {features::UserSetSave, 1});
     ASSERT_TRUE(slow.pending);
     const auto& p = slow.pending->bytes;
@@ -220,10 +223,10 @@ TEST_F(GvcpServerTest, ForceIpMovesOnlyTheCameraWithThatMac) {
 }
 
 TEST_F(GvcpServerTest, ForceIpToZeroRestartsIntoThePersistentAddress) {
-    ASSERT_EQ(write(kAppA, bootstrap::ControlChannelPrivilege, 2), Status::Success);
-    ASSERT_EQ(write(kAppA, bootstrap::NicConfiguration, 4 + 1), Status::Success);
-    ASSERT_EQ(write(kAppA, bootstrap::PersistentIp, 0x7F000063), Status::Success);
-    ASSERT_EQ(write(kAppA, bootstrap::PersistentMask, 0xFF000000), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kNicConfiguration, 4 + 1), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kPersistentIp, 0x7F000063), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kPersistentSubnet, 0xFF000000), Status::Success);
     std::vector<uint32_t> payload(14, 0);
     payload[0] = 0x0000021C;
     payload[1] = 0x7F000005;
@@ -243,7 +246,7 @@ struct BadCommand {
 class BadCommands : public GvcpServerTest, public ::testing::WithParamInterface<BadCommand> {};
 
 TEST_P(BadCommands, GetTheStandardStatus) {
-    ASSERT_EQ(write(kAppA, bootstrap::ControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
     EXPECT_EQ(statusOf(send(kAppA, GetParam().code, GetParam().words)), GetParam().expected);
 }
 
@@ -252,9 +255,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadCommand{"UnalignedRegister", gvcp::command::ReadReg, {0x0002}, Status::BadAlignment},
         BadCommand{"MissingRegister", gvcp::command::ReadReg, {0x0B00}, Status::InvalidAddress},
+        BadCommand{"WriteOnlyRead",
+                   gvcp::command::ReadReg,
+                   {wire::bootstrap::kTimestampControl},
+                   Status::AccessDenied},
         BadCommand{
-            "WriteOnlyRead", gvcp::command::ReadReg, {bootstrap::TimestampControl}, Status::AccessDenied},
-        BadCommand{"ReadOnlyWrite", gvcp::command::WriteReg, {bootstrap::Version, 1}, Status::WriteProtect},
+            "ReadOnlyWrite", gvcp::command::WriteReg, {wire::bootstrap::kVersion, 1}, Status::WriteProtect},
         BadCommand{"NoRegisters", gvcp::command::ReadReg, {}, Status::InvalidParameter},
         BadCommand{"UnalignedMemoryCount", gvcp::command::ReadMem, {0x0048, 6}, Status::BadAlignment},
         BadCommand{"OversizedMemoryRead", gvcp::command::ReadMem, {0x0048, 540}, Status::InvalidParameter},
@@ -262,14 +268,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(GvcpServerTest, FailedReadCarriesTheValuesBeforeTheBadRegister) {
-    const auto r = send(kAppA, gvcp::command::ReadReg, {bootstrap::Version, 0x0B00});
+    const auto r = send(kAppA, gvcp::command::ReadReg, {wire::bootstrap::kVersion, 0x0B00});
     ASSERT_EQ(statusOf(r), Status::InvalidAddress);
     ASSERT_EQ(r.reply->bytes.size(), 12u);
     EXPECT_EQ(r.reply->bytes[9], 0x02); // version 2.0
 }
 
 TEST_F(GvcpServerTest, FailedWriteReportsTheIndexOfTheBadRegister) {
-    ASSERT_EQ(write(kAppA, bootstrap::ControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
     const auto r = send(kAppA, gvcp::command::WriteReg, {features::Width, 320, features::Height, 7});
     ASSERT_EQ(statusOf(r), Status::InvalidParameter);
     EXPECT_EQ(r.reply->bytes[11], 1);

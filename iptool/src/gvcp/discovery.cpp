@@ -3,7 +3,8 @@
 
 namespace wendal {
 
-ReplyStore DiscoverOnAdapter(const DiscoveryEndpoints& endpoints, RequestIdCounter& ids, PollWaiter& waiter) {
+ReplyStore DiscoverOnAdapter(const DiscoveryEndpoints& endpoints, RequestIdCounter& ids, PollWaiter& waiter,
+                             std::stop_token stop) {
     ReplyStore store;
     const auto command = gvcp::buildDiscoveryCmd(ids.take());
     // Sending and collecting on one socket: replies that come back at once are not lost between two sockets.
@@ -17,7 +18,7 @@ ReplyStore DiscoverOnAdapter(const DiscoveryEndpoints& endpoints, RequestIdCount
     }
     static_cast<void>(
         socket.sendTo(endpoints.destination, command, endpoints.interfaceIndex, endpoints.adapterIp));
-    for (int read = 0; read < kDiscoveryReads; ++read) {
+    for (int read = 0; read < kDiscoveryReads && !stop.stop_requested(); ++read) {
         if (store.filled < store.slots.size()) {
             ReplyStore::Slot& slot = store.slots[store.filled];
             const Datagram datagram = socket.receive(slot);

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace wendal {
@@ -35,8 +36,9 @@ struct DiscoveryEndpoints {
 };
 
 // Sends one DISCOVERY_CMD and collects for 101 reads, each followed by a 10 ms wait. A datagram fills the
-// next slot; an error other than would-block (an oversized datagram counts) ends the collection.
+// next slot; an error other than would-block (an oversized datagram counts) ends the collection, and so does
+// a stop request (a window that closes during its scan).
 [[nodiscard]] ReplyStore DiscoverOnAdapter(const DiscoveryEndpoints& endpoints, RequestIdCounter& ids,
-                                           PollWaiter& waiter);
+                                           PollWaiter& waiter, std::stop_token stop = {});
 
 } // namespace wendal

@@ -7,17 +7,21 @@
 #include "gvcp/discovery.h"
 
 #include <memory>
+#include <stop_token>
 
 namespace wendal {
 
-// Called on one thread (the GUI thread or the command line's); every call blocks until its exchange is done.
+// Called by one thread at a time: the command line's, or the worker of a window (a window runs one job at a
+// time, and the IP configuration dialog opens only between scans). Every call blocks until its exchange is
+// done.
 class GvcpNetwork {
 public:
     virtual ~GvcpNetwork() = default;
     [[nodiscard]] virtual std::optional<std::vector<InterfaceAddress>> QueryInterfaces() = 0;
-    // One discovery through `adapter` to `destination` (255.255.255.255 or its subnet broadcast).
+    // One discovery through `adapter` to `destination` (255.255.255.255 or its subnet broadcast); a stop
+    // request ends its collection early.
     [[nodiscard]] virtual ReplyStore DiscoverOnAdapter(const AdapterEntry& adapter, Ipv4 destination,
-                                                       RequestIdCounter& ids) = 0;
+                                                       RequestIdCounter& ids, std::stop_token stop) = 0;
     // One ForceIP broadcast through every adapter of the host; false when it could not leave through any.
     // The windows ignore the result (ForceIP reports nothing there); the command line reports it.
     [[nodiscard]] virtual bool ForceIP(const MacAddress& mac, Ipv4 ip, Ipv4 mask, Ipv4 gateway,

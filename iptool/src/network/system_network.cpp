@@ -13,14 +13,14 @@ std::optional<std::vector<InterfaceAddress>> SystemNetwork::QueryInterfaces() {
 }
 
 ReplyStore SystemNetwork::DiscoverOnAdapter(const AdapterEntry& adapter, Ipv4 destination,
-                                            RequestIdCounter& ids) {
+                                            RequestIdCounter& ids, std::stop_token stop) {
     DiscoveryEndpoints endpoints;
     endpoints.bind = Endpoint{0, gvcp::kPort};
     endpoints.fallbackBind = Endpoint{adapter.ip, gvcp::kPort};
     endpoints.destination = Endpoint{destination, gvcp::kPort};
     endpoints.interfaceIndex = adapter.interfaceIndex;
     endpoints.adapterIp = adapter.ip;
-    return wendal::DiscoverOnAdapter(endpoints, ids, waiter_);
+    return wendal::DiscoverOnAdapter(endpoints, ids, waiter_, std::move(stop));
 }
 
 bool SystemNetwork::ForceIP(const MacAddress& mac, Ipv4 ip, Ipv4 mask, Ipv4 gateway, RequestIdCounter& ids) {

@@ -9,8 +9,8 @@ namespace wendal {
 class SystemNetwork final : public GvcpNetwork {
 public:
     std::optional<std::vector<InterfaceAddress>> QueryInterfaces() override;
-    ReplyStore DiscoverOnAdapter(const AdapterEntry& adapter, Ipv4 destination,
-                                 RequestIdCounter& ids) override;
+    ReplyStore DiscoverOnAdapter(const AdapterEntry& adapter, Ipv4 destination, RequestIdCounter& ids,
+                                 std::stop_token stop) override;
     bool ForceIP(const MacAddress& mac, Ipv4 ip, Ipv4 mask, Ipv4 gateway, RequestIdCounter& ids) override;
     std::unique_ptr<CommandChannel> OpenCommandChannel() override;
 

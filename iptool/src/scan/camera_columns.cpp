@@ -6,7 +6,7 @@ namespace wendal {
 namespace {
 
 std::string enabledText(int flag) {
-    return flag == 1 ? "Enabled" : "";
+    return std::string(flag == 1 ? kFlagEnabled : "");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "scan/camera_check.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace wendal {
 
@@ -19,17 +20,29 @@ void forEachValidReply(const ReplyStore& store, OnReply&& onReply) {
     }
 }
 
+// One discovery, unless the scan has been asked to stop (then an empty store).
+ReplyStore discover(GvcpNetwork& network, const AdapterEntry& adapter, Ipv4 destination,
+                    RequestIdCounter& ids, const ScanHooks& hooks) {
+    if (hooks.stop.stop_requested()) {
+        return {};
+    }
+    if (hooks.beforeDiscovery) {
+        hooks.beforeDiscovery(adapter, destination);
+    }
+    return network.DiscoverOnAdapter(adapter, destination, ids, hooks.stop);
+}
+
 } // namespace
 
 std::vector<CameraRecord> discoverCameras(GvcpNetwork& network, const AdapterListing& adapters,
-                                          RequestIdCounter& ids) {
+                                          RequestIdCounter& ids, const ScanHooks& hooks) {
     std::vector<CameraRecord> records;
     for (const AdapterEntry& adapter : adapters.slots) {
         if (adapter.ip == 0) {
             continue;
         }
         const std::size_t firstOnAdapter = records.size();
-        forEachValidReply(network.DiscoverOnAdapter(adapter, kLimitedBroadcast, ids),
+        forEachValidReply(discover(network, adapter, kLimitedBroadcast, ids, hooks),
                           [&](const gvcp::DiscoveryReply& reply) {
                               if (records.size() >= kMaxCameraRecords) {
                                   return;
@@ -45,17 +58,23 @@ std::vector<CameraRecord> discoverCameras(GvcpNetwork& network, const AdapterLis
 
 ScanOutcome ScanAndCheck(GvcpNetwork& network, RequestIdCounter& ids,
                          const std::function<void(const AdapterListing&)>& afterListing) {
-    ScanOutcome outcome;
-    outcome.adapters = ListAdapters(network.QueryInterfaces());
+    AdapterListing adapters = ListAdapters(network.QueryInterfaces());
     if (afterListing) {
-        afterListing(outcome.adapters);
+        afterListing(adapters);
     }
-    outcome.records = discoverCameras(network, outcome.adapters, ids);
+    return RunDiscoveryPasses(network, std::move(adapters), ids);
+}
+
+ScanOutcome RunDiscoveryPasses(GvcpNetwork& network, AdapterListing adapters, RequestIdCounter& ids,
+                               const ScanHooks& hooks) {
+    ScanOutcome outcome;
+    outcome.adapters = std::move(adapters);
+    outcome.records = discoverCameras(network, outcome.adapters, ids, hooks);
     for (const AdapterEntry& adapter : outcome.adapters.slots) {
         if (adapter.ip == 0) {
             continue;
         }
-        forEachValidReply(network.DiscoverOnAdapter(adapter, adapter.broadcast, ids),
+        forEachValidReply(discover(network, adapter, adapter.broadcast, ids, hooks),
                           [&](const gvcp::DiscoveryReply& reply) {
                               std::string mac = formatMac(reply.mac);
                               auto& macs = outcome.confirmedMacs;

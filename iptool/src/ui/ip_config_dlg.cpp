@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 
 namespace wendal {
 
@@ -31,6 +33,25 @@ MessageIcon iconFor(const std::string& message) {
         return MessageIcon::Information;
     }
     return message.starts_with("Error") ? MessageIcon::Error : MessageIcon::Warning;
+}
+
+// A field the user cannot edit looks like one: the window's background instead of the base colour of an
+// entry, as the platform's own read-only fields do. Its text can still be selected and copied.
+void showAsReadOnly(QLineEdit& field) {
+    field.setReadOnly(true);
+    QPalette palette = field.palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+    }
+    field.setPalette(palette);
+}
+
+// Waits `duration` on the calling thread, or less when stop is requested.
+void settle(std::chrono::milliseconds duration, std::stop_token stop) {
+    std::mutex mutex; // guards nothing but the wait itself
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    static_cast<void>(wake.wait_for(lock, stop, duration, [] { return false; }));
 }
 
 } // namespace
@@ -56,9 +77,9 @@ CameraRecord CIPConfigDlg::noCameraRecord() {
 
 void CIPConfigDlg::buildControls() {
     vendor_ = numbered(new QLineEdit(this), "1008");
-    vendor_->setReadOnly(true);
+    showAsReadOnly(*vendor_);
     model_ = numbered(new QLineEdit(this), "1009");
-    model_->setReadOnly(true);
+    showAsReadOnly(*model_);
     mac_ = numbered(new QLineEdit(this), "1010");
     mac_->setMaxLength(12);
     dhcp_ = numbered(new QCheckBox(QStringLiteral("Enabled"), this), "1011");
@@ -88,10 +109,16 @@ void CIPConfigDlg::buildControls() {
     buttons->addStretch();
     buttons->addWidget(apply_);
     buttons->addWidget(close);
-    auto* layout = new QVBoxLayout(this);
+    // Every control sits on one panel, so that a busy dialog disables them all at once while its message
+    // boxes (children of the dialog itself) stay usable.
+    controls_ = new QWidget(this);
+    auto* layout = new QVBoxLayout(controls_);
     layout->addLayout(form);
-    setMinimumWidth(460);
     layout->addLayout(buttons);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(controls_);
+    setMinimumWidth(460);
 
     connect(dhcp_, &QCheckBox::toggled, this, &CIPConfigDlg::onDhcpToggled);
     connect(persistent_, &QCheckBox::toggled, this, &CIPConfigDlg::onPersistentToggled);
@@ -172,10 +199,19 @@ void CIPConfigDlg::runForceIp() {
         boxes_.show(this, MessageIcon::Warning, latin1Text(kMsgBadMac));
         return;
     }
-    static_cast<void>(network_.ForceIP(*mac, ip, mask, gateway, ids_));
-    // Gives the camera time to take the address before the main window rescans.
-    QThread::msleep(static_cast<unsigned long>(settleTime_.count()));
-    accept();
+    beginWork();
+    networkJob_.start(
+        [this, mac = *mac, ip, mask, gateway, ids = ids_,
+         settleTime = settleTime_](const JobControl& control) mutable {
+            static_cast<void>(network_.ForceIP(mac, ip, mask, gateway, ids));
+            // Gives the camera time to take the address before the main window rescans.
+            settle(settleTime, control.stop);
+            return ids;
+        },
+        [this](RequestIdCounter ids) {
+            endWork(ids);
+            accept();
+        });
 }
 
 void CIPConfigDlg::runWrite() {
@@ -187,10 +223,50 @@ void CIPConfigDlg::runWrite() {
     request.persistentIp = persistent_->isChecked();
     request.settings = IpSettings{ip_->address(), mask_->address(), gateway_->address()};
     request.userName = userNameBytes(userNameText());
-    static_cast<void>(
-        RunWriteSequence(*channel_, network_, ids_, request, [this](const std::string& message) {
-            boxes_.show(this, iconFor(message), QString::fromStdString(message));
-        }));
+    beginWork();
+    networkJob_.start(
+        [this, request, ids = ids_](const JobControl& control) mutable {
+            static_cast<void>(
+                RunWriteSequence(*channel_, network_, ids, request,
+                                 [&](const std::string& message) { report(control, message); }));
+            return ids;
+        },
+        [this](RequestIdCounter ids) { endWork(ids); });
+}
+
+// Runs on the worker: shows the message on the GUI thread and, as a modal box would, holds the sequence
+// until the user has dismissed it (the fallback ForceIP follows its message), or until the job is stopped.
+void CIPConfigDlg::report(const JobControl& control, const std::string& message) {
+    std::mutex mutex; // guards `dismissed`
+    std::condition_variable_any wake;
+    bool dismissed = false;
+    // The call runs only while this job is current, and stopping the job ends the wait below first, so the
+    // references it holds outlive it.
+    control.toGui([&, text = QString::fromStdString(message), icon = iconFor(message)] {
+        boxes_.show(this, icon, text);
+        const std::lock_guard lock(mutex);
+        dismissed = true;
+        wake.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    static_cast<void>(wake.wait(lock, control.stop, [&] { return dismissed; }));
+}
+
+void CIPConfigDlg::beginWork() {
+    controls_->setEnabled(false);
+    waitCursor_.emplace();
+}
+
+void CIPConfigDlg::endWork(RequestIdCounter ids) {
+    ids_ = ids;
+    waitCursor_.reset();
+    controls_->setEnabled(true);
+}
+
+void CIPConfigDlg::reject() {
+    if (!busy()) {
+        QDialog::reject();
+    }
 }
 
 } // namespace wendal

@@ -4,11 +4,14 @@
 #include "gvcp/request_id_counter.h"
 #include "network/gvcp_network.h"
 #include "scan/camera_record.h"
+#include "ui/background_job.h"
 #include "ui/message_boxes.h"
+#include "ui/wait_cursor.h"
 
 #include <QDialog>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -20,7 +23,11 @@ namespace wendal {
 class IpAddressEdit;
 
 // GUI thread only. Controls carry their numbers as objectName ("1", "1008" ... "1020"). It owns the command
-// socket it was given for its whole life and works on its own copy of the request-id counter.
+// socket it was given for its whole life and works on its own copy of the request-id counter. What button
+// 1017 sends (the Write sequence, or the ForceIP and its settle time) runs on a worker (networkJob_) with a
+// copy of the counter, which comes back when it is done; the sequence's messages are shown on the GUI thread
+// while the worker waits for them. Meanwhile the dialog is busy: its controls are disabled, the wait cursor
+// shows, and it cannot be closed (after a ForceIP it closes itself).
 class CIPConfigDlg : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +38,10 @@ public:
     ~CIPConfigDlg() override;
 
     [[nodiscard]] Mode mode() const { return mode_; }
+    // True from a click on button 1017 until its commands are done.
+    [[nodiscard]] bool busy() const { return networkJob_.running(); }
+    // Escape and the close box do nothing while busy.
+    void reject() override;
     [[nodiscard]] const RequestIdCounter& counter() const { return ids_; }
     // How long the ForceIP button waits before it closes the dialog (one second).
     void setForceIpSettleTime(std::chrono::milliseconds wait) { settleTime_ = wait; }
@@ -46,6 +57,9 @@ private:
     void onApply();
     void runForceIp();
     void runWrite();
+    void report(const JobControl& control, const std::string& message);
+    void beginWork();
+    void endWork(RequestIdCounter ids);
     [[nodiscard]] std::string userNameText() const;
 
     const CameraRecord camera_;
@@ -56,19 +70,24 @@ private:
     const Mode mode_;
     std::chrono::milliseconds settleTime_{1000};
 
-    QLineEdit* vendor_ = nullptr;      // 1008
-    QLineEdit* model_ = nullptr;       // 1009
-    QLineEdit* mac_ = nullptr;         // 1010
-    QCheckBox* dhcp_ = nullptr;        // 1011
-    QCheckBox* persistent_ = nullptr;  // 1012
-    IpAddressEdit* ip_ = nullptr;      // 1013
-    IpAddressEdit* mask_ = nullptr;    // 1014
-    IpAddressEdit* gateway_ = nullptr; // 1015
-    QLineEdit* userName_ = nullptr;    // 1016
-    QPushButton* apply_ = nullptr;     // 1017
-    QLabel* ipLabel_ = nullptr;        // 1018
-    QLabel* maskLabel_ = nullptr;      // 1019
-    QLabel* gatewayLabel_ = nullptr;   // 1020
+    QLineEdit* vendor_ = nullptr;          // 1008
+    QLineEdit* model_ = nullptr;           // 1009
+    QLineEdit* mac_ = nullptr;             // 1010
+    QCheckBox* dhcp_ = nullptr;            // 1011
+    QCheckBox* persistent_ = nullptr;      // 1012
+    IpAddressEdit* ip_ = nullptr;          // 1013
+    IpAddressEdit* mask_ = nullptr;        // 1014
+    IpAddressEdit* gateway_ = nullptr;     // 1015
+    QLineEdit* userName_ = nullptr;        // 1016
+    QPushButton* apply_ = nullptr;         // 1017
+    QLabel* ipLabel_ = nullptr;            // 1018
+    QLabel* maskLabel_ = nullptr;          // 1019
+    QLabel* gatewayLabel_ = nullptr;       // 1020
+    QWidget* controls_ = nullptr;          // the panel that holds every control
+    std::optional<WaitCursor> waitCursor_; // while busy
+
+    // Last: stopped and joined before the members above (the command socket among them) go.
+    BackgroundJob networkJob_{*this};
 };
 
 } // namespace wendal

@@ -1,9 +1,9 @@
-// CWendalDlg: builds the window, runs scans synchronously and opens CIPConfigDlg on a click in the camera
-// list.
+// CWendalDlg: builds the window, runs scans on a worker and opens CIPConfigDlg on a click in the camera list.
 #include "ui/wendal_dlg.h"
 
 #include "scan/camera_columns.h"
 #include "scan/confirmation_filter.h"
+#include "ui/column_fit.h"
 #include "ui/ip_config_dlg.h"
 #include "ui/latin1_text.h"
 
@@ -13,22 +13,15 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace wendal {
 
 namespace {
-
-// Restores the cursor however the scan ends.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QTableWidget* makeReportList(QWidget* parent, const char* number) {
     auto* list = new QTableWidget(parent);
@@ -39,11 +32,22 @@ QTableWidget* makeReportList(QWidget* parent, const char* number) {
     list->setShowGrid(true);
     list->verticalHeader()->hide();
     list->horizontalHeader()->setHighlightSections(false);
+    // One line per row: what does not fit is elided, never wrapped.
+    list->setWordWrap(false);
+    list->setTextElideMode(Qt::ElideRight);
     return list;
 }
 
 QTableWidgetItem* cell(const std::string& text) {
     return new QTableWidgetItem(latin1Text(text));
+}
+
+QStringList headerTexts(std::span<const CameraColumn> columns) {
+    QStringList headers;
+    for (const CameraColumn& column : columns) {
+        headers << latin1Text(column.header);
+    }
+    return headers;
 }
 
 } // namespace
@@ -56,10 +60,8 @@ CWendalDlg::CWendalDlg(GvcpNetwork& network, MessageBoxes& boxes, QWidget* paren
     setWindowIcon(QIcon(QStringLiteral(":/wendal/wendal.png")));
 
     adapterList_ = makeReportList(this, "1004");
-    adapterList_->setColumnCount(2);
-    adapterList_->setHorizontalHeaderLabels({QStringLiteral("IP Address"), QStringLiteral("Subnet Mask")});
-    adapterList_->setColumnWidth(0, 110);
-    adapterList_->setColumnWidth(1, 110);
+    adapterList_->setColumnCount(static_cast<int>(kAdapterColumns.size()));
+    adapterList_->setHorizontalHeaderLabels(headerTexts(kAdapterColumns));
     adapterList_->setMaximumHeight(120);
     cameraList_ = makeReportList(this, "1005");
     cameraList_->viewport()->installEventFilter(this);
@@ -92,10 +94,14 @@ CWendalDlg::CWendalDlg(GvcpNetwork& network, MessageBoxes& boxes, QWidget* paren
     layout->addWidget(
         label(QStringLiteral("In that case, select the camera and set the correct IP address"), "1008"));
     layout->addWidget(label(QStringLiteral("and the subnet mask with ForceIP command."), "1009"));
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("status"));
     auto* okRow = new QHBoxLayout;
+    okRow->addWidget(status_);
     okRow->addStretch();
     okRow->addWidget(ok);
     layout->addLayout(okRow);
+    fitListColumns();
     resize(1100, 560);
     ok->setFocus();
 
@@ -103,13 +109,55 @@ CWendalDlg::CWendalDlg(GvcpNetwork& network, MessageBoxes& boxes, QWidget* paren
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+CWendalDlg::~CWendalDlg() {
+    scanJob_.stop();
+}
+
 void CWendalDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!started_) {
         started_ = true;
-        // After the window is on screen, so the start-up scan happens under a visible wait cursor.
+        // Once the window is on screen, so that its first paint shows before the start-up listing.
         QTimer::singleShot(0, this, &CWendalDlg::OnInitDialog);
     }
+}
+
+void CWendalDlg::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitListColumns();
+    }
+}
+
+// Widths follow the font the lists are drawn in (see column_fit.cpp).
+void CWendalDlg::fitListColumns() {
+    if (adapterList_ == nullptr) {
+        return; // a font change during construction
+    }
+    fitColumns(*adapterList_, kAdapterColumns);
+    if (cameraList_->columnCount() == static_cast<int>(kCameraColumns.size())) {
+        fitColumns(*cameraList_, kCameraColumns);
+    }
+}
+
+// Grows the window, within the screen, so that all ten columns show side by side; never shrinks it.
+void CWendalDlg::widenToShowAllColumns() {
+    if (isMaximized() || isFullScreen()) {
+        return;
+    }
+    int columns = 0;
+    for (int c = 0; c < cameraList_->columnCount(); ++c) {
+        columns += cameraList_->columnWidth(c);
+    }
+    const int missing = columns + 2 * cameraList_->frameWidth() - cameraList_->width();
+    if (missing <= 0) {
+        return;
+    }
+    int wanted = width() + missing;
+    if (const QScreen* const display = screen()) {
+        wanted = std::min(wanted, display->availableGeometry().width());
+    }
+    resize(std::max(wanted, width()), height());
 }
 
 void CWendalDlg::OnInitDialog() {
@@ -135,15 +183,41 @@ void CWendalDlg::showAdapters(const AdapterListing& listing) {
 }
 
 void CWendalDlg::ScanAndCheck() {
+    if (scanning()) {
+        return;
+    }
     cameraList_->setRowCount(0);
     repaint();
-    const WaitCursor waitCursor;
-    const ScanOutcome outcome = wendal::ScanAndCheck(network_, ids_, [this](const AdapterListing& listing) {
-        showAdapters(listing);
-        scanButton_->setEnabled(false);
-    });
+    waitCursor_.emplace();
+    // The listing and its conflict messages come first, on this thread, as every scan begins with them.
+    listing_ = true;
+    AdapterListing listing = wendal::ListAdapters(network_.QueryInterfaces());
+    showAdapters(listing);
+    listing_ = false;
+    scanButton_->setEnabled(false);
+    status_->setText(QStringLiteral("Scanning..."));
+    repaint();
+    scanJob_.start(
+        [this, listing = std::move(listing), ids = ids_](const JobControl& control) mutable {
+            ScanHooks hooks;
+            hooks.stop = control.stop;
+            hooks.beforeDiscovery = [this, &control](const AdapterEntry& adapter, Ipv4) {
+                const QString text = QStringLiteral("Scanning %1...").arg(latin1Text(formatIpv4(adapter.ip)));
+                control.toGui([this, text] { status_->setText(text); });
+            };
+            ScanOutcome outcome = RunDiscoveryPasses(network_, std::move(listing), ids, hooks);
+            return ScanResult{std::move(outcome), ids};
+        },
+        [this](ScanResult result) { onScanDone(std::move(result)); });
+}
+
+void CWendalDlg::onScanDone(ScanResult result) {
+    ids_ = result.ids;
     scanButton_->setEnabled(true);
-    FillCameraList(outcome);
+    status_->clear();
+    FillCameraList(result.outcome);
+    waitCursor_.reset();
+    Q_EMIT scanFinished();
 }
 
 void CWendalDlg::FillCameraList(const ScanOutcome& outcome) {
@@ -154,14 +228,9 @@ void CWendalDlg::FillCameraList(const ScanOutcome& outcome) {
     cameraList_->clear();
     cameraList_->setColumnCount(0);
     cameraList_->setColumnCount(static_cast<int>(kCameraColumns.size()));
-    QStringList headers;
-    for (const CameraColumn& column : kCameraColumns) {
-        headers << latin1Text(column.header);
-    }
-    cameraList_->setHorizontalHeaderLabels(headers);
-    for (int c = 0; c < static_cast<int>(kCameraColumns.size()); ++c) {
-        cameraList_->setColumnWidth(c, kCameraColumns[static_cast<std::size_t>(c)].width);
-    }
+    cameraList_->setHorizontalHeaderLabels(headerTexts(kCameraColumns));
+    fitColumns(*cameraList_, kCameraColumns);
+    widenToShowAllColumns();
     cameraList_->setRowCount(0);
     repaint();
 
@@ -173,13 +242,18 @@ void CWendalDlg::FillCameraList(const ScanOutcome& outcome) {
         for (int c = 0; c < static_cast<int>(kCameraColumns.size()); ++c) {
             QTableWidgetItem* item = cell(cameraCell(record, static_cast<std::size_t>(c)));
             item->setBackground(background);
+            if (kCameraColumns[static_cast<std::size_t>(c)].kind == CellKind::Name) {
+                item->setToolTip(item->text()); // the whole name, where the cell elides it
+            }
             cameraList_->setItem(row, c, item);
         }
     }
 }
 
 bool CWendalDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == cameraList_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    // No dialog while a scan runs: the list is empty then, and the dialog's commands would mix with the
+    // scan's.
+    if (watched == cameraList_->viewport() && event->type() == QEvent::MouseButtonRelease && !scanning()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
             if (!cameraList_->indexAt(mouse->position().toPoint()).isValid()) {
@@ -195,6 +269,9 @@ bool CWendalDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CWendalDlg::openIpConfig(int row) {
+    if (scanning()) {
+        return;
+    }
     const CameraRecord record = row >= 0 && row < static_cast<int>(records_.size())
                                     ? records_[static_cast<std::size_t>(row)]
                                     : CIPConfigDlg::noCameraRecord();

@@ -62,6 +62,7 @@ public:
     int channelsOpened = 0;
     bool forceIpLeaves = true;        // false: no adapter could send a ForceIP
     std::function<void()> onDiscover; // runs inside every discovery (a window test looks at the window then)
+    std::function<void()> onWrite;    // runs inside every register or memory write
 
     void answer(Ipv4 adapter, Ipv4 destination, std::vector<gvcp::ReplySlot> slots) {
         replies[{adapter, destination}] = std::move(slots);
@@ -69,8 +70,8 @@ public:
 
     std::optional<std::vector<InterfaceAddress>> QueryInterfaces() override { return interfaces; }
 
-    ReplyStore DiscoverOnAdapter(const AdapterEntry& adapter, Ipv4 destination,
-                                 RequestIdCounter& ids) override {
+    ReplyStore DiscoverOnAdapter(const AdapterEntry& adapter, Ipv4 destination, RequestIdCounter& ids,
+                                 std::stop_token) override {
         static_cast<void>(ids.take());
         if (onDiscover) {
             onDiscover();
@@ -107,6 +108,9 @@ private:
         explicit Channel(FakeNetwork& network) : network_(network) {}
         ResultCode WriteReg(Ipv4 camera, std::uint32_t address, std::uint32_t value,
                             RequestIdCounter& ids) override {
+            if (network_.onWrite) {
+                network_.onWrite();
+            }
             network_.writes.push_back({camera, address, value, false, {}, ids.take()});
             char text[64];
             std::snprintf(text, sizeof text, "WriteReg %04X=%u", address, value);
@@ -115,6 +119,9 @@ private:
         }
         ResultCode WriteMem(Ipv4 camera, const gvcp::UserNameBytes& name, RequestIdCounter& ids,
                             std::uint32_t* payloadWord) override {
+            if (network_.onWrite) {
+                network_.onWrite();
+            }
             network_.writes.push_back({camera, gvcp::kUserNameAddress, 0, true, name, ids.take()});
             network_.log.push_back(
                 std::string("WriteMem ") +

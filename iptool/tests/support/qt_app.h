@@ -4,6 +4,7 @@
 #include "ui/message_boxes.h"
 
 #include <QApplication>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -35,9 +36,13 @@ public:
         icons.push_back(icon);
         texts.push_back(text);
         log_.push_back("Message " + text.toStdString());
+        if (whileShown) {
+            whileShown(); // what a user could do while a modal box runs its own event loop
+        }
     }
     std::vector<MessageIcon> icons;
     std::vector<QString> texts;
+    std::function<void()> whileShown;
 
 private:
     std::vector<std::string>& log_;

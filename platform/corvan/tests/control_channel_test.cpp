@@ -1,9 +1,9 @@
 // Control channel against a scripted device on loopback: retries, PENDING_ACK, stray replies, device
 // errors, and how accesses are split according to the device's capabilities.
-#include "gvcp/bootstrap.h"
 #include "gvcp/control_channel.h"
 #include "support/fake_gvcp_device.h"
 #include "support/test_address.h"
+#include "wire/bootstrap.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +11,8 @@
 #include <numeric>
 
 namespace corvan {
+
+namespace bootstrap = wire::bootstrap;
 namespace {
 
 using namespace std::chrono;

@@ -1,7 +1,7 @@
 // The producer's register space and its description: what the grabber node map reads and writes.
 #include "api/producer_description.h"
 #include "api/producer_settings.h"
-#include "gvcp/byte_order.h"
+#include "wire/byte_io.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +18,12 @@ uint32_t readRegister(const ProducerSettings& s, uint32_t address) {
     std::array<uint8_t, 4> bytes{};
     size_t done = 0;
     EXPECT_EQ(s.read(address, bytes, done), Status::Success);
-    return loadBe32(bytes.data());
+    return wire::loadBe32(bytes.data());
 }
 
 Status writeRegister(ProducerSettings& s, uint32_t address, uint32_t value) {
     std::array<uint8_t, 4> bytes{};
-    storeBe32(bytes.data(), value);
+    wire::storeBe32(bytes.data(), value);
     size_t done = 0;
     return s.write(address, bytes, done);
 }

@@ -1,5 +1,5 @@
 // corvan-tool as a user runs it, against an in-process simulated camera: exit status and output.
-#include "support/test_address.h"
+#include "support/tool_fixture.h"
 
 #include <array>
 #include <camsim/simulator.h>
@@ -13,57 +13,9 @@
 namespace corvan {
 namespace {
 
-struct ToolRun {
-    int status{-1};
-    std::string output;
-};
-
-ToolRun runTool(const std::string& arguments) {
-    const std::string command = std::string(CORVAN_TOOL_PATH) + " " + arguments + " 2>&1";
-    ToolRun r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        return r;
-    }
-    std::array<char, 4096> chunk{};
-    size_t n = 0;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) {
-        r.output.append(chunk.data(), n);
-    }
-    const int status = ::pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-class ToolTest : public testing::Test {
-protected:
-    void SetUp() override {
-        sim_ = test::withFreeTestAddress([&](uint32_t address) {
-            camsim::CameraOptions o;
-            o.address = test::dotted(address);
-            char mac[13];
-            std::snprintf(mac, sizeof mac, "02C1%08X", address);
-            o.mac = mac;
-            o.width = 160;
-            o.height = 120;
-            o.pixelFormat = "BayerGR8";
-            o.fps = 100;
-            o.xml = "zip";
-            o.packetLossPermille = lossPermille_;
-            auto sim = std::make_unique<camsim::Simulator>(std::vector<camsim::CameraOptions>{o});
-            sim->start();
-            address_ = address;
-            mac_ = mac;
-            return sim;
-        });
-        ::setenv("CORVAN_INTERFACES", "lo", 1);
-        ::setenv("CORVAN_DISCOVERY_ADDRESSES", test::dotted(address_).c_str(), 1);
-    }
-    unsigned lossPermille_{0};
-    uint32_t address_{0};
-    std::string mac_;
-    std::unique_ptr<camsim::Simulator> sim_;
-};
+using test::runTool;
+using test::ToolRun;
+using test::ToolTest;
 
 TEST_F(ToolTest, GrabCheckVerifiesEveryFrameAndSucceeds) {
     const ToolRun r = runTool("grab " + mac_ + " --count 5 --check");

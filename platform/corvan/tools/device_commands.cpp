@@ -1,13 +1,17 @@
 // list, info, read, write and xml.
 #include "commands.h"
-#include "description.h"
+#include "device_features.h"
 #include "tool_session.h"
 
+#include <client/producer_calls.h>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
+#include <wire/bootstrap.h>
 
 namespace corvan::tool {
+
+namespace bootstrap = wire::bootstrap;
 
 unsigned long long parseNumber(const std::string& text, const char* what) {
     size_t used = 0;
@@ -68,22 +72,24 @@ int runInfo(const Args& args) {
     for (const auto& [id, label] : ids) {
         std::printf("%-16s %s\n", (std::string(label) + ":").c_str(), deviceInfo(d, id).c_str());
     }
-    char url[2048] = {};
-    uint32_t size = sizeof url;
-    check(GCGetURL(d, url, &size, CORVAN_URL_DESCRIPTION), "GCGetURL");
-    std::printf("description:     %s\n", url);
-    const uint32_t privilege = readRegister(d, 0x0A00);
-    std::printf("privilege:       %s\n", privilege == 0   ? "free"
-                                         : privilege == 1 ? "exclusive access held"
-                                         : privilege == 2 ? "control access held"
-                                                          : "other");
-    const uint32_t streams = readRegister(d, 0x0904);
+    const auto url = client::descriptionUrl(session.calls(), d);
+    check(url.code, "GCGetURL");
+    std::printf("description:     %s\n", url.value.c_str());
+    const uint32_t privilege = readRegister(d, bootstrap::kControlChannelPrivilege);
+    std::printf("privilege:       %s\n", privilege == 0 ? "free"
+                                         : privilege == bootstrap::kPrivilegeExclusive
+                                             ? "exclusive access held"
+                                         : privilege == bootstrap::kPrivilegeControl ? "control access held"
+                                                                                     : "other");
+    const uint32_t streams = readRegister(d, bootstrap::kNumberOfStreamChannels);
     std::printf("stream channels: %u\n", streams);
     for (uint32_t n = 0; n < streams; ++n) {
-        std::printf("  stream %u: packet size %u\n", n, readRegister(d, 0x0D04 + 0x40 * n) & 0xFFFF);
+        const uint32_t packetSize =
+            readRegister(d, bootstrap::streamChannelRegister(n, bootstrap::kScpsPacketSize));
+        std::printf("  stream %u: packet size %u\n", n, packetSize & bootstrap::kPacketSizeMask);
     }
-    std::printf("heartbeat:       %u ms\n", readRegister(d, 0x0938));
-    std::printf("GVCP capability: 0x%08X\n", readRegister(d, 0x0934));
+    std::printf("heartbeat:       %u ms\n", readRegister(d, bootstrap::kHeartbeatTimeout));
+    std::printf("GVCP capability: 0x%08X\n", readRegister(d, bootstrap::kGvcpCapability));
     return 0;
 }
 
@@ -126,7 +132,7 @@ int runXml(const Args& args) {
     needArgs(args, 1, 1, "xml");
     ToolSession session;
     const DEV_HANDLE d = session.open(args[0], 0);
-    const std::string text = readDescription(d, true);
+    const std::string text = readDeviceDescription(session.calls(), d);
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (!text.empty() && text.back() != '\n') {
         std::fputc('\n', stdout);

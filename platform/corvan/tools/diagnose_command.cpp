@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <client/producer_calls.h>
 #include <cstdio>
 #include <fstream>
 #include <net/if.h>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
+#include <wire/bootstrap.h>
 
 namespace corvan::tool {
 
@@ -119,11 +121,11 @@ void reportHost(TL_HANDLE tl) {
 
 // Fires one test packet of `size` bytes with do-not-fragment; false when the device refuses the size.
 bool fireTestPacket(DEV_HANDLE d, uint32_t size) {
-    const uint32_t value = 0x80000000u | 0x40000000u | size;
-    const uint8_t b[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                          static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    uint32_t n = 4;
-    return GCWriteData(d, 0x0D04, b, &n) == GC_ERR_SUCCESS;
+    using namespace wire::bootstrap;
+    client::CorvanProducer calls;
+    return client::writeRegister32(calls, d, streamChannelRegister(0, kScpsPacketSize),
+                                   kPacketSizeFireTestPacket | kPacketSizeDoNotFragment | size) ==
+           GC_ERR_SUCCESS;
 }
 
 // The largest test packet of the device's stream channel 0 that reaches us: fire test packets of falling
@@ -141,9 +143,10 @@ void reportLargestPacket(ToolSession& session, const std::string& key) {
         ::close(fd);
         throw std::runtime_error("cannot open a socket on " + session.interfaceOfDevice());
     }
-    const uint32_t saved = readRegister(d, 0x0D04);
-    writeRegister(d, 0x0D18, p.address);
-    writeRegister(d, 0x0D00, ntohs(local.sin_port));
+    using namespace wire::bootstrap;
+    const uint32_t saved = readRegister(d, streamChannelRegister(0, kScpsPacketSize));
+    writeRegister(d, streamChannelRegister(0, kScdaDestination), p.address);
+    writeRegister(d, streamChannelRegister(0, kScpHostPort), ntohs(local.sin_port));
     const int mtu = mtuOf(p.ifName);
     uint32_t largest = 0;
     for (const uint32_t size : {16384u, 9000u, 8192u, 4096u, 3000u, 2000u, 1500u, 1400u, 1000u, 576u}) {
@@ -161,8 +164,9 @@ void reportLargestPacket(ToolSession& session, const std::string& key) {
                 break;
         }
     }
-    writeRegister(d, 0x0D04, saved & 0x4000FFFF);
-    writeRegister(d, 0x0D00, 0);
+    writeRegister(d, streamChannelRegister(0, kScpsPacketSize),
+                  saved & (kPacketSizeDoNotFragment | kPacketSizeMask));
+    writeRegister(d, streamChannelRegister(0, kScpHostPort), 0);
     ::close(fd);
     if (largest == 0) {
         std::printf("%s: no test packet arrived (does the device send them? is a firewall in the way?)\n",

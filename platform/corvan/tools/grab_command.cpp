@@ -1,18 +1,20 @@
 // grab: stream frames from a device, print each one, the rate, the bandwidth and every statistic, and
 // verify the simulator's test pattern with --check.
 #include "commands.h"
-#include "description.h"
-#include "feature_registers.h"
+#include "device_features.h"
 #include "tool_session.h"
 
+#include <GenApi/GenApi.h>
 #include <camsim/test_pattern.h>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <vector>
+#include <wire/bootstrap.h>
 
 namespace corvan::tool {
 
@@ -29,6 +31,8 @@ struct GrabOptions {
     uint32_t packetSize{0};
     uint32_t buffers{16};
     bool resend{true};
+    // Features set before the stream is made, in this order (the payload size follows from them).
+    std::vector<std::pair<const char*, std::string>> features;
 };
 
 GrabOptions parse(const Args& args) {
@@ -54,6 +58,12 @@ GrabOptions parse(const Args& args) {
             o.packetSize = static_cast<uint32_t>(parseNumber(value(), "packet size"));
         else if (a == "--buffers")
             o.buffers = static_cast<uint32_t>(parseNumber(value(), "buffers"));
+        else if (a == "--width")
+            o.features.emplace_back("Width", value());
+        else if (a == "--height")
+            o.features.emplace_back("Height", value());
+        else if (a == "--pixel-format")
+            o.features.emplace_back("PixelFormat", value());
         else if (o.device.empty() && a.rfind("--", 0) != 0)
             o.device = a;
         else
@@ -118,19 +128,26 @@ int runGrab(const Args& args) {
     ToolSession session;
     const DEV_HANDLE d = session.open(o.device, CORVAN_ACCESS_CONTROL);
     if (!o.resend) {
-        writeRegister(session.producer(), 0x0010, 0); // StreamResendEnabled
+        const FeatureMap producerFeatures(session.calls(), session.producer(),
+                                          client::DescriptionOwner::Producer);
+        producerFeatures.set("StreamResendEnabled", "0");
     }
     if (o.packetSize != 0) {
-        writeRegister(d, 0x0D04 + 0x40ull * o.stream, o.packetSize);
+        writeRegister(d, wire::bootstrap::streamChannelRegister(o.stream, wire::bootstrap::kScpsPacketSize),
+                      o.packetSize);
     }
-    const FeatureRegisters features(readDescription(d, true));
-    const auto payload = features.readInteger(d, "PayloadSize");
-    if (!payload || *payload == 0) {
-        throw std::runtime_error("the description has no plain PayloadSize register");
+    const FeatureMap features(session.calls(), d, client::DescriptionOwner::Device);
+    for (const auto& [name, value] : o.features) {
+        std::printf("%s = %s\n", name, features.set(name, value).c_str());
+    }
+    const int64_t payload = features.integer("PayloadSize");
+    if (payload <= 0 || payload > UINT32_MAX) {
+        throw std::runtime_error("the device reports a payload size of " + std::to_string(payload) +
+                                 " bytes");
     }
     StreamScope s;
     check(DevCreateDataStream(d, o.stream, &s.ds), "DevCreateDataStream");
-    std::vector<std::vector<uint8_t>> memory(o.buffers, std::vector<uint8_t>(*payload));
+    std::vector<std::vector<uint8_t>> memory(o.buffers, std::vector<uint8_t>(static_cast<size_t>(payload)));
     for (auto& m : memory) {
         BUFFER_HANDLE b = 0;
         check(DSAnnounceBuffer(s.ds, m.data(), static_cast<uint32_t>(m.size()), nullptr, &b),
@@ -141,13 +158,12 @@ int runGrab(const Args& args) {
     s.efd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     check(GCRegisterEvent(s.ds, CORVAN_EVENT_NEW_BUFFER, s.efd, &s.event), "GCRegisterEvent");
     check(DSStartAcquisition(s.ds, 0, CORVAN_ACQUIRE_UNLIMITED), "DSStartAcquisition");
-    if (!features.execute(d, "AcquisitionStart")) {
-        throw std::runtime_error("the description has no plain AcquisitionStart command");
-    }
+    features.execute("AcquisitionStart");
 
     const auto start = steady_clock::now();
     auto lastFrame = start;
     uint64_t frames = 0;
+    uint64_t completeFrames = 0;
     uint64_t bad = 0;
     uint64_t bytes = 0;
     bool stalled = false;
@@ -178,6 +194,7 @@ int runGrab(const Args& args) {
         const uint64_t filled = bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_SIZE_FILLED);
         const bool complete = bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_IS_INCOMPLETE) == 0;
         bytes += filled;
+        completeFrames += complete ? 1 : 0;
         std::string verdict =
             complete
                 ? "complete"
@@ -209,10 +226,17 @@ int runGrab(const Args& args) {
         check(DSQueueBuffer(s.ds, b), "DSQueueBuffer");
     }
     const double elapsed = duration<double>(steady_clock::now() - start).count();
-    (void)features.execute(d, "AcquisitionStop");
+    try {
+        features.execute("AcquisitionStop");
+    } catch (const GenICam::GenericException& e) {
+        // The frames are in; a device that will not stop is worth a line, not the verdict.
+        std::fprintf(stderr, "corvan-tool: AcquisitionStop: %s\n", e.GetDescription());
+    }
     check(DSStopAcquisition(s.ds, 0), "DSStopAcquisition");
-    std::printf("%llu frames in %.2f s: %.1f frames/s, %.1f Mbit/s\n",
-                static_cast<unsigned long long>(frames), elapsed, elapsed > 0 ? frames / elapsed : 0.0,
+    // Incomplete frames are no frames to a user: the rate counts complete ones only.
+    std::printf("%llu frames (%llu complete) in %.2f s: %.1f complete frames/s, %.1f Mbit/s\n",
+                static_cast<unsigned long long>(frames), static_cast<unsigned long long>(completeFrames),
+                elapsed, elapsed > 0 ? completeFrames / elapsed : 0.0,
                 elapsed > 0 ? bytes * 8 / elapsed / 1e6 : 0.0);
     for (const auto& [id, name] : kStatistics) {
         uint64_t v = 0;

@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "tool_session.h"
 
+#include <GenApi/GenApi.h>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -15,10 +16,15 @@ constexpr const char* kUsage =
     "  read DEVICE ADDR [LEN]            read LEN bytes (default 4) at ADDR, as hex\n"
     "  write DEVICE ADDR VALUE           write a 32-bit big-endian register\n"
     "  xml DEVICE                        print the device's description text (unzipped)\n"
+    "  features DEVICE                   the device's feature tree with every value\n"
+    "  get DEVICE FEATURE                print one feature's value\n"
+    "  set DEVICE FEATURE VALUE          write a feature and print the value read back\n"
+    "  execute DEVICE COMMAND            execute a command feature and wait until it is done\n"
     "  grab DEVICE [--count N] [--stream N] [--seconds S] [--check] [--packet-size B] [--buffers N]\n"
-    "             [--no-resend]\n"
-    "                                    stream frames, print them, the rate and every statistic;\n"
-    "                                    exit 0 only when every frame arrived complete (and verified)\n"
+    "             [--no-resend] [--width W] [--height H] [--pixel-format NAME]\n"
+    "                                    set the given features, stream frames, print them, the rate\n"
+    "                                    of complete frames and every statistic; exit 0 only when\n"
+    "                                    every frame arrived complete (and verified)\n"
     "  diagnose [DEVICE]                 socket buffers, kernel receive errors, MTU, reverse-path\n"
     "                                    filtering; with DEVICE the largest test packet that arrives\n"
     "DEVICE is a device name, a MAC (12 hex digits) or an IP address.\n"
@@ -36,8 +42,9 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     const Args args(argv + 2, argv + argc);
     const std::map<std::string, int (*)(const Args&)> commands{
-        {"list", runList}, {"info", runInfo}, {"read", runRead},        {"write", runWrite},
-        {"xml", runXml},   {"grab", runGrab}, {"diagnose", runDiagnose}};
+        {"list", runList}, {"info", runInfo}, {"read", runRead},         {"write", runWrite},
+        {"xml", runXml},   {"grab", runGrab}, {"diagnose", runDiagnose}, {"features", runFeatures},
+        {"get", runGet},   {"set", runSet},   {"execute", runExecute}};
     const auto it = commands.find(command);
     if (it == commands.end()) {
         std::fputs(kUsage, stderr);
@@ -47,6 +54,9 @@ int main(int argc, char** argv) {
         return it->second(args);
     } catch (const CallError& e) {
         std::fprintf(stderr, "corvan-tool: %s\n", e.text.c_str());
+    } catch (const GenICam::GenericException& e) {
+        // The engine's own words: a refused write, a value out of range, a device that did not answer.
+        std::fprintf(stderr, "corvan-tool: %s\n", e.GetDescription());
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "corvan-tool: %s\n%s", e.what(), kUsage);
         return 2;

@@ -1,6 +1,8 @@
 // Producer access for corvan-tool.
 #include "tool_session.h"
 
+#include <client/producer_calls.h>
+
 namespace corvan::tool {
 
 void check(GC_ERROR code, const char* what) {
@@ -9,11 +11,20 @@ void check(GC_ERROR code, const char* what) {
     }
 }
 
+namespace {
+
+// The value of a call; CallError when it failed.
+template <typename T>
+T valueOf(client::Result<T> result, const char* what) {
+    check(result.code, what);
+    return std::move(result.value);
+}
+
+} // namespace
+
 std::string interfaceName(TL_HANDLE tl, uint32_t index) {
-    char name[256] = {};
-    uint32_t size = sizeof name;
-    check(TLGetInterfaceName(tl, index, name, &size), "TLGetInterfaceName");
-    return name;
+    client::CorvanProducer calls;
+    return valueOf(client::interfaceName(calls, tl, index), "TLGetInterfaceName");
 }
 
 ToolSession::ToolSession() {
@@ -79,24 +90,18 @@ DEV_HANDLE ToolSession::open(const std::string& key, int32_t flags) {
 }
 
 uint32_t readRegister(PORT_HANDLE port, uint64_t address) {
-    uint8_t b[4] = {};
-    uint32_t size = 4;
-    check(GCReadData(port, address, b, &size), "GCReadData");
-    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+    client::CorvanProducer calls;
+    return valueOf(client::readRegister32(calls, port, address), "GCReadData");
 }
 
 void writeRegister(PORT_HANDLE port, uint64_t address, uint32_t value) {
-    const uint8_t b[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                          static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    uint32_t size = 4;
-    check(GCWriteData(port, address, b, &size), "GCWriteData");
+    client::CorvanProducer calls;
+    check(client::writeRegister32(calls, port, address, value), "GCWriteData");
 }
 
 std::string deviceInfo(DEV_HANDLE device, int32_t id) {
-    char text[256] = {};
-    uint32_t size = sizeof text;
-    check(DevGetInfo(device, id, nullptr, text, &size), "DevGetInfo");
-    return text;
+    client::CorvanProducer calls;
+    return valueOf(client::infoText(calls, device, client::DeviceInfo{id}), "DevGetInfo");
 }
 
 } // namespace corvan::tool

@@ -4,6 +4,7 @@
 
 #include "corvan.h"
 
+#include <client/corvan_producer.h>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,14 +39,19 @@ public:
 
     TL_HANDLE producer() const { return tl_; }
     DEV_HANDLE device() const { return device_; }
+    // The producer's calls, for the client room's helpers, ports and description reader.
+    client::Producer& calls() { return calls_; }
 
 private:
+    client::CorvanProducer calls_;
     TL_HANDLE tl_{0};
     IF_HANDLE iface_{0};
     DEV_HANDLE device_{0};
     std::string deviceInterface_;
 };
 
+// Through the client room's typed calls (the library's calls hold no state, so each makes its own
+// CorvanProducer); failures throw CallError.
 uint32_t readRegister(PORT_HANDLE port, uint64_t address);
 void writeRegister(PORT_HANDLE port, uint64_t address, uint32_t value);
 std::string deviceInfo(DEV_HANDLE device, int32_t id);

@@ -1,8 +1,8 @@
 // Sockets, control thread and FORCEIP moves of one simulated camera.
 #include "device/camera.h"
 
-#include "device/bootstrap_registers.h"
 #include "net/address_assigner.h"
+#include "wire/bootstrap.h"
 
 #include <array>
 #include <cerrno>

@@ -1,14 +1,15 @@
 // Register reads and writes of the simulated camera, word by word.
 #include "device/device_model.h"
 
-#include "device/bootstrap_registers.h"
+#include "features/description.h"
+#include "wire/bootstrap.h"
 
 #include <algorithm>
 
 namespace camsim {
 
 using gvcp::Status;
-namespace b = bootstrap;
+namespace b = wire::bootstrap;
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr uint32_t kLinkSpeedMbps = 10000;
 // PACKETRESEND, WRITEMEM and several operations per READREG/WRITEREG.
 constexpr uint32_t kGvcpCapability = 0xF8000000 | 0x20 | 0x04 | 0x02 | 0x01;
 constexpr uint32_t kGvspCapability = 0xC0000000; // SCSP registers, 16-bit block ids
-constexpr uint32_t kWritableGvcpConfiguration = b::kHeartbeatDisable | b::kPendingAckEnable;
+constexpr uint32_t kWritableGvcpConfiguration = b::kConfigHeartbeatDisable | b::kConfigPendingAckEnable;
 
 // Copies the word at `offset` of a NUL-padded text field.
 uint32_t textWord(const std::string& text, uint32_t offset) {
@@ -131,13 +132,13 @@ bool DeviceModel::readStringWord(uint32_t address, uint32_t& value) const {
         uint32_t size;
         const std::string& text;
     } fields[] = {
-        {b::ManufacturerName, 32, identity_.vendor},
-        {b::ModelName, 32, identity_.model},
-        {b::DeviceVersion, 32, identity_.version},
-        {b::ManufacturerInfo, 48, identity_.info},
-        {b::SerialNumber, 16, identity_.serial},
-        {b::UserName, 16, identity_.userName},
-        {b::FirstUrl, 512, firstUrl_},
+        {b::kManufacturerName, 32, identity_.vendor},
+        {b::kModelName, 32, identity_.model},
+        {b::kDeviceVersion, 32, identity_.version},
+        {b::kManufacturerInfo, 48, identity_.info},
+        {b::kSerialNumber, 16, identity_.serial},
+        {b::kUserDefinedName, 16, identity_.userName},
+        {b::kFirstUrl, 512, firstUrl_},
     };
     for (const auto& field : fields) {
         if (address >= field.address && address < field.address + field.size) {
@@ -145,15 +146,15 @@ bool DeviceModel::readStringWord(uint32_t address, uint32_t& value) const {
             return true;
         }
     }
-    if (address >= b::SecondUrl && address < b::SecondUrl + 512) {
+    if (address >= b::kSecondUrl && address < b::kSecondUrl + 512) {
         value = 0; // no second URL
         return true;
     }
-    const uint64_t descriptionEnd = b::DescriptionBase + ((description_.size() + 3) & ~size_t{3});
-    if (address >= b::DescriptionBase && address < descriptionEnd) {
+    const uint64_t descriptionEnd = kDescriptionBase + ((description_.size() + 3) & ~size_t{3});
+    if (address >= kDescriptionBase && address < descriptionEnd) {
         value = 0;
         for (uint32_t i = 0; i < 4; ++i) {
-            const size_t at = address - b::DescriptionBase + i;
+            const size_t at = address - kDescriptionBase + i;
             value = (value << 8) | (at < description_.size() ? description_[at] : 0u);
         }
         return true;
@@ -173,105 +174,105 @@ Status DeviceModel::readWord(uint32_t address, uint32_t& value) const {
     }
     const auto& mac = identity_.mac;
     switch (address) {
-    case b::Version:
+    case b::kVersion:
         value = kVersion2_0;
         break;
-    case b::DeviceMode:
+    case b::kDeviceMode:
         value = kDeviceModeBigEndianUtf8;
         break;
-    case b::MacHigh:
+    case b::kMacHigh:
         value = (uint32_t{mac[0]} << 8) | mac[1];
         break;
-    case b::MacLow:
+    case b::kMacLow:
         value = (uint32_t{mac[2]} << 24) | (uint32_t{mac[3]} << 16) | (uint32_t{mac[4]} << 8) | mac[5];
         break;
-    case b::NicCapability:
+    case b::kNicCapability:
         value = b::kIpLla | b::kIpDhcp | b::kIpPersistent;
         break;
-    case b::NicConfiguration:
+    case b::kNicConfiguration:
         value = nicConfiguration_;
         break;
-    case b::CurrentIp:
+    case b::kCurrentIp:
         value = network_.address;
         break;
-    case b::CurrentMask:
+    case b::kCurrentSubnet:
         value = network_.mask;
         break;
-    case b::CurrentGateway:
+    case b::kCurrentGateway:
         value = network_.gateway;
         break;
-    case b::NumberOfInterfaces:
+    case b::kNumberOfInterfaces:
         value = 1;
         break;
-    case b::PersistentIp:
+    case b::kPersistentIp:
         value = persistent_.address;
         break;
-    case b::PersistentMask:
+    case b::kPersistentSubnet:
         value = persistent_.mask;
         break;
-    case b::PersistentGateway:
+    case b::kPersistentGateway:
         value = persistent_.gateway;
         break;
-    case b::LinkSpeed:
+    case b::kLinkSpeed:
         value = kLinkSpeedMbps;
         break;
-    case b::NumberOfMessageChannels:
+    case b::kNumberOfMessageChannels:
         value = 0;
         break;
-    case b::NumberOfStreamChannels:
+    case b::kNumberOfStreamChannels:
         value = streamChannelCount();
         break;
-    case b::NumberOfActiveLinks:
+    case b::kNumberOfActiveLinks:
         value = 1;
         break;
-    case b::GvspCapability:
+    case b::kGvspCapability:
         value = kGvspCapability;
         break;
-    case b::MessageChannelCapability:
+    case b::kMessageChannelCapability:
         value = 0;
         break;
-    case b::GvcpCapability:
+    case b::kGvcpCapability:
         value = kGvcpCapability;
         break;
-    case b::HeartbeatTimeout:
+    case b::kHeartbeatTimeout:
         value = heartbeatTimeoutMs_;
         break;
-    case b::TimestampFrequencyHigh:
+    case b::kTimestampFrequencyHigh:
         value = 0;
         break;
-    case b::TimestampFrequencyLow:
+    case b::kTimestampFrequencyLow:
         value = 1000000000;
         break;
-    case b::TimestampControl:
+    case b::kTimestampControl:
         return Status::AccessDenied; // write-only
-    case b::TimestampValueHigh:
+    case b::kTimestampValueHigh:
         value = static_cast<uint32_t>(latchedTimestamp_ >> 32);
         break;
-    case b::TimestampValueLow:
+    case b::kTimestampValueLow:
         value = static_cast<uint32_t>(latchedTimestamp_);
         break;
-    case b::GvcpConfiguration:
+    case b::kGvcpConfiguration:
         value = gvcpConfiguration_;
         break;
-    case b::PendingTimeout:
+    case b::kPendingTimeout:
         value = kPendingTimeoutMs;
         break;
-    case b::GvspConfiguration:
+    case b::kGvspConfiguration:
         value = gvspConfiguration_;
         break;
-    case b::PhysicalLinkCapability:
+    case b::kPhysicalLinkCapability:
         value = 1;
         break;
-    case b::PhysicalLinkConfiguration:
+    case b::kPhysicalLinkConfiguration:
         value = 0;
         break;
-    case b::ControlChannelPrivilege:
+    case b::kControlChannelPrivilege:
         value = privilege_.value();
         break;
-    case b::PrimaryApplicationPort:
+    case b::kPrimaryApplicationPort:
         value = privilege_.holder() ? privilege_.holder()->port : 0;
         break;
-    case b::PrimaryApplicationIp:
+    case b::kPrimaryApplicationIp:
         value = privilege_.holder() ? privilege_.holder()->address : 0;
         break;
     default:
@@ -281,8 +282,8 @@ Status DeviceModel::readWord(uint32_t address, uint32_t& value) const {
 }
 
 ModelWrite DeviceModel::writeWord(uint32_t address, uint32_t value) {
-    if (address >= b::UserName && address < b::UserName + 16) {
-        storeTextWord(identity_.userName, address - b::UserName, value, 16);
+    if (address >= b::kUserDefinedName && address < b::kUserDefinedName + 16) {
+        storeTextWord(identity_.userName, address - b::kUserDefinedName, value, 16);
         return {};
     }
     uint32_t ignored = 0;
@@ -297,23 +298,23 @@ ModelWrite DeviceModel::writeWord(uint32_t address, uint32_t value) {
         return {w.status, w.work};
     }
     switch (address) {
-    case b::NicConfiguration:
+    case b::kNicConfiguration:
         nicConfiguration_ = b::kIpLla | (value & (b::kIpDhcp | b::kIpPersistent));
         return {};
-    case b::PersistentIp:
+    case b::kPersistentIp:
         persistent_.address = value;
         return {};
-    case b::PersistentMask:
+    case b::kPersistentSubnet:
         persistent_.mask = value;
         return {};
-    case b::PersistentGateway:
+    case b::kPersistentGateway:
         persistent_.gateway = value;
         return {};
-    case b::HeartbeatTimeout:
+    case b::kHeartbeatTimeout:
         // The clock behind the heartbeat has no finer use than this lower bound.
         heartbeatTimeoutMs_ = std::max(value, kMinHeartbeatMs);
         return {};
-    case b::TimestampControl:
+    case b::kTimestampControl:
         if ((value & 0x1) != 0) {
             started_ = std::chrono::steady_clock::now();
         }
@@ -321,15 +322,15 @@ ModelWrite DeviceModel::writeWord(uint32_t address, uint32_t value) {
             latchedTimestamp_ = timestampNow();
         }
         return {};
-    case b::GvcpConfiguration:
+    case b::kGvcpConfiguration:
         gvcpConfiguration_ = value & kWritableGvcpConfiguration;
         return {};
-    case b::GvspConfiguration:
+    case b::kGvspConfiguration:
         gvspConfiguration_ = value & b::kExtendedIdEnable;
         return {};
-    case b::PhysicalLinkConfiguration:
+    case b::kPhysicalLinkConfiguration:
         return {value == 0 ? Status::Success : Status::InvalidParameter};
-    case b::ControlChannelPrivilege:
+    case b::kControlChannelPrivilege:
         return {Status::AccessDenied}; // only through the control channel, which knows the sender
     default: {
         uint32_t existing = 0;
@@ -340,23 +341,23 @@ ModelWrite DeviceModel::writeWord(uint32_t address, uint32_t value) {
 }
 
 std::optional<Status> DeviceModel::readStreamChannel(uint32_t address, uint32_t& value) const {
-    if (address < b::StreamChannelBase ||
-        address >= b::StreamChannelBase + b::StreamChannelStride * channels_.size()) {
+    if (address < b::kStreamChannelBase ||
+        address >= b::kStreamChannelBase + b::kStreamChannelStride * channels_.size()) {
         return std::nullopt;
     }
-    const uint32_t relative = address - b::StreamChannelBase;
-    return channels_[relative / b::StreamChannelStride].read(relative % b::StreamChannelStride, value);
+    const uint32_t relative = address - b::kStreamChannelBase;
+    return channels_[relative / b::kStreamChannelStride].read(relative % b::kStreamChannelStride, value);
 }
 
 std::optional<ModelWrite> DeviceModel::writeStreamChannel(uint32_t address, uint32_t value) {
-    if (address < b::StreamChannelBase ||
-        address >= b::StreamChannelBase + b::StreamChannelStride * channels_.size()) {
+    if (address < b::kStreamChannelBase ||
+        address >= b::kStreamChannelBase + b::kStreamChannelStride * channels_.size()) {
         return std::nullopt;
     }
-    const uint32_t relative = address - b::StreamChannelBase;
-    const unsigned index = relative / b::StreamChannelStride;
+    const uint32_t relative = address - b::kStreamChannelBase;
+    const unsigned index = relative / b::kStreamChannelStride;
     bool fire = false;
-    ModelWrite w(channels_[index].write(relative % b::StreamChannelStride, value, fire));
+    ModelWrite w(channels_[index].write(relative % b::kStreamChannelStride, value, fire));
     if (fire) {
         w.fireTestPacket = index;
     }

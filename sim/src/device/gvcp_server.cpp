@@ -2,9 +2,9 @@
 // PENDING_ACK and retries.
 #include "device/gvcp_server.h"
 
-#include "device/bootstrap_registers.h"
 #include "net/local_interface.h"
-#include "wire/byte_order.h"
+#include "wire/bootstrap.h"
+#include "wire/byte_io.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -133,12 +133,12 @@ GvcpResponse GvcpServer::discovery(const gvcp::CommandHeader& h, const net::Endp
         (void)model_.readRegister(address, word);
         return word;
     };
-    wire::storeBe32(p, d::kVersion, reg(bootstrap::Version));
-    wire::storeBe32(p, d::kDeviceMode, reg(bootstrap::DeviceMode));
-    wire::storeBe16(p, d::kMacHigh, static_cast<uint16_t>(reg(bootstrap::MacHigh)));
-    wire::storeBe32(p, d::kMacLow, reg(bootstrap::MacLow));
-    wire::storeBe32(p, d::kIpConfigOptions, reg(bootstrap::NicCapability));
-    wire::storeBe32(p, d::kIpConfigCurrent, reg(bootstrap::NicConfiguration));
+    wire::storeBe32(p, d::kVersion, reg(wire::bootstrap::kVersion));
+    wire::storeBe32(p, d::kDeviceMode, reg(wire::bootstrap::kDeviceMode));
+    wire::storeBe16(p, d::kMacHigh, static_cast<uint16_t>(reg(wire::bootstrap::kMacHigh)));
+    wire::storeBe32(p, d::kMacLow, reg(wire::bootstrap::kMacLow));
+    wire::storeBe32(p, d::kIpConfigOptions, reg(wire::bootstrap::kNicCapability));
+    wire::storeBe32(p, d::kIpConfigCurrent, reg(wire::bootstrap::kNicConfiguration));
     const NetworkSettings& own = model_.network();
     wire::storeBe32(p, d::kCurrentIp, own.address);
     wire::storeBe32(p, d::kCurrentMask, own.mask);
@@ -243,7 +243,7 @@ void GvcpServer::announceLongWork(GvcpResponse& r, const gvcp::CommandHeader& h,
 
 ModelWrite GvcpServer::writeAs(const net::Endpoint& source, uint32_t address, uint32_t value,
                                Clock::time_point now) {
-    if (address == bootstrap::ControlChannelPrivilege) {
+    if (address == wire::bootstrap::kControlChannelPrivilege) {
         const bool held = model_.privilege().holder().has_value();
         const Status s = model_.privilege().write(source, value, now);
         if (s == Status::Success && held && !model_.privilege().holder()) {

@@ -1,7 +1,6 @@
 // Serving forms of the built-in description.
 #include "features/description.h"
 
-#include "device/bootstrap_registers.h"
 #include "features/zip_writer.h"
 
 #include <cstdio>
@@ -24,7 +23,7 @@ namespace {
 std::string localUrl(const char* fileName, size_t length) {
     char url[128];
     std::snprintf(url, sizeof url, "Local:%s;%X;%zX?SchemaVersion=1.1.0", fileName,
-                  static_cast<unsigned>(bootstrap::DescriptionBase), length);
+                  static_cast<unsigned>(kDescriptionBase), length);
     return url;
 }
 } // namespace

@@ -9,6 +9,9 @@
 
 namespace camsim {
 
+// Where the description text lives in device memory (the "local:" URL points here).
+inline constexpr uint32_t kDescriptionBase = 0x00100000;
+
 std::string_view builtInDescription();
 
 struct ServedDescription {

@@ -1,90 +1,117 @@
-// Local file header, deflated data, central directory and end record of a one-entry zip archive.
+// minizip's writer over a growing byte vector: its file callbacks write, seek and tell in memory.
 #include "features/zip_writer.h"
 
+#include <algorithm>
+#include <limits>
+#include <memory>
 #include <stdexcept>
-#include <zlib.h>
+#include <string>
+#include <zip.h>
 
 namespace camsim {
 namespace {
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
+// The archive being written; minizip seeks back to patch sizes into the local header.
+struct MemoryFile {
+    std::vector<uint8_t> bytes;
+    size_t position{0};
+};
+
+MemoryFile& fileOf(voidpf stream) {
+    return *static_cast<MemoryFile*>(stream);
 }
 
-std::vector<uint8_t> rawDeflate(std::span<const uint8_t> content) {
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        throw std::runtime_error("zlib: deflateInit2 failed");
+voidpf ZCALLBACK openFile(voidpf opaque, const void* /*filename*/, int /*mode*/) {
+    return opaque; // the one MemoryFile, owned by zipSingleFile
+}
+
+uLong ZCALLBACK readFile(voidpf /*opaque*/, voidpf stream, void* buf, uLong size) {
+    MemoryFile& f = fileOf(stream);
+    const size_t n = std::min<size_t>(size, f.bytes.size() - std::min(f.position, f.bytes.size()));
+    std::copy_n(f.bytes.begin() + static_cast<std::ptrdiff_t>(f.position), n, static_cast<uint8_t*>(buf));
+    f.position += n;
+    return static_cast<uLong>(n);
+}
+
+uLong ZCALLBACK writeFile(voidpf /*opaque*/, voidpf stream, const void* buf, uLong size) {
+    MemoryFile& f = fileOf(stream);
+    if (f.bytes.size() < f.position + size) {
+        f.bytes.resize(f.position + size);
     }
-    std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(content.size())));
-    z.next_in = const_cast<Bytef*>(content.data()); // zlib does not write through next_in
-    z.avail_in = static_cast<uInt>(content.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    if (result != Z_STREAM_END) {
-        throw std::runtime_error("zlib: deflate failed");
+    const auto* from = static_cast<const uint8_t*>(buf);
+    std::copy(from, from + size, f.bytes.begin() + static_cast<std::ptrdiff_t>(f.position));
+    f.position += size;
+    return size;
+}
+
+ZPOS64_T ZCALLBACK tellFile(voidpf /*opaque*/, voidpf stream) {
+    return fileOf(stream).position;
+}
+
+long ZCALLBACK seekFile(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin) {
+    MemoryFile& f = fileOf(stream);
+    ZPOS64_T base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        base = f.position;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        base = f.bytes.size();
+        break;
+    default:
+        return -1;
     }
-    return out;
+    if (offset > std::numeric_limits<size_t>::max() - base) {
+        return -1;
+    }
+    f.position = static_cast<size_t>(base + offset);
+    return 0;
+}
+
+int ZCALLBACK closeFile(voidpf /*opaque*/, voidpf /*stream*/) {
+    return 0;
+}
+
+int ZCALLBACK fileError(voidpf /*opaque*/, voidpf /*stream*/) {
+    return 0;
+}
+
+// Closes the archive if an error leaves it open; zipSingleFile closes it itself on success.
+struct ZipCloser {
+    void operator()(void* zip) const { zipClose(zip, nullptr); }
+};
+
+void check(int result, const char* what) {
+    if (result != ZIP_OK) {
+        throw std::runtime_error(std::string("minizip: ") + what + " failed");
+    }
 }
 
 } // namespace
 
 std::vector<uint8_t> zipSingleFile(const std::string& name, std::span<const uint8_t> content) {
-    const std::vector<uint8_t> packed = rawDeflate(content);
-    const auto crc = static_cast<uint32_t>(crc32(0L, content.data(), static_cast<uInt>(content.size())));
-    constexpr uint32_t kVersion = 20; // 2.0: deflate
-    constexpr uint32_t kDeflate = 8;
-    constexpr uint32_t kDosDate =
-        (((2024 - 1980) << 9) | (1 << 5) | 1); // a fixed date keeps builds reproducible
-    // The fields the local header and the central directory share, from "version needed" to "extra length".
-    const auto putEntry = [&](std::vector<uint8_t>& out) {
-        put16(out, kVersion);
-        put16(out, 0); // flags
-        put16(out, kDeflate);
-        put16(out, 0); // time
-        put16(out, kDosDate);
-        put32(out, crc);
-        put32(out, static_cast<uint32_t>(packed.size()));
-        put32(out, static_cast<uint32_t>(content.size()));
-        put16(out, static_cast<uint32_t>(name.size()));
-        put16(out, 0); // extra
-    };
-    std::vector<uint8_t> zip;
-    // Local file header.
-    put32(zip, 0x04034B50);
-    putEntry(zip);
-    zip.insert(zip.end(), name.begin(), name.end());
-    zip.insert(zip.end(), packed.begin(), packed.end());
-    // Central directory.
-    const auto directoryStart = static_cast<uint32_t>(zip.size());
-    put32(zip, 0x02014B50);
-    put16(zip, kVersion); // made by
-    putEntry(zip);
-    put16(zip, 0); // comment
-    put16(zip, 0); // disk
-    put16(zip, 0); // internal attributes
-    put32(zip, 0); // external attributes
-    put32(zip, 0); // offset of the local header
-    zip.insert(zip.end(), name.begin(), name.end());
-    const auto directorySize = static_cast<uint32_t>(zip.size()) - directoryStart;
-    // End of central directory.
-    put32(zip, 0x06054B50);
-    put16(zip, 0);
-    put16(zip, 0);
-    put16(zip, 1);
-    put16(zip, 1);
-    put32(zip, directorySize);
-    put32(zip, directoryStart);
-    put16(zip, 0);
-    return zip;
+    if (content.size() > std::numeric_limits<unsigned>::max()) {
+        throw std::runtime_error("minizip: content too large for one write");
+    }
+    MemoryFile file;
+    zlib_filefunc64_def functions{openFile, readFile,  writeFile, tellFile,
+                                  seekFile, closeFile, fileError, &file};
+    std::unique_ptr<void, ZipCloser> zip(zipOpen2_64("memory", APPEND_STATUS_CREATE, nullptr, &functions));
+    if (!zip) {
+        throw std::runtime_error("minizip: zipOpen failed");
+    }
+    zip_fileinfo info{};
+    info.tmz_date = {0, 0, 0, 1, 0, 2024}; // a fixed date keeps builds reproducible
+    check(zipOpenNewFileInZip64(zip.get(), name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                Z_BEST_COMPRESSION, 0),
+          "zipOpenNewFileInZip");
+    check(zipWriteInFileInZip(zip.get(), content.data(), static_cast<unsigned>(content.size())),
+          "zipWriteInFileInZip");
+    check(zipCloseFileInZip(zip.get()), "zipCloseFileInZip");
+    check(zipClose(zip.release(), nullptr), "zipClose");
+    return std::move(file.bytes);
 }
 
 } // namespace camsim

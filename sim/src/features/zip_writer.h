@@ -1,4 +1,4 @@
-// A zip archive of one deflated file, built in memory with zlib: the form a camera serves a zipped
+// A zip archive of one deflated file, built in memory with minizip: the form a camera serves a zipped
 // description in.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace camsim {
 
-// Throws std::runtime_error when zlib fails.
+// Throws std::runtime_error when minizip fails.
 std::vector<uint8_t> zipSingleFile(const std::string& name, std::span<const uint8_t> content);
 
 } // namespace camsim

@@ -1,7 +1,7 @@
 // rtnetlink RTM_NEWADDR / RTM_DELADDR requests for one IPv4 address.
 #include "net/address_assigner.h"
 
-#include "net/unique_fd.h"
+#include "wire/unique_fd.h"
 
 #include <bit>
 #include <cerrno>
@@ -32,7 +32,7 @@ void addAttribute(AddressRequest& request, unsigned short type, uint32_t hostOrd
 
 std::string transact(unsigned short type, unsigned short flags, unsigned interfaceIndex, uint32_t address,
                      uint32_t mask) {
-    const UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+    const wire::UniqueFd fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
     if (!fd.valid()) {
         return std::string("netlink socket: ") + std::strerror(errno);
     }

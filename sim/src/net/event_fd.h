@@ -1,7 +1,7 @@
 // Owning eventfd used to wake a thread blocked in poll().
 #pragma once
 
-#include "net/unique_fd.h"
+#include "wire/unique_fd.h"
 
 #include <cstdint>
 #include <sys/eventfd.h>
@@ -27,7 +27,7 @@ public:
     int fd() const { return fd_.get(); }
 
 private:
-    UniqueFd fd_;
+    wire::UniqueFd fd_;
 };
 
 } // namespace camsim::net

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "net/ipv4.h"
-#include "net/unique_fd.h"
+#include "wire/unique_fd.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +40,7 @@ public:
     int fd() const { return fd_.get(); }
 
 private:
-    UniqueFd fd_;
+    wire::UniqueFd fd_;
 };
 
 } // namespace camsim::net

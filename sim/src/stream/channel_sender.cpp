@@ -125,15 +125,16 @@ std::pair<size_t, size_t> ChannelSender::buildPacket(size_t header, size_t iov, 
     size_t headerBytes = 0;
     size_t dataBytes = 0;
     if (packetId == 0) {
-        const gvsp::ImageInfo image{slot.timestamp,       slot.geometry.pixelFormat, slot.geometry.width,
-                                    slot.geometry.height, slot.geometry.offsetX,     slot.geometry.offsetY};
+        const gvsp::ImageLeader image{
+            gvsp::kPayloadTypeImage, slot.timestamp,        slot.geometry.pixelFormat, slot.geometry.width,
+            slot.geometry.height,    slot.geometry.offsetX, slot.geometry.offsetY};
         headerBytes = gvsp::writeImageLeader(bytes, slot.extendedIds, slot.blockId, image);
     } else if (packetId == slot.payloadPackets + 1) {
         headerBytes =
             gvsp::writeImageTrailer(bytes, slot.extendedIds, slot.blockId, packetId, slot.geometry.height);
     } else {
-        headerBytes = gvsp::writeHeader(bytes, slot.extendedIds, 0, slot.blockId, gvsp::PacketFormat::Payload,
-                                        packetId);
+        headerBytes =
+            gvsp::writeHeader(bytes, slot.extendedIds, 0, slot.blockId, gvsp::Format::Payload, packetId);
         const size_t offset = size_t{packetId - 1} * slot.packetPayload;
         dataBytes = std::min<size_t>(slot.packetPayload, slot.data.size() - offset);
         iov_[iov + 1].iov_base = const_cast<uint8_t*>(slot.data.data() + offset); // sendmmsg only reads it
@@ -230,10 +231,10 @@ size_t ChannelSender::sendPackets(const FrameSlot& slot, const std::vector<uint3
 }
 
 void ChannelSender::sendUnavailable(uint64_t blockId, uint32_t packetId, const StreamJob& job) {
-    std::array<uint8_t, gvsp::kMaxHeader> header{};
+    std::array<uint8_t, gvsp::kExtendedHeaderSize> header{};
     const size_t size =
         gvsp::writeHeader(header, job.extendedIds, static_cast<uint16_t>(gvcp::Status::PacketUnavailable),
-                          blockId, gvsp::PacketFormat::Payload, packetId);
+                          blockId, gvsp::Format::Payload, packetId);
     (void)socket_.sendTo(job.destination, std::span<const uint8_t>(header).first(size));
     counters_.unavailable.fetch_add(1, std::memory_order_relaxed);
 }
@@ -273,7 +274,7 @@ void ChannelSender::sendTestPacket(const StreamJob& job) {
     }
     doNotFragment_.reset();
     testPacket_.assign(job.packetSize - gvsp::kIpUdpOverhead, 0);
-    gvsp::writeHeader(testPacket_, false, 0, 0, gvsp::PacketFormat::Payload, 0);
+    gvsp::writeHeader(testPacket_, false, 0, 0, gvsp::Format::Payload, 0);
     (void)socket_.sendTo(job.destination, testPacket_);
 }
 

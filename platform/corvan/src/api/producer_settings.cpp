@@ -2,7 +2,7 @@
 #include "api/producer_settings.h"
 
 #include "api/producer_description.h"
-#include "gvcp/byte_order.h"
+#include "wire/byte_io.h"
 
 #include <cstring>
 
@@ -160,7 +160,7 @@ Status ProducerSettings::read(uint64_t address, std::span<uint8_t> out, size_t& 
                 return Status::InvalidAddress;
             }
             uint8_t bytes[4];
-            storeBe32(bytes, value);
+            wire::storeBe32(bytes, value);
             out[i] = bytes[a & 3];
         }
         ++done;
@@ -179,7 +179,7 @@ Status ProducerSettings::write(uint64_t address, std::span<const uint8_t> data, 
             return a < kProducerDescriptionAddress + producerDescription().size() ? Status::AccessDenied
                                                                                   : Status::InvalidAddress;
         }
-        if (Status s = setRegister(static_cast<uint32_t>(a), loadBe32(data.data() + i)); !ok(s)) {
+        if (Status s = setRegister(static_cast<uint32_t>(a), wire::loadBe32(data.data() + i)); !ok(s)) {
             return s;
         }
         done += 4;

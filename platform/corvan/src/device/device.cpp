@@ -4,16 +4,18 @@
 #include "api/producer_settings.h"
 #include "corvan.h"
 #include "device/heartbeat.h"
-#include "gvcp/bootstrap.h"
-#include "gvcp/byte_order.h"
 #include "gvcp/control_channel.h"
 #include "gvsp/gvsp_packet.h"
 #include "stream/stream.h"
+#include "wire/bootstrap.h"
+#include "wire/byte_io.h"
 
 #include <algorithm>
 #include <array>
 
 namespace corvan {
+
+namespace bootstrap = wire::bootstrap;
 
 using namespace std::chrono;
 
@@ -131,7 +133,7 @@ Status Device::write(uint64_t address, std::span<const uint8_t> data, size_t& do
     // The heartbeat follows a new heartbeat time-out written through this device.
     const uint64_t reg = bootstrap::kHeartbeatTimeout;
     if (ok(s) && address <= reg && address + data.size() >= reg + 4) {
-        const uint32_t timeoutMs = loadBe32(data.data() + (reg - address));
+        const uint32_t timeoutMs = wire::loadBe32(data.data() + (reg - address));
         std::lock_guard lock(streamsMutex_);
         if (heartbeat_ && timeoutMs > 0) {
             heartbeat_->setDeviceTimeout(milliseconds(timeoutMs));
@@ -196,7 +198,7 @@ Status Device::createStream(uint32_t index, uint32_t& handle) {
         }
     } reservation{*this, index};
     uint32_t packetSizeRegister = 0;
-    if (Status s = channel_->readRegister(bootstrap::streamRegister(bootstrap::kStreamPacketSize, index),
+    if (Status s = channel_->readRegister(bootstrap::streamChannelRegister(index, bootstrap::kScpsPacketSize),
                                           packetSizeRegister);
         !ok(s)) {
         return setupStatus(s);
@@ -209,8 +211,8 @@ Status Device::createStream(uint32_t index, uint32_t& handle) {
         return Status::Error;
     }
     uint32_t destination = 0;
-    if (Status s = channel_->readRegister(bootstrap::streamRegister(bootstrap::kStreamDestination, index),
-                                          destination);
+    if (Status s = channel_->readRegister(
+            bootstrap::streamChannelRegister(index, bootstrap::kScdaDestination), destination);
         !ok(s)) {
         return setupStatus(s);
     }
@@ -222,8 +224,8 @@ Status Device::createStream(uint32_t index, uint32_t& handle) {
         if (!controlHeld_) {
             // A monitoring receiver listens on the port the controlling application gave the device.
             uint32_t portRegister = 0;
-            if (Status s = channel_->readRegister(bootstrap::streamRegister(bootstrap::kStreamPort, index),
-                                                  portRegister);
+            if (Status s = channel_->readRegister(
+                    bootstrap::streamChannelRegister(index, bootstrap::kScpHostPort), portRegister);
                 !ok(s)) {
                 return setupStatus(s);
             }
@@ -262,14 +264,14 @@ Status Device::createStream(uint32_t index, uint32_t& handle) {
     if (controlHeld_) {
         if (!multicast) {
             if (Status s = channel_->writeRegister(
-                    bootstrap::streamRegister(bootstrap::kStreamDestination, index), adapter_.address);
+                    bootstrap::streamChannelRegister(index, bootstrap::kScdaDestination), adapter_.address);
                 !ok(s)) {
                 stream->close();
                 return setupStatus(s);
             }
         }
-        if (Status s =
-                channel_->writeRegister(bootstrap::streamRegister(bootstrap::kStreamPort, index), port);
+        if (Status s = channel_->writeRegister(
+                bootstrap::streamChannelRegister(index, bootstrap::kScpHostPort), port);
             !ok(s)) {
             stream->close();
             return setupStatus(s);

@@ -2,13 +2,15 @@
 #include "device/heartbeat.h"
 
 #include "api/producer_settings.h"
-#include "gvcp/bootstrap.h"
 #include "gvcp/control_channel.h"
+#include "wire/bootstrap.h"
 
 #include <algorithm>
 #include <pthread.h>
 
 namespace corvan {
+
+namespace bootstrap = wire::bootstrap;
 
 Heartbeat::Heartbeat(std::shared_ptr<ControlChannel> channel,
                      std::shared_ptr<const ProducerSettings> settings,

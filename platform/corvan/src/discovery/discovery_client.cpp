@@ -79,8 +79,7 @@ Status discoverDevices(const NetworkInterface& adapter, const std::vector<uint32
         }
         const auto ack = gvcp::parseAck({reply.data(), length});
         if (!ack || from.port != gvcp::kPort || ack->header.ackId != id ||
-            ack->header.answer != static_cast<uint16_t>(gvcp::Command::DiscoveryAck) ||
-            ack->header.status != 0) {
+            ack->header.answer != gvcp::command::DiscoveryAck || ack->header.status != 0) {
             ++result.ignoredReplies;
             continue;
         }

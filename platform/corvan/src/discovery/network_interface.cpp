@@ -2,7 +2,7 @@
 #include "discovery/network_interface.h"
 
 #include "gvcp/udp_socket.h"
-#include "handles/unique_fd.h"
+#include "wire/unique_fd.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -67,7 +67,7 @@ std::vector<uint32_t> discoveryAddressesFromEnvironment() {
 namespace {
 
 uint32_t queryMtu(const std::string& name) {
-    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    wire::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     ifreq req{};
     std::strncpy(req.ifr_name, name.c_str(), IFNAMSIZ - 1);
     if (fd.valid() && ::ioctl(fd.get(), SIOCGIFMTU, &req) == 0 && req.ifr_mtu > 0) {

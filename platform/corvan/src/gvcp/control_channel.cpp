@@ -1,8 +1,8 @@
 // Control channel transactions and the splitting of register and memory accesses.
 #include "gvcp/control_channel.h"
 
-#include "gvcp/bootstrap.h"
-#include "gvcp/byte_order.h"
+#include "wire/bootstrap.h"
+#include "wire/byte_io.h"
 
 #include <algorithm>
 #include <array>
@@ -11,20 +11,22 @@
 
 namespace corvan {
 
+namespace bootstrap = wire::bootstrap;
+
 using namespace std::chrono;
-using gvcp::Command;
+namespace command = gvcp::command;
 
 Status statusFromDevice(uint16_t deviceStatus) {
-    switch (static_cast<gvcp::DeviceStatus>(deviceStatus)) {
-    case gvcp::DeviceStatus::Success:
+    switch (static_cast<gvcp::Status>(deviceStatus)) {
+    case gvcp::Status::Success:
         return Status::Success;
-    case gvcp::DeviceStatus::InvalidAddress:
-    case gvcp::DeviceStatus::BadAlignment:
+    case gvcp::Status::InvalidAddress:
+    case gvcp::Status::BadAlignment:
         return Status::InvalidAddress;
-    case gvcp::DeviceStatus::AccessDenied:
-    case gvcp::DeviceStatus::WriteProtect:
+    case gvcp::Status::AccessDenied:
+    case gvcp::Status::WriteProtect:
         return Status::AccessDenied;
-    case gvcp::DeviceStatus::InvalidParameter:
+    case gvcp::Status::InvalidParameter:
         return Status::InvalidParameter;
     default:
         return Status::Error;
@@ -57,7 +59,7 @@ uint16_t ControlChannel::nextRequestId() {
     return requestId_;
 }
 
-Status ControlChannel::transact(const Builder& build, Command answer, const PayloadHandler& onAck) {
+Status ControlChannel::transact(const Builder& build, uint16_t answer, const PayloadHandler& onAck) {
     std::lock_guard lock(transactionMutex_);
     const uint16_t id = nextRequestId();
     const gvcp::CommandBuffer command = build(id);
@@ -85,7 +87,7 @@ Status ControlChannel::transact(const Builder& build, Command answer, const Payl
                 ignored_.fetch_add(1, std::memory_order_relaxed);
                 continue;
             }
-            if (ack->header.answer == static_cast<uint16_t>(Command::PendingAck)) {
+            if (ack->header.answer == command::PendingAck) {
                 // The device needs longer: wait what it announces, plus one time-out of slack, before
                 // retrying.
                 const auto ms = gvcp::parsePendingAck(ack->payload);
@@ -111,12 +113,12 @@ Status ControlChannel::transact(const Builder& build, Command answer, const Payl
 
 Status ControlChannel::readRegister(uint32_t address, uint32_t& value) {
     const uint32_t addresses[1] = {address};
-    return transact([&](uint16_t id) { return gvcp::makeReadReg(id, addresses); }, Command::ReadRegAck,
+    return transact([&](uint16_t id) { return gvcp::makeReadReg(id, addresses); }, command::ReadRegAck,
                     [&](const gvcp::Ack& ack) {
                         if (ack.payload.size() < 4) {
                             return Status::Error;
                         }
-                        value = loadBe32(ack.payload.data());
+                        value = wire::loadBe32(ack.payload.data());
                         return Status::Success;
                     });
 }
@@ -125,15 +127,15 @@ Status ControlChannel::writeRegister(uint32_t address, uint32_t value) {
     const uint32_t addresses[1] = {address};
     const uint32_t values[1] = {value};
     return transact([&](uint16_t id) { return gvcp::makeWriteReg(id, addresses, values); },
-                    Command::WriteRegAck, [](const gvcp::Ack&) { return Status::Success; });
+                    command::WriteRegAck, [](const gvcp::Ack&) { return Status::Success; });
 }
 
 Status ControlChannel::readMemory(uint32_t address, std::span<uint8_t> out) {
     return transact(
         [&](uint16_t id) { return gvcp::makeReadMem(id, address, static_cast<uint16_t>(out.size())); },
-        Command::ReadMemAck,
+        command::ReadMemAck,
         [&](const gvcp::Ack& ack) {
-            if (ack.payload.size() != 4 + out.size() || loadBe32(ack.payload.data()) != address) {
+            if (ack.payload.size() != 4 + out.size() || wire::loadBe32(ack.payload.data()) != address) {
                 return Status::Error;
             }
             std::memcpy(out.data(), ack.payload.data() + 4, out.size());
@@ -161,7 +163,7 @@ Status ControlChannel::read(uint64_t address, std::span<uint8_t> out, size_t& do
         if (Status s = readRegister(start, value); !ok(s)) {
             return s;
         }
-        storeBe32(out.data(), value);
+        wire::storeBe32(out.data(), value);
         done = 4;
         return Status::Success;
     }
@@ -194,7 +196,7 @@ Status ControlChannel::writeAligned(uint32_t address, std::span<const uint8_t> d
                 data.subspan(offset, std::min<size_t>(gvcp::kMaxMemoryChunk, data.size() - offset));
             const uint32_t at = address + static_cast<uint32_t>(offset);
             Status s = transact([&](uint16_t id) { return gvcp::makeWriteMem(id, at, piece); },
-                                Command::WriteMemAck, [](const gvcp::Ack&) { return Status::Success; });
+                                command::WriteMemAck, [](const gvcp::Ack&) { return Status::Success; });
             if (!ok(s)) {
                 return s;
             }
@@ -210,13 +212,13 @@ Status ControlChannel::writeAligned(uint32_t address, std::span<const uint8_t> d
         const size_t n = std::min(perMessage, (data.size() - offset) / 4);
         for (size_t i = 0; i < n; ++i) {
             addresses[i] = address + static_cast<uint32_t>(offset + 4 * i);
-            values[i] = loadBe32(data.data() + offset + 4 * i);
+            values[i] = wire::loadBe32(data.data() + offset + 4 * i);
         }
         Status s = transact(
             [&](uint16_t id) {
                 return gvcp::makeWriteReg(id, std::span(addresses).first(n), std::span(values).first(n));
             },
-            Command::WriteRegAck, [](const gvcp::Ack&) { return Status::Success; });
+            command::WriteRegAck, [](const gvcp::Ack&) { return Status::Success; });
         if (!ok(s)) {
             return s;
         }

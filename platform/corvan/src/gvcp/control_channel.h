@@ -54,7 +54,7 @@ public:
 private:
     using Builder = std::function<gvcp::CommandBuffer(uint16_t requestId)>;
     using PayloadHandler = std::function<Status(const gvcp::Ack&)>;
-    Status transact(const Builder& build, gvcp::Command answer, const PayloadHandler& onAck);
+    Status transact(const Builder& build, uint16_t answer, const PayloadHandler& onAck);
     Status readMemory(uint32_t address, std::span<uint8_t> out); // aligned, multiple of 4, <= kMaxMemoryChunk
     Status writeAligned(uint32_t address, std::span<const uint8_t> data, size_t& done);
     uint16_t nextRequestId();

@@ -36,7 +36,7 @@ bool parseIp(const std::string& text, uint32_t& address) {
 }
 
 Status UdpSocket::open(Endpoint local, UdpSocket& out, bool reuseAddress) {
-    UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    wire::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (!fd.valid()) {
         return Status::Error;
     }

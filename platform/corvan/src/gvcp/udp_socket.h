@@ -1,8 +1,8 @@
-// A UDP socket over IPv4 with the few operations the producer needs; RAII through UniqueFd.
+// A UDP socket over IPv4 with the few operations the producer needs; RAII through wire::UniqueFd.
 #pragma once
 
 #include "handles/status.h"
-#include "handles/unique_fd.h"
+#include "wire/unique_fd.h"
 
 #include <chrono>
 #include <cstdint>
@@ -53,7 +53,7 @@ public:
     bool valid() const { return fd_.valid(); }
 
 private:
-    UniqueFd fd_;
+    wire::UniqueFd fd_;
 };
 
 } // namespace corvan

@@ -9,8 +9,8 @@
 #pragma once
 
 #include "gvcp/udp_socket.h"
-#include "handles/unique_fd.h"
 #include "stream/frame_assembler.h"
+#include "wire/unique_fd.h"
 
 #include <array>
 #include <cstdint>
@@ -51,7 +51,7 @@ private:
     UdpSocket resendSocket_;
     Setup setup_;
     StreamStatistics& stats_;
-    UniqueFd wakeFd_;
+    wire::UniqueFd wakeFd_;
     uint16_t resendId_{0}; // receiver thread only (requestResend runs inside a batch)
 
     std::mutex assemblerMutex_; // guards assembler_, the batch buffers and the rate window

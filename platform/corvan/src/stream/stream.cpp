@@ -3,14 +3,16 @@
 
 #include "api/producer_settings.h"
 #include "corvan.h"
-#include "gvcp/bootstrap.h"
 #include "gvcp/control_channel.h"
+#include "wire/bootstrap.h"
 
 #include <algorithm>
 #include <poll.h>
 #include <unistd.h>
 
 namespace corvan {
+
+namespace bootstrap = wire::bootstrap;
 
 Stream::Stream(Setup setup, UdpSocket socket) : setup_(std::move(setup)) {
     Receiver::Setup r;
@@ -60,8 +62,8 @@ void Stream::close() {
     receiver_.reset(); // joins the receiver thread and closes the socket
     if (setup_.control && setup_.controlHeld) {
         // Tell the device to stop sending to a port nobody listens on any more.
-        (void)setup_.control->writeRegister(bootstrap::streamRegister(bootstrap::kStreamPort, setup_.channel),
-                                            0);
+        (void)setup_.control->writeRegister(
+            bootstrap::streamChannelRegister(setup_.channel, bootstrap::kScpHostPort), 0);
     }
 }
 

@@ -1,7 +1,7 @@
 // Scripted GVCP device.
 #include "support/fake_gvcp_device.h"
 
-#include "gvcp/byte_order.h"
+#include "wire/byte_io.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -48,12 +48,12 @@ FakeGvcpDevice::~FakeGvcpDevice() {
 
 void FakeGvcpDevice::setRegister(uint32_t address, uint32_t value) {
     std::lock_guard lock(mutex_);
-    storeBe32(&memory_[address], value);
+    wire::storeBe32(&memory_[address], value);
 }
 
 uint32_t FakeGvcpDevice::reg(uint32_t address) const {
     std::lock_guard lock(mutex_);
-    return loadBe32(&memory_[address]);
+    return wire::loadBe32(&memory_[address]);
 }
 
 void FakeGvcpDevice::setMemory(uint32_t address, const std::vector<uint8_t>& bytes) {
@@ -85,9 +85,9 @@ void FakeGvcpDevice::run() {
         if (n < 8 || in[0] != 0x42) {
             continue;
         }
-        const uint16_t command = loadBe16(&in[2]);
-        const uint16_t length = loadBe16(&in[4]);
-        const uint16_t id = loadBe16(&in[6]);
+        const uint16_t command = wire::loadBe16(&in[2]);
+        const uint16_t length = wire::loadBe16(&in[4]);
+        const uint16_t id = wire::loadBe16(&in[6]);
         const uint8_t* payload = &in[8];
         {
             std::lock_guard lock(mutex_);
@@ -105,20 +105,20 @@ void FakeGvcpDevice::run() {
         };
         for (int g = garbageFirst; g > 0; --g) {
             std::memset(out.data(), 0, 12);
-            storeBe16(&out[2], 0x0081);
-            storeBe16(&out[4], 0x0100); // claims more than it carries
-            storeBe16(&out[6], id);
+            wire::storeBe16(&out[2], 0x0081);
+            wire::storeBe16(&out[4], 0x0100); // claims more than it carries
+            wire::storeBe16(&out[6], id);
             reply(12);
-            storeBe16(&out[4], 4);
-            storeBe16(&out[6], static_cast<uint16_t>(id + 100)); // someone else's answer
+            wire::storeBe16(&out[4], 4);
+            wire::storeBe16(&out[6], static_cast<uint16_t>(id + 100)); // someone else's answer
             reply(12);
         }
         if (const int wait = pendingAckMs.exchange(0); wait > 0) {
             std::memset(out.data(), 0, 12);
-            storeBe16(&out[2], 0x0089);
-            storeBe16(&out[4], 4);
-            storeBe16(&out[6], id);
-            storeBe16(&out[10], static_cast<uint16_t>(wait));
+            wire::storeBe16(&out[2], 0x0089);
+            wire::storeBe16(&out[4], 4);
+            wire::storeBe16(&out[6], id);
+            wire::storeBe16(&out[10], static_cast<uint16_t>(wait));
             reply(12);
             std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         }
@@ -133,7 +133,7 @@ void FakeGvcpDevice::run() {
         case 0x0080: // READREG
             mostRegisters_ = std::max<size_t>(mostRegisters_, length / 4);
             for (size_t i = 0; i < length / 4; ++i) {
-                const uint32_t a = loadBe32(payload + 4 * i);
+                const uint32_t a = wire::loadBe32(payload + 4 * i);
                 std::memcpy(&out[8 + 4 * i], &memory_[a], 4);
             }
             size = 8 + length;
@@ -141,7 +141,7 @@ void FakeGvcpDevice::run() {
         case 0x0082: // WRITEREG
             mostRegisters_ = std::max<size_t>(mostRegisters_, length / 8);
             for (size_t i = 0; i < length / 8; ++i) {
-                const uint32_t a = loadBe32(payload + 8 * i);
+                const uint32_t a = wire::loadBe32(payload + 8 * i);
                 if (a == deniedAddress) {
                     status = 0x8006;
                     break;
@@ -152,16 +152,16 @@ void FakeGvcpDevice::run() {
             size = 12;
             break;
         case 0x0084: { // READMEM
-            const uint32_t a = loadBe32(payload);
-            const uint16_t count = loadBe16(payload + 6);
+            const uint32_t a = wire::loadBe32(payload);
+            const uint16_t count = wire::loadBe16(payload + 6);
             largestChunk_ = std::max<size_t>(largestChunk_, count);
-            storeBe32(&out[8], a);
+            wire::storeBe32(&out[8], a);
             std::memcpy(&out[12], &memory_[a], count);
             size = 12 + count;
             break;
         }
         case 0x0086: { // WRITEMEM
-            const uint32_t a = loadBe32(payload);
+            const uint32_t a = wire::loadBe32(payload);
             largestChunk_ = std::max<size_t>(largestChunk_, length - 4u);
             std::memcpy(&memory_[a], payload + 4, length - 4u);
             std::memset(&out[8], 0, 4);
@@ -172,10 +172,10 @@ void FakeGvcpDevice::run() {
             status = 0x8001;
             break;
         }
-        storeBe16(&out[0], status);
-        storeBe16(&out[2], static_cast<uint16_t>(command + 1));
-        storeBe16(&out[4], static_cast<uint16_t>(size - 8));
-        storeBe16(&out[6], id);
+        wire::storeBe16(&out[0], status);
+        wire::storeBe16(&out[2], static_cast<uint16_t>(command + 1));
+        wire::storeBe16(&out[4], static_cast<uint16_t>(size - 8));
+        wire::storeBe16(&out[6], id);
         reply(size);
     }
 }

@@ -1,0 +1,39 @@
+// RegisterPort: a GenApi port over a producer handle, for the node map of a device or of the producer.
+#pragma once
+
+#include "client/producer.h"
+
+#include <GenApi/GenApi.h>
+#include <GenApi/iport.h>
+
+namespace client {
+
+// Passes bytes unchanged between a node map and the register space behind a handle. A failed call raises
+// GenICam::AccessException with the port's failure text and source name, as its owner words them. Keeps
+// no state besides the handle, so several threads may use it at once (the node map serialises its own
+// calls); the texts are borrowed and must outlive the port.
+class RegisterPort : public GenApi::IPort {
+public:
+    struct Texts {
+        const char* readFailure;
+        const char* writeFailure;
+        const char* sourceName; // the source-file name the exceptions carry
+    };
+
+    RegisterPort(Producer& producer, GcHandle handle, const Texts& texts);
+    RegisterPort(const RegisterPort&) = delete;
+    RegisterPort& operator=(const RegisterPort&) = delete;
+    ~RegisterPort() override = default;
+
+    void Read(void* Buffer, int64_t Address, int64_t Length) override;
+    void Write(const void* Buffer, int64_t Address, int64_t Length) override;
+    // Read-write always: a refusal shows as the exception of the access itself.
+    GenApi::EAccessMode GetAccessMode() const override;
+
+private:
+    Producer& producer_;
+    const GcHandle handle_;
+    const Texts texts_;
+};
+
+} // namespace client

@@ -1,0 +1,235 @@
+// readDescription over a scripted producer: every URL form, the size bounds and the folder confinement.
+#include "client/description_reader.h"
+#include "support/scripted_producer.h"
+#include "support/zip_maker.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <unistd.h>
+
+namespace client {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::makeZip;
+using testing::ScriptedProducer;
+
+constexpr const char* kXml = "<RegisterDescription ModelName=\"Cam\"/>";
+constexpr std::uint64_t kXmlAddress = 0x10000;
+
+std::string hex(std::size_t value) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%zx", value);
+    return text;
+}
+
+std::vector<std::uint8_t> textBlock(const std::string& text, std::size_t size) {
+    std::vector<std::uint8_t> block(std::max(size, text.size()), 0);
+    std::memcpy(block.data(), text.data(), text.size());
+    return block;
+}
+
+std::string zipped(const std::string& text) {
+    const auto zip = makeZip({{"cam.xml", text}});
+    return std::string(zip.begin(), zip.end());
+}
+
+// A GenICam root with both description folders, and a producer whose device answers from it.
+class DescriptionReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("client-xml-" + std::to_string(::getpid()));
+        fs::create_directories(root_ / "xml" / "Cameras" / "Dalo");
+        fs::create_directories(root_ / "xml" / "TransportLayers" / "Dalo");
+        ::setenv("GENICAM_ROOT", root_.c_str(), 1);
+    }
+    void TearDown() override {
+        ::unsetenv("GENICAM_ROOT");
+        fs::remove_all(root_);
+    }
+
+    void writeFile(const fs::path& relative, const std::string& bytes) {
+        fs::create_directories((root_ / relative).parent_path());
+        std::ofstream(root_ / relative, std::ios::binary) << bytes;
+    }
+    DescriptionText readDevice() {
+        return readDescription(producer_, ScriptedProducer::kDevice, DescriptionOwner::Device);
+    }
+    std::optional<DescriptionFailure> deviceFailure() {
+        const DescriptionText read = readDevice();
+        if (read.ok())
+            return std::nullopt;
+        return read.error->failure;
+    }
+
+    fs::path root_;
+    ScriptedProducer producer_;
+};
+
+TEST_F(DescriptionReaderTest, ReadsLocalTextFromRegisterSpace) {
+    producer_.device.url = "local:cam.xml;10000;" + hex(std::strlen(kXml)) + "?SchemaVersion=1.1.0";
+    producer_.device.setBytes(kXmlAddress, textBlock(kXml, 0x100));
+    const DescriptionText read = readDevice();
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read.text, kXml);
+}
+
+TEST_F(DescriptionReaderTest, RoundsTheLocalLengthUpToWholeRegisters) {
+    producer_.device.url = "local:cam.xml;10000;1001";
+    producer_.device.setBytes(kXmlAddress, textBlock(kXml, 0x1004));
+    EXPECT_EQ(readDevice().text, kXml);
+    ASSERT_FALSE(producer_.readSizes().empty());
+    EXPECT_EQ(producer_.readSizes().back(), 0x1004u);
+}
+
+TEST_F(DescriptionReaderTest, UnpacksAZippedLocalDescriptionTakingOnlyTheFirstEntry) {
+    auto zip = makeZip({{"cam.xml", kXml}, {"other.xml", "<Other/>"}});
+    producer_.device.url = "LOCAL:CAM.ZIP;10000;" + hex(zip.size());
+    zip.resize((zip.size() + 3) / 4 * 4, 0);
+    producer_.device.setBytes(kXmlAddress, zip);
+    EXPECT_EQ(readDevice().text, kXml);
+}
+
+TEST_F(DescriptionReaderTest, ReadsTheProducerDescriptionFromItsOwnFolder) {
+    writeFile("xml/TransportLayers/Dalo/tl.xml", "<Producer/>");
+    writeFile("xml/Cameras/Dalo/tl.xml", "<WrongFolder/>");
+    producer_.producer.url = "file:tl.xml";
+    EXPECT_EQ(readDescription(producer_, ScriptedProducer::kProducer, DescriptionOwner::Producer).text,
+              "<Producer/>");
+}
+
+TEST_F(DescriptionReaderTest, TakesALocalDescriptionOfTheLargestSize) {
+    producer_.device.url = "local:cam.xml;10000;" + hex(kMaxDescriptionBytes);
+    producer_.device.setBytes(kXmlAddress, textBlock(kXml, kMaxDescriptionBytes));
+    EXPECT_EQ(readDevice().text, kXml);
+}
+
+TEST_F(DescriptionReaderTest, RefusesALocalLengthAboveTheBoundWithoutReading) {
+    // One byte more rounds up to a whole register above the bound.
+    producer_.device.url = "local:cam.xml;10000;" + hex(kMaxDescriptionBytes + 1);
+    EXPECT_EQ(deviceFailure(), DescriptionFailure::OutOfMemory);
+    EXPECT_TRUE(producer_.readSizes().empty());
+}
+
+TEST_F(DescriptionReaderTest, RefusesALocalLengthThatWouldWrapWhenRounded) {
+    producer_.device.url = "local:cam.xml;10000;ffffffffffffffff";
+    EXPECT_EQ(deviceFailure(), DescriptionFailure::OutOfMemory);
+    EXPECT_TRUE(producer_.readSizes().empty());
+}
+
+TEST_F(DescriptionReaderTest, KeepsTheUnknownScheme) {
+    producer_.device.url = "HTTP://example.invalid/cam.xml";
+    const DescriptionText read = readDevice();
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error->failure, DescriptionFailure::UnknownScheme);
+    EXPECT_EQ(read.error->scheme, "http");
+}
+
+struct CallCase {
+    const char* call;
+    DescriptionOwner owner;
+    DescriptionFailure failure;
+};
+
+class DescriptionCallTest : public DescriptionReaderTest, public ::testing::WithParamInterface<CallCase> {};
+
+TEST_P(DescriptionCallTest, CarriesTheStepAndTheCode) {
+    const CallCase& c = GetParam();
+    producer_.device.url = producer_.producer.url = "local:c;10000;10";
+    producer_.device.setBytes(kXmlAddress, textBlock(kXml, 0x100));
+    producer_.producer.setBytes(kXmlAddress, textBlock(kXml, 0x100));
+    producer_.failures[c.call] = -8;
+    const DescriptionText read = readDescription(
+        producer_,
+        c.owner == DescriptionOwner::Device ? ScriptedProducer::kDevice : ScriptedProducer::kProducer,
+        c.owner);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error->failure, c.failure);
+    EXPECT_EQ(read.error->code, -8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, DescriptionCallTest,
+    ::testing::Values(CallCase{"DevGetInfo", DescriptionOwner::Device, DescriptionFailure::VendorQuery},
+                      CallCase{"GCInfo", DescriptionOwner::Producer, DescriptionFailure::VendorQuery},
+                      CallCase{"GCGetURL", DescriptionOwner::Device, DescriptionFailure::UrlQuery},
+                      CallCase{"GCReadData", DescriptionOwner::Producer, DescriptionFailure::RegisterRead}));
+
+// A device URL and the one file below the root it may name; the outcome is a text or a failure.
+struct FileCase {
+    const char* name;
+    const char* file;                     // relative to the root; null: no file is written
+    std::function<std::string()> content; // the file's bytes
+    const char* url;
+    const char* text; // the description read, or null when it fails
+    DescriptionFailure failure;
+};
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.url;
+}
+
+class DescriptionFileTest : public DescriptionReaderTest, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(DescriptionFileTest, ReadsOrNamesTheFailure) {
+    const FileCase& c = GetParam();
+    if (c.file != nullptr)
+        writeFile(c.file, c.content());
+    producer_.device.url = c.url;
+    if (c.text != nullptr)
+        EXPECT_EQ(readDevice().text, c.text);
+    else
+        EXPECT_EQ(deviceFailure(), c.failure);
+}
+
+std::string nothing() {
+    return {};
+}
+
+constexpr auto kNone = DescriptionFailure::VendorQuery; // unused where the case succeeds
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DescriptionFileTest,
+    ::testing::Values(FileCase{"FileNameLowerCased", "xml/Cameras/Dalo/cam_v2.xml",
+                               [] { return std::string(kXml); }, "FILE:Cam_V2.XML", kXml, kNone},
+                      FileCase{"ZippedFile", "xml/Cameras/Dalo/cam.zip", [] { return zipped(kXml); },
+                               "file:cam.zip", kXml, kNone},
+                      FileCase{"TextCutAtItsFirstZeroByte", "xml/Cameras/Dalo/cam.xml",
+                               [] { return std::string("<A/>\0<B/>", 9); }, "file:cam.xml", "<A/>", kNone},
+                      FileCase{"ZippedTextCutAtItsFirstZeroByte", "xml/Cameras/Dalo/cam.zip",
+                               [] { return zipped(std::string("<A/>\0<B/>", 9)); }, "file:cam.zip", "<A/>",
+                               kNone},
+                      FileCase{"MissingFile", nullptr, nothing, "file:missing.xml", nullptr,
+                               DescriptionFailure::FileNotFound},
+                      FileCase{"EmptyFile", "xml/Cameras/Dalo/empty.xml", nothing, "file:empty.xml", nullptr,
+                               DescriptionFailure::FileUnreadable},
+                      FileCase{"NameLeavingTheFolder", "xml/secret.xml", [] { return std::string(kXml); },
+                               "file:../../secret.xml", nullptr, DescriptionFailure::FileNotFound},
+                      FileCase{"NoArchive", "xml/Cameras/Dalo/cam.zip",
+                               [] { return std::string("PK this is no archive"); }, "file:cam.zip", nullptr,
+                               DescriptionFailure::BadArchive},
+                      FileCase{"TruncatedArchive", "xml/Cameras/Dalo/cam.zip",
+                               [] {
+                                   const std::string whole = zipped(std::string(4096, 'x'));
+                                   return whole.substr(0, whole.size() / 2);
+                               },
+                               "file:cam.zip", nullptr, DescriptionFailure::BadArchive},
+                      FileCase{"HugeZippedEntry", "xml/Cameras/Dalo/cam.zip",
+                               [] { return zipped(std::string(kMaxDescriptionBytes + 1, ' ')); },
+                               "file:cam.zip", nullptr, DescriptionFailure::OutOfMemory}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST_F(DescriptionReaderTest, SaysWhenTheRootIsNotSet) {
+    ::unsetenv("GENICAM_ROOT");
+    producer_.device.url = "file:cam.xml";
+    EXPECT_EQ(deviceFailure(), DescriptionFailure::RootNotSet);
+}
+
+} // namespace
+} // namespace client
