@@ -132,8 +132,7 @@ class ThreadFailureTest : public AcquisitionTest, public ::testing::WithParamInt
 
 TEST_P(ThreadFailureTest, PostsTheTextAfterStoppingAndLeavesTheWindowUsable) {
     const ThreadFailureCase& c = GetParam();
-    makeStream().setBufferBudgetMb(1);
-    ASSERT_TRUE(stream->SetupStream());
+    ASSERT_TRUE(makeStream().SetupStream());
     producer.failCall(c.call, c.code, c.skip < 0 ? static_cast<int>(stream->frameBufferCount()) : c.skip);
     ASSERT_TRUE(stream->StartPlaying());
     if (c.needsFrame) {

@@ -186,7 +186,7 @@ TEST_F(StreamTest, StreamCreationIsTriedOnceMoreAfterAnotherFailure) {
     EXPECT_TRUE(s.SetupStream()) << ::testing::PrintToString(boxTexts());
     EXPECT_EQ(producer.callCount("DevCreateDataStream"), 2);
     EXPECT_TRUE(s.hasDataStream());
-    EXPECT_EQ(s.frameBufferCount(), 50u * 1048576 / (64 * 48));
+    EXPECT_EQ(s.frameBufferCount(), 1048576u / (64 * 48));
     EXPECT_TRUE(boxes.boxes.empty()) << ::testing::PrintToString(boxTexts());
 }
 

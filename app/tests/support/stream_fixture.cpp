@@ -86,6 +86,8 @@ CameraStream& StreamTest::makeStream() {
     const bool loaded = maps->LoadNodeMaps([&failure](const std::string& text) { failure = text; });
     EXPECT_TRUE(loaded) << failure;
     stream = std::make_unique<CameraStream>(producer, boxes, nullptr, producerHandle, device, 0, *maps, host);
+    // A small budget keeps the scripted producer's buffer tables short; tests of the budget set their own.
+    stream->setBufferBudgetMb(1);
     return *stream;
 }
 
