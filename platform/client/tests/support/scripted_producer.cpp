@@ -141,4 +141,42 @@ GcError ScriptedProducer::GCWriteData(GcHandle handle, std::uint64_t address, co
     return kGcSuccess;
 }
 
+// No streams or events here.
+GcError ScriptedProducer::DevCreateDataStream(GcHandle, std::uint32_t, GcHandle&) {
+    return kError;
+}
+GcError ScriptedProducer::DSAnnounceBuffer(GcHandle, void*, std::uint32_t, void*, GcHandle&) {
+    return kError;
+}
+GcError ScriptedProducer::DSQueueBuffer(GcHandle, GcHandle) {
+    return kError;
+}
+GcError ScriptedProducer::DSRevokeBuffer(GcHandle, GcHandle, void*&, void*&) {
+    return kError;
+}
+GcError ScriptedProducer::DSStartAcquisition(GcHandle, std::uint32_t, std::uint64_t) {
+    return kError;
+}
+GcError ScriptedProducer::DSStopAcquisition(GcHandle, std::uint32_t) {
+    return kError;
+}
+GcError ScriptedProducer::DSGetBufferInfo(GcHandle, GcHandle, std::int32_t, void*, std::uint32_t&) {
+    return kError;
+}
+GcError ScriptedProducer::DSGetStreamInfo(GcHandle, std::int32_t, void*, std::uint32_t&) {
+    return kError;
+}
+GcError ScriptedProducer::DSClose(GcHandle) {
+    return kError;
+}
+GcError ScriptedProducer::GCRegisterEvent(GcHandle, std::int32_t, int, GcHandle&) {
+    return kError;
+}
+GcError ScriptedProducer::GCGetEventData(GcHandle, void*, std::uint32_t&) {
+    return kError;
+}
+GcError ScriptedProducer::GCUnregisterEvent(GcHandle, std::int32_t) {
+    return kError;
+}
+
 } // namespace client::testing

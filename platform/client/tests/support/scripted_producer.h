@@ -58,6 +58,20 @@ public:
     GcError GCReadData(GcHandle handle, std::uint64_t address, void* buffer, std::uint32_t& size) override;
     GcError GCWriteData(GcHandle handle, std::uint64_t address, const void* buffer,
                         std::uint32_t& size) override;
+    GcError DevCreateDataStream(GcHandle device, std::uint32_t streamIndex, GcHandle& stream) override;
+    GcError DSAnnounceBuffer(GcHandle stream, void* memory, std::uint32_t size, void* privateData,
+                             GcHandle& buffer) override;
+    GcError DSQueueBuffer(GcHandle stream, GcHandle buffer) override;
+    GcError DSRevokeBuffer(GcHandle stream, GcHandle buffer, void*& memory, void*& privateData) override;
+    GcError DSStartAcquisition(GcHandle stream, std::uint32_t flags, std::uint64_t count) override;
+    GcError DSStopAcquisition(GcHandle stream, std::uint32_t flags) override;
+    GcError DSGetBufferInfo(GcHandle stream, GcHandle buffer, std::int32_t id, void* value,
+                            std::uint32_t& size) override;
+    GcError DSGetStreamInfo(GcHandle stream, std::int32_t id, void* value, std::uint32_t& size) override;
+    GcError DSClose(GcHandle stream) override;
+    GcError GCRegisterEvent(GcHandle stream, std::int32_t kind, int eventFd, GcHandle& event) override;
+    GcError GCGetEventData(GcHandle event, void* buffer, std::uint32_t& size) override;
+    GcError GCUnregisterEvent(GcHandle event, std::int32_t kind) override;
 
 private:
     // The scripted failure of a call, or success. Called with mutex_ held.
