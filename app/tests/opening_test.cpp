@@ -83,7 +83,8 @@ TEST_F(OpeningTest, TitleNamesVendorModelMacAndStreamOrElseIsUnnamed) {
     producer.TLCloseInterface(interfaceHandle);
     {
         const CVideoWindow camera(producer, boxes, *dlg, FakeProducer::kProducerHandle, device, 3);
-        EXPECT_EQ(camera.BuildWindowTitle(3), QStringLiteral("Camsim::Test Camera::MAC0011223344AA [Video stream 3]"));
+        EXPECT_EQ(camera.BuildWindowTitle(3),
+                  QStringLiteral("Camsim::Test Camera::MAC0011223344AA [Video stream 3]"));
         producer.failCall("DevGetInfo", -8);
         EXPECT_EQ(camera.BuildWindowTitle(0), QStringLiteral("Unnamed Device"));
     }
