@@ -1,10 +1,13 @@
 // Throughput of the producer: streams from a camsim process on loopback (8 KiB packets by default) and
 // reports payload Gbit/s, CPU seconds of this process (receiver thread included) per GB received, and
-// frames lost; plus the reassembly hot path without sockets, with and without the copy that direct
-// placement saves.
+// frames lost; the receive paths (socket, packet-socket ring) at camera rates; discovery of many
+// simulated cameras; plus the reassembly hot path without sockets, with and without the copy that
+// direct placement saves. bench/receive_paths.sh runs the path and discovery rows in a network namespace
+// of their own with segmentation offload off on its loopback, as on a real adapter.
 #include "corvan.h"
 #include "stream/frame_assembler.h"
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -37,6 +40,23 @@ double processCpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// utime + stime of a /proc/.../stat file, in seconds (0 when unreadable).
+double statCpuSeconds(const std::string& statPath) {
+    FILE* f = std::fopen(statPath.c_str(), "r");
+    if (!f)
+        return 0;
+    char line[1024] = {};
+    (void)!std::fgets(line, sizeof line, f);
+    std::fclose(f);
+    // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
+    const char* p = std::strrchr(line, ')');
+    unsigned long utime = 0;
+    unsigned long stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2)
+        return 0;
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 // CPU seconds of this process's receiver threads (named corvan-rx), from /proc.
 double receiverCpuSeconds() {
     double total = 0;
@@ -50,21 +70,8 @@ double receiverCpuSeconds() {
                 (void)!std::fgets(comm, sizeof comm, f);
                 std::fclose(f);
             }
-            if (std::strncmp(comm, "corvan-rx", 9) != 0)
-                continue;
-            if (FILE* f = std::fopen((dir + "/stat").c_str(), "r")) {
-                char line[1024] = {};
-                (void)!std::fgets(line, sizeof line, f);
-                std::fclose(f);
-                // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
-                const char* p = std::strrchr(line, ')');
-                unsigned long utime = 0;
-                unsigned long stime = 0;
-                if (p && std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime,
-                                     &stime) == 2) {
-                    total += static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-                }
-            }
+            if (std::strncmp(comm, "corvan-rx", 9) == 0)
+                total += statCpuSeconds(dir + "/stat");
         }
         ::closedir(d);
     }
@@ -74,11 +81,40 @@ double receiverCpuSeconds() {
 // The simulated camera as its own process, so this process's CPU time is the receiver's.
 class CamsimProcess {
 public:
-    CamsimProcess(const std::string& address, const std::string& mac, unsigned lossPermille) {
-        std::vector<std::string> args{
-            CAMSIM_PATH, "--address", address,    "--mac",         mac,
-            "--width",   "2048",      "--height", "2048",          "--pixel-format",
-            "Mono8",     "--fps",     "400",      "--packet-loss", std::to_string(lossPermille)};
+    CamsimProcess(const std::string& address, const std::string& mac, unsigned lossPermille,
+                  unsigned fps = 400) {
+        std::vector<std::string> args{CAMSIM_PATH,
+                                      "--address",
+                                      address,
+                                      "--mac",
+                                      mac,
+                                      "--width",
+                                      "2048",
+                                      "--height",
+                                      "2048",
+                                      "--pixel-format",
+                                      "Mono8",
+                                      "--fps",
+                                      std::to_string(fps),
+                                      "--packet-loss",
+                                      std::to_string(lossPermille)};
+        spawn(args);
+    }
+    // `count` cameras from `firstAddress` on, each on the next address.
+    CamsimProcess(const std::string& firstAddress, unsigned count) {
+        spawn({CAMSIM_PATH, "--address", firstAddress, "--count", std::to_string(count), "--fps", "1"});
+    }
+    ~CamsimProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool running() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+
+private:
+    void spawn(std::vector<std::string> args) {
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -90,15 +126,7 @@ public:
             pid_ = -1;
         ::posix_spawn_file_actions_destroy(&quiet);
     }
-    ~CamsimProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool running() const { return pid_ > 0; }
 
-private:
     pid_t pid_{-1};
 };
 
@@ -166,12 +194,15 @@ uint64_t lostFrames(const Camera& c) {
 }
 
 // Arguments: packet size, injected loss in permille, number of cameras (one stream and receiver each),
-// direct placement on or off.
+// direct placement on or off, receive path (StreamReceivePath: 1 socket, 2 ring), frames per second of
+// each 2048 x 2048 Mono8 camera (50: 1.7 Gbit/s, 100: 3.4 Gbit/s, 300: 10 Gbit/s).
 void streamFromCamsim(benchmark::State& state) {
     const auto packetSize = u32(static_cast<uint64_t>(state.range(0)));
     const auto loss = static_cast<unsigned>(state.range(1));
     const auto cameras = static_cast<size_t>(state.range(2));
     const bool directPlacement = state.range(3) != 0;
+    const auto path = u32(static_cast<uint64_t>(state.range(4)));
+    const auto fps = static_cast<unsigned>(state.range(5));
     std::vector<Camera> cams(cameras);
     std::string discovery;
     for (size_t i = 0; i < cameras; ++i) {
@@ -180,7 +211,7 @@ void streamFromCamsim(benchmark::State& state) {
         char mac[13];
         std::snprintf(mac, sizeof mac, "02BE%08X", 0x7F02FE00u | n);
         cams[i].mac = mac;
-        cams[i].process = std::make_unique<CamsimProcess>(address, mac, loss);
+        cams[i].process = std::make_unique<CamsimProcess>(address, mac, loss, fps);
         discovery += (i ? "," : "") + address;
     }
     ::setenv("CORVAN_INTERFACES", "lo", 1);
@@ -191,10 +222,16 @@ void streamFromCamsim(benchmark::State& state) {
     uint32_t size = sizeof ifName;
     (void)TLGetInterfaceName(tl, 0, ifName, &size);
     writeRegister(tl, 0x0028, directPlacement ? 1 : 0); // StreamDirectPlacement
+    writeRegister(tl, 0x002C, path);                    // StreamReceivePath
     for (Camera& c : cams) {
         if (!c.process->running() || !openCamera(tl, ifName, c, packetSize)) {
             (void)TLClose(tl);
             state.SkipWithError("camsim not reachable on lo");
+            return;
+        }
+        if (streamInfo(c.ds, CORVAN_STREAM_INFO_RECEIVE_PATH) != path) {
+            (void)TLClose(tl);
+            state.SkipWithError("the receive path asked for did not start (the ring needs CAP_NET_RAW)");
             return;
         }
     }
@@ -234,8 +271,15 @@ void streamFromCamsim(benchmark::State& state) {
     for (const Camera& c : cams)
         lostBefore += lostFrames(c);
     measuring = true;
+    const auto senderCpu = [&] {
+        double total = 0;
+        for (const Camera& c : cams)
+            total += statCpuSeconds("/proc/" + std::to_string(c.process->pid()) + "/stat");
+        return total;
+    };
     const double cpuStart = processCpuSeconds();
     const double rxStart = receiverCpuSeconds();
+    const double senderStart = senderCpu();
     const auto wallStart = steady_clock::now();
     for (auto _ : state) {
         if (!takeSome()) {
@@ -246,6 +290,7 @@ void streamFromCamsim(benchmark::State& state) {
     const double wall = duration<double>(steady_clock::now() - wallStart).count();
     const double cpu = processCpuSeconds() - cpuStart;
     const double rx = receiverCpuSeconds() - rxStart;
+    const double sender = senderCpu() - senderStart;
     const double bytes = static_cast<double>(frames) * kFrameBytes;
     uint64_t lost = 0;
     uint64_t resends = 0;
@@ -265,6 +310,9 @@ void streamFromCamsim(benchmark::State& state) {
     state.counters["Gbit_per_s"] = bytes * 8 / wall / 1e9;
     state.counters["cpu_s_per_GB"] = bytes > 0 ? cpu / (bytes / 1e9) : 0;
     state.counters["rx_cpu_s_per_GB"] = bytes > 0 ? rx / (bytes / 1e9) : 0;
+    // On loopback the kernel's receive work (for the ring: its copy into the ring) runs in the sender's
+    // softirq and is charged to camsim: shown so that no path hides its cost there.
+    state.counters["camsim_cpu_s_per_GB"] = bytes > 0 ? sender / (bytes / 1e9) : 0;
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["lost_frames"] = static_cast<double>(lost - lostBefore);
     state.counters["incomplete"] = static_cast<double>(incomplete);
@@ -279,16 +327,106 @@ void streamFromCamsim(benchmark::State& state) {
         ::close(c.efd);
 }
 BENCHMARK(streamFromCamsim)
-    ->ArgNames({"packet", "loss_permille", "cameras", "direct"})
-    ->Args({8192, 0, 1, 1})
-    ->Args({8192, 0, 1, 0})
-    ->Args({8192, 10, 1, 1})
-    ->Args({1500, 0, 1, 1})
-    ->Args({8192, 0, 3, 1})
-    ->Args({8192, 0, 3, 0})
+    ->ArgNames({"packet", "loss_permille", "cameras", "direct", "path", "fps"})
+    ->Args({8192, 0, 1, 1, 1, 400})
+    ->Args({8192, 0, 1, 0, 1, 400})
+    ->Args({8192, 10, 1, 1, 1, 400})
+    ->Args({1500, 0, 1, 1, 1, 400})
+    ->Args({8192, 0, 3, 1, 1, 400})
+    ->Args({8192, 0, 3, 0, 1, 400})
+    ->Args({8192, 10, 1, 1, 2, 400})
+    ->Args({8192, 0, 3, 1, 2, 400})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();
+
+// The receive paths at camera rates: 1500 and 8192-byte packets at 1.7, 3.4 and 10 Gbit/s.
+BENCHMARK(streamFromCamsim)
+    ->Name("receivePaths")
+    ->ArgNames({"packet", "loss_permille", "cameras", "direct", "path", "fps"})
+    ->ArgsProduct({{1500, 8192}, {0}, {1}, {1}, {1, 2}, {50, 100, 300}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+
+// Discovery of 256 simulated cameras behind one adapter (one camsim process), each iteration a fresh
+// producer: the time of TLOpenInterface plus TLGetNumDevices, the cameras found and the replies the
+// kernel dropped.
+void discoverManyCameras(benchmark::State& state) {
+    const auto cameras = static_cast<unsigned>(state.range(0));
+    const unsigned base = static_cast<unsigned>(::getpid() % 200) + 10;
+    const std::string first = "127.3." + std::to_string(base) + ".1";
+    const CamsimProcess sim(first, cameras);
+    ::setenv("CORVAN_INTERFACES", "lo", 1);
+    ::unsetenv("CORVAN_DISCOVERY_ADDRESSES");
+    const uint32_t firstAddress = 0x7F030001u | (base << 8);
+    // Counts our cameras in one discovery of a fresh producer, and the replies the kernel dropped.
+    const auto discover = [&](uint64_t& drops) {
+        TL_HANDLE tl = 0;
+        (void)TLOpen(&tl);
+        char ifName[128];
+        uint32_t size = sizeof ifName;
+        (void)TLGetInterfaceName(tl, 0, ifName, &size);
+        IF_HANDLE iface = 0;
+        uint32_t found = 0;
+        if (TLOpenInterface(tl, ifName, &iface) == GC_ERR_SUCCESS) {
+            uint32_t devices = 0;
+            (void)TLGetNumDevices(iface, &devices);
+            for (uint32_t i = 0; i < devices; ++i) {
+                DEV_HANDLE d = 0;
+                char name[256];
+                uint32_t n = sizeof name;
+                if (TLGetDeviceName(iface, i, name, &n) != GC_ERR_SUCCESS ||
+                    TLOpenDevice(iface, name, 0, &d) != GC_ERR_SUCCESS)
+                    continue;
+                char ip[64] = {};
+                uint32_t ipSize = sizeof ip;
+                in_addr a{};
+                if (DevGetInfo(d, CORVAN_DEV_INFO_IP_ADDRESS, nullptr, ip, &ipSize) == GC_ERR_SUCCESS &&
+                    ::inet_pton(AF_INET, ip, &a) == 1 && ntohl(a.s_addr) - firstAddress < cameras)
+                    ++found;
+                (void)DevClose(d);
+            }
+            uint32_t dropSize = sizeof drops;
+            (void)IFGetInfo(iface, CORVAN_IF_INFO_DISCOVERY_DROPS, nullptr, &drops, &dropSize);
+        }
+        (void)TLClose(tl);
+        return found;
+    };
+    // camsim starts its cameras one by one: wait until a discovery sees them all.
+    uint64_t drops = 0;
+    const auto ready = steady_clock::now() + seconds(20);
+    while (discover(drops) < cameras && steady_clock::now() < ready) {
+    }
+    double found = 0;
+    double dropped = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        TL_HANDLE tl = 0;
+        (void)TLOpen(&tl);
+        char ifName[128];
+        uint32_t size = sizeof ifName;
+        (void)TLGetInterfaceName(tl, 0, ifName, &size);
+        const auto start = steady_clock::now();
+        IF_HANDLE iface = 0;
+        uint32_t devices = 0;
+        if (TLOpenInterface(tl, ifName, &iface) == GC_ERR_SUCCESS)
+            (void)TLGetNumDevices(iface, &devices);
+        seconds += duration<double>(steady_clock::now() - start).count();
+        uint64_t d = 0;
+        uint32_t dropSize = sizeof d;
+        (void)IFGetInfo(iface, CORVAN_IF_INFO_DISCOVERY_DROPS, nullptr, &d, &dropSize);
+        (void)TLClose(tl);
+        found += devices;
+        dropped += static_cast<double>(d);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["seconds"] = seconds / n;
+    state.counters["devices_found"] = found / n; // every camera on lo, ours among them
+    state.counters["ours_found"] = discover(drops);
+    state.counters["kernel_drops"] = dropped / n;
+}
+BENCHMARK(discoverManyCameras)->Arg(256)->ArgNames({"cameras"})->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // ---- Reassembly without sockets ----------------------------------------------------------------
 

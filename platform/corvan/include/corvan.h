@@ -104,6 +104,13 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
 #define CORVAN_GC_INFO_MODEL 1   /* string: the producer's name, "Corvan" */
 #define CORVAN_GC_INFO_VERSION 2 /* string: the producer's version, "major.minor.patch" */
 
+/* ---- IFGetInfo ids ------------------------------------------------------------------------------ */
+
+#define CORVAN_IF_INFO_DISCOVERY_DROPS                                                                       \
+    0 /* uint64: replies the kernel dropped during the discovery behind                                      \
+         the device list (its socket's buffer was full): devices may be                                      \
+         missing from the list; 0 when every reply was read */
+
 /* ---- DevGetInfo ids ----------------------------------------------------------------------------- */
 
 #define CORVAN_DEV_INFO_VERSION 0     /* string: device version (bootstrap 0x0088) */
@@ -158,12 +165,15 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
  *   1404  ResendRequests        PACKETRESEND_CMD requests sent
  *   1405  PacketsRecovered      packets that arrived after a resend request
  *   1406  BandwidthMbps         payload bandwidth over the last second, Mbit/s
- *   1407  FrameRate             frames per second over the last second
+ *   1407  FrameRate             frames per second over the last second (from the second frame on)
  *   1408  PacketsDropped        packets dropped before reassembly: foreign sender, malformed,
- *                               duplicate, of a block already finished or of an unknown block
+ *                               duplicate, of a block already finished or of an unknown block (on the
+ *                               ring path the kernel filter drops other senders' datagrams uncounted)
  *   1409  FramesSkipped         block ids never seen (whole frames lost on the wire)
  *   1410  -                     data packets the kernel wrote straight into their place in the buffer
  *                               (the rest were copied there from a staging area)
+ *   1411  -                     the receive path of the running or last acquisition: 0 none yet,
+ *                               1 socket, 2 packet-socket ring
  */
 #define CORVAN_STREAM_INFO_FRAMES_DELIVERED 0
 #define CORVAN_STREAM_INFO_BUFFERS_ANNOUNCED 1
@@ -183,6 +193,7 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
 #define CORVAN_STREAM_INFO_PACKETS_DROPPED 1408
 #define CORVAN_STREAM_INFO_FRAMES_SKIPPED 1409
 #define CORVAN_STREAM_INFO_PACKETS_PLACED_DIRECTLY 1410
+#define CORVAN_STREAM_INFO_RECEIVE_PATH 1411
 
 /* ---- Misc constants ----------------------------------------------------------------------------- */
 
@@ -208,6 +219,10 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
  *                kernel caps it at net.core.rmem_max)
  *   0x0028  RW  StreamDirectPlacement: 1 receive payloads straight into their place in the buffer
  *                where it can be predicted, 0 always through a staging copy (default 1)
+ *   0x002C  RW  StreamReceivePath: 0 Auto (the ring where permitted, else the socket), 1 Socket (UDP
+ *                socket, recvmmsg), 2 Ring (packet-socket ring; DSStartAcquisition fails with
+ *                GC_ERR_ACCESS_DENIED without CAP_NET_RAW) (default 0)
+ *   0x0030  RO  StreamRingPermitted: 1 when this process may open the packet-socket ring
  *   0x1000  RO  the producer's GenICam description text (length in the "local:" URL)
  * Stream settings take effect at the next DSStartAcquisition.
  */
@@ -261,6 +276,12 @@ CORVAN_API GC_ERROR TLCloseInterface(IF_HANDLE hIface);
  * than one second, so that an open followed at once by a count costs one discovery). Errors:
  * GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_PARAMETER (piNumDevices NULL), GC_ERR_ERROR. */
 CORVAN_API GC_ERROR TLGetNumDevices(IF_HANDLE hIface, uint32_t* piNumDevices);
+
+/* Interface information by CORVAN_IF_INFO_* id, about the discovery behind the last TLOpenInterface or
+ * TLGetNumDevices. Size-query convention. Thread-safe. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID,
+ * GC_ERR_INVALID_PARAMETER, GC_ERR_INVALID_BUFFER_SIZE. */
+CORVAN_API GC_ERROR IFGetInfo(IF_HANDLE hIface, int32_t iInfoCmd, int32_t* piType, void* pBuffer,
+                              uint32_t* piSize);
 
 /* Name of device iIndex of the last discovery: "<vendor>::<model>::MAC<12 upper-case hex digits>".
  * Size-query convention. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID, GC_ERR_INVALID_PARAMETER,
@@ -345,7 +366,9 @@ CORVAN_API GC_ERROR DSRevokeBuffer(DS_HANDLE hStream, BUFFER_HANDLE hBuffer, voi
 /* Starts acquisition: frames fill queued buffers until iNumToAcquire frames were delivered
  * (CORVAN_ACQUIRE_UNLIMITED: no limit). iFlags must be 0. Does not send AcquisitionStart to the
  * device (the caller does, through the device's description). Errors: GC_ERR_INVALID_HANDLE,
- * GC_ERR_INVALID_PARAMETER (iFlags, iNumToAcquire 0), GC_ERR_ACCESS_DENIED (running already). */
+ * GC_ERR_INVALID_PARAMETER (iFlags, iNumToAcquire 0), GC_ERR_ACCESS_DENIED (running already, or
+ * StreamReceivePath is Ring and the process lacks CAP_NET_RAW), GC_ERR_ERROR (the ring cannot be set
+ * up). */
 CORVAN_API GC_ERROR DSStartAcquisition(DS_HANDLE hStream, uint32_t iFlags, uint64_t iNumToAcquire);
 
 /* Stops acquisition and empties both queues: every buffer, queued, being filled or filled and not yet

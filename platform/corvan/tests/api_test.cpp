@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
                                }},
                     HandleCall{"TLCloseInterface", [](uint32_t h) { return TLCloseInterface(h); }},
                     HandleCall{"TLGetNumDevices", [](uint32_t h) { return TLGetNumDevices(h, &u32); }},
+                    HandleCall{"IFGetInfo",
+                               [](uint32_t h) {
+                                   uint32_t s = 8;
+                                   return IFGetInfo(h, CORVAN_IF_INFO_DISCOVERY_DROPS, nullptr, &u64, &s);
+                               }},
                     HandleCall{"TLGetDeviceName",
                                [](uint32_t h) {
                                    uint32_t s = 256;

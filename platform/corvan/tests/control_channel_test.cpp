@@ -62,6 +62,19 @@ TEST_F(ControlChannelTest, PendingAckExtendsTheWaitBeyondTheTimeout) {
     EXPECT_EQ(count(0x0080), 1u) << "a pending command must not be sent again";
 }
 
+// The device announces 200 ms (0x00C8; read in the wrong byte order it would be 51,200 ms) and then
+// never answers: the call gives up once the announced time and the remaining tries are over.
+TEST_F(ControlChannelTest, PendingAckFollowedBySilenceFailsAfterTheAnnouncedTime) {
+    device_->silentAfterPendingAck = true;
+    device_->pendingAckMs = 200;
+    uint32_t value = 0;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(channel_->readRegister(0x0904, value), Status::Timeout);
+    const auto waited = steady_clock::now() - start;
+    EXPECT_GE(waited, milliseconds(200)) << "the announced time is waited for";
+    EXPECT_LT(waited, milliseconds(200 + 3 * 60 + 600)) << "not much longer than announced";
+}
+
 TEST_F(ControlChannelTest, MalformedAndForeignRepliesAreIgnoredAndCounted) {
     device_->garbageFirst = 2;
     device_->setRegister(0x2000, 99);

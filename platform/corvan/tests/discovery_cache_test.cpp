@@ -2,6 +2,7 @@
 #include "discovery/discovery_cache.h"
 #include "discovery/discovery_client.h"
 #include "discovery/network_interface.h"
+#include "gvcp/udp_socket.h"
 #include "support/fake_gvcp_device.h"
 #include "support/test_address.h"
 
@@ -68,6 +69,37 @@ TEST_F(DiscoveryCacheTest, MalformedAnswerIsCountedNotListed) {
                             [&](const DiscoveredDevice& d) { return d.answeredFrom == device_->address(); }),
               0);
     EXPECT_GE(result.ignoredReplies, 1u);
+}
+
+// 300 cameras answer one discovery at once. Each reply is either listed or counted as dropped by the
+// kernel; with the discovery's own buffer none is dropped, with a buffer of a few datagrams most are,
+// and what arrived is kept.
+TEST_F(DiscoveryCacheTest, EveryReplyIsListedOrCountedAsDropped) {
+    constexpr int kCameras = 300;
+    device_->discoveryAnswers = kCameras;
+    const auto ours = [&](const DiscoveryResult& r) {
+        return static_cast<uint64_t>(
+            std::count_if(r.devices.begin(), r.devices.end(),
+                          [&](const DiscoveredDevice& d) { return d.answeredFrom == device_->address(); }));
+    };
+    DiscoveryResult small;
+    ASSERT_EQ(discoverDevices(cache_->adapters()[0], {device_->address()}, milliseconds(150), small, 4096),
+              Status::Success);
+    EXPECT_GT(small.kernelDrops, 0u) << "a 4 KiB buffer cannot hold " << kCameras << " replies at once";
+    EXPECT_GT(ours(small), 0u) << "what arrived is kept";
+    // Other rooms' cameras on loopback answer too and may take or lose places: at least ours add up.
+    EXPECT_GE(ours(small) + small.kernelDrops, static_cast<uint64_t>(kCameras));
+
+    UdpSocket probe;
+    ASSERT_EQ(UdpSocket::open({0x7F000001, 0}, probe), Status::Success);
+    if (probe.setReceiveBuffer(kDiscoveryReceiveBuffer) < kDiscoveryReceiveBuffer) {
+        GTEST_SKIP() << "net.core.rmem_max caps the discovery buffer here (needs CAP_NET_ADMIN to exceed it)";
+    }
+    DiscoveryResult full;
+    ASSERT_EQ(discoverDevices(cache_->adapters()[0], {device_->address()}, milliseconds(150), full),
+              Status::Success);
+    EXPECT_EQ(full.kernelDrops, 0u);
+    EXPECT_EQ(ours(full), static_cast<uint64_t>(kCameras));
 }
 
 } // namespace

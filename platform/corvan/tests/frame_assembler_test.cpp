@@ -3,8 +3,10 @@
 #include "stream/frame_assembler.h"
 
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <numeric>
+#include <random>
 
 namespace corvan {
 namespace {
@@ -82,19 +84,19 @@ protected:
         l.timestamp = 1000 + block;
         std::array<uint8_t, gvsp::kImageLeaderSize> body{};
         (void)gvsp::writeImageLeader(body, l);
-        assembler_.onPacket({0, block, gvsp::Format::Leader, 0, false}, body, now_);
+        assembler_.onPacket({0, block, gvsp::Format::Leader, 0, false}, body, now_, port_);
     }
     void data(uint64_t block, uint32_t pid) {
         std::vector<uint8_t> body;
         for (size_t i = (pid - 1) * 100; i < std::min<size_t>(pid * 100, 450); ++i) {
             body.push_back(byteOf(block, i));
         }
-        assembler_.onPacket({0, block, gvsp::Format::Payload, pid, false}, body, now_);
+        assembler_.onPacket({0, block, gvsp::Format::Payload, pid, false}, body, now_, port_);
     }
     void trailer(uint64_t block) {
         std::array<uint8_t, 8> body{};
         (void)gvsp::writeTrailer(body, {gvsp::kPayloadTypeImage, kHeight});
-        assembler_.onPacket({0, block, gvsp::Format::Trailer, 6, false}, body, now_);
+        assembler_.onPacket({0, block, gvsp::Format::Trailer, 6, false}, body, now_, port_);
     }
     void frame(uint64_t block, std::initializer_list<uint32_t> pids, bool withTrailer = true) {
         leader(block);
@@ -117,6 +119,7 @@ protected:
     }
 
     Clock::time_point now_{Clock::now()};
+    uint16_t port_{0}; // the device's source port, 0: not told
     FakeSink sink_;
     StreamStatistics stats_;
     FrameAssembler assembler_;
@@ -335,6 +338,217 @@ TEST_F(FrameAssemblerTest, PredictionsPointAtTheNextPlacesAndPredictedPayloadIsN
     ASSERT_EQ(sink_.delivered.size(), 1u);
     EXPECT_TRUE(payloadIntact(0));
 }
+
+TEST_F(FrameAssemblerTest, FarJumpMovesTheWindowOnlyOnceADataPacketFollows) {
+    frame(10, {1, 2, 3, 4, 5});
+    const size_t queued = sink_.queue_.size();
+    leader(9000); // far ahead: tentative, nothing counted, no buffer taken
+    EXPECT_EQ(sink_.queue_.size(), queued);
+    frame(11, {1, 2, 3, 4, 5}); // the window has not moved: the next frame still comes in
+    ASSERT_EQ(sink_.delivered.size(), 2u);
+    EXPECT_EQ(sink_.delivered[1].second.blockId, 11u);
+    frame(9000, {1, 2, 3, 4, 5}); // the device really continues there
+    ASSERT_EQ(sink_.delivered.size(), 3u);
+    EXPECT_TRUE(sink_.delivered[2].second.complete());
+    EXPECT_TRUE(payloadIntact(2));
+    EXPECT_EQ(stats_.framesSkipped.load(), 0u) << "a jump says nothing about how many frames were lost";
+}
+
+TEST_F(FrameAssemblerTest, OtherIdFormIsRefusedOnceAFrameCameThrough) {
+    frame(1, {1, 2, 3, 4, 5});
+    gvsp::ImageLeader l;
+    l.payloadType = gvsp::kPayloadTypeImage;
+    l.pixelFormat = kMono8;
+    l.width = kWidth;
+    l.height = kHeight;
+    std::array<uint8_t, gvsp::kImageLeaderSize> body{};
+    (void)gvsp::writeImageLeader(body, l);
+    assembler_.onPacket({0, 2, gvsp::Format::Leader, 0, true}, body, now_);
+    assembler_.onPacket({0, 2, gvsp::Format::Payload, 1, true}, std::vector<uint8_t>(88, 0), now_);
+    EXPECT_EQ(stats_.packetsDropped.load(), 2u);
+    frame(2, {1, 2, 3, 4, 5});
+    ASSERT_EQ(sink_.delivered.size(), 2u);
+    EXPECT_TRUE(sink_.delivered[1].second.complete());
+    EXPECT_TRUE(payloadIntact(1));
+}
+
+// Before any frame came through, a stray packet of the other id form may be first: it must not lock
+// the device's own frames out.
+TEST_F(FrameAssemblerTest, AStrayFirstPacketOfTheOtherFormDoesNotLockTheDeviceOut) {
+    gvsp::ImageLeader l;
+    l.payloadType = gvsp::kPayloadTypeImage;
+    l.pixelFormat = kMono8;
+    l.width = kWidth;
+    l.height = kHeight;
+    std::array<uint8_t, gvsp::kImageLeaderSize> body{};
+    (void)gvsp::writeImageLeader(body, l);
+    assembler_.onPacket({0, uint64_t{1} << 40, gvsp::Format::Leader, 0, true}, body, now_);
+    frame(7, {1, 2, 3, 4, 5});
+    frame(8, {1, 2, 3, 4, 5});
+    ASSERT_GE(sink_.delivered.size(), 2u);
+    EXPECT_EQ(sink_.delivered.back().second.blockId, 8u);
+    EXPECT_TRUE(sink_.delivered.back().second.complete());
+    EXPECT_TRUE(payloadIntact(sink_.delivered.size() - 1));
+    EXPECT_EQ(stats_.framesComplete.load(), 2u);
+}
+
+// A stranger sprays packets while the device streams, one or more stray packets after each of the
+// device's. Every frame of the device must come through complete and byte-exact, and the counters must
+// describe the device's stream, not the stranger's ids.
+enum class Spray { WrongPortNearIds, FarIds, ExtendedIds, FarBehindIds };
+
+class SprayedStream : public FrameAssemblerTest, public testing::WithParamInterface<Spray> {
+protected:
+    static constexpr uint16_t kDevicePort = 20202;
+    void spray() {
+        const uint64_t id = nextStrayId();
+        const bool extended = GetParam() == Spray::ExtendedIds;
+        const uint16_t port = GetParam() == Spray::WrongPortNearIds ? kDevicePort + 1 : kDevicePort;
+        switch (rng_() % 3) {
+        case 0: {
+            gvsp::ImageLeader l;
+            l.payloadType = gvsp::kPayloadTypeImage;
+            l.pixelFormat = kMono8;
+            l.width = kWidth;
+            l.height = kHeight;
+            std::array<uint8_t, gvsp::kImageLeaderSize> body{};
+            (void)gvsp::writeImageLeader(body, l);
+            assembler_.onPacket({0, id, gvsp::Format::Leader, 0, extended}, body, now_, port);
+            break;
+        }
+        case 1: {
+            const auto pid = static_cast<uint32_t>(1 + rng_() % 5);
+            const std::vector<uint8_t> junk(pid == 5 ? 50 : 100, 0xA5);
+            assembler_.onPacket({0, id, gvsp::Format::Payload, pid, extended}, junk, now_, port);
+            break;
+        }
+        default: {
+            std::array<uint8_t, 8> body{};
+            (void)gvsp::writeTrailer(body, {gvsp::kPayloadTypeImage, kHeight});
+            assembler_.onPacket({0, id, gvsp::Format::Trailer, 6, extended}, body, now_, port);
+            break;
+        }
+        }
+        ++sent_;
+    }
+    uint64_t nextStrayId() {
+        switch (GetParam()) {
+        case Spray::WrongPortNearIds:
+            return block_ + rng_() % 4; // the frame in flight and the next ones
+        case Spray::FarIds:
+            return 1 + (block_ + FrameAssembler::kWindowReach + rng_() % 30000) % 0xFFFF;
+        case Spray::ExtendedIds:
+            return rng_();
+        case Spray::FarBehindIds:
+            return block_ > 1000 ? block_ - 300 - rng_() % 500 : 60000 + rng_() % 5000;
+        }
+        return 0;
+    }
+    void real(std::function<void()> packet) {
+        packet();
+        ++sent_;
+        for (uint32_t n = rng_() % 3; n > 0; --n) {
+            spray();
+        }
+    }
+
+    std::mt19937_64 rng_{20261221};
+    uint64_t block_{0};
+    uint64_t sent_{0};
+};
+
+TEST_P(SprayedStream, EveryDeviceFrameComesThroughExactAndTheCountersStayPlausible) {
+    port_ = kDevicePort;
+    constexpr uint64_t kFirst = 1200;
+    constexpr uint64_t kFrames = 60;
+    for (block_ = kFirst; block_ < kFirst + kFrames; ++block_) {
+        const bool spraying = block_ > kFirst; // the first frame tells the device's port and id form
+        const auto send = [&](std::function<void()> packet) {
+            if (spraying) {
+                real(std::move(packet));
+            } else {
+                packet();
+                ++sent_;
+            }
+        };
+        send([&] { leader(block_); });
+        for (uint32_t pid = 1; pid <= 5; ++pid) {
+            send([&] { data(block_, pid); });
+        }
+        send([&] { trailer(block_); });
+        const size_t delivered = block_ - kFirst + 1;
+        ASSERT_EQ(sink_.delivered.size(), delivered) << "block " << block_;
+        ASSERT_EQ(sink_.delivered.back().second.blockId, block_);
+        ASSERT_TRUE(sink_.delivered.back().second.complete()) << "block " << block_;
+        ASSERT_TRUE(payloadIntact(delivered - 1)) << "block " << block_;
+        sink_.queue_.push_back(sink_.delivered.back().first); // the application queues it again
+    }
+    EXPECT_EQ(stats_.framesComplete.load(), kFrames);
+    EXPECT_EQ(stats_.framesIncomplete.load(), 0u);
+    EXPECT_EQ(stats_.framesSkipped.load(), 0u);
+    EXPECT_EQ(stats_.packetsMissing.load(), 0u);
+    EXPECT_EQ(stats_.lostNoBuffer.load(), 0u);
+    EXPECT_EQ(stats_.packetsReceived.load() + stats_.packetsDropped.load(), sent_)
+        << "each packet is either taken or dropped, once";
+    EXPECT_GE(stats_.packetsReceived.load(), kFrames * 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strangers, SprayedStream,
+                         testing::Values(Spray::WrongPortNearIds, Spray::FarIds, Spray::ExtendedIds,
+                                         Spray::FarBehindIds),
+                         [](const testing::TestParamInfo<Spray>& param) {
+                             switch (param.param) {
+                             case Spray::WrongPortNearIds:
+                                 return std::string("WrongPortNearIds");
+                             case Spray::FarIds:
+                                 return std::string("FarIds");
+                             case Spray::ExtendedIds:
+                                 return std::string("ExtendedIds");
+                             case Spray::FarBehindIds:
+                                 return std::string("FarBehindIds");
+                             }
+                             return std::string("Unknown");
+                         });
+
+// Which ranges the first resend round asks for, for frames with gaps in different places: runs of
+// missing packets become one range each, a lost tail runs to the trailer.
+struct GapCase {
+    const char* name;
+    std::vector<uint32_t> arrive; // data packets that arrive (of 1..5)
+    bool trailer;
+    std::vector<std::pair<uint32_t, uint32_t>> asked;
+};
+
+class ResendRanges : public FrameAssemblerTest, public testing::WithParamInterface<GapCase> {};
+
+TEST_P(ResendRanges, EachRunOfMissingPacketsIsOneRange) {
+    leader(1);
+    for (const uint32_t pid : GetParam().arrive) {
+        data(1, pid);
+    }
+    if (GetParam().trailer) {
+        trailer(1);
+    }
+    advance(milliseconds(11)); // quiet: the gaps are scheduled
+    advance(milliseconds(11)); // and asked for
+    std::vector<std::pair<uint32_t, uint32_t>> asked;
+    for (const Resend& r : sink_.resends) {
+        EXPECT_EQ(r.block, 1u);
+        asked.emplace_back(r.first, r.last);
+    }
+    EXPECT_EQ(asked, GetParam().asked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, ResendRanges,
+                         testing::Values(GapCase{"one_inside", {1, 2, 4, 5}, true, {{3, 3}}},
+                                         GapCase{"two_runs", {1, 3, 5}, true, {{2, 2}, {4, 4}}},
+                                         GapCase{"run_of_three", {1, 5}, true, {{2, 4}}},
+                                         GapCase{"first_packet", {2, 3, 4, 5}, true, {{1, 1}}},
+                                         GapCase{"tail_and_trailer", {1, 2}, false, {{3, 6}}},
+                                         GapCase{"gap_and_tail", {1, 3}, false, {{2, 2}, {4, 6}}}),
+                         [](const testing::TestParamInfo<GapCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 class DeviceWithoutResend : public FrameAssemblerTest {
 protected:

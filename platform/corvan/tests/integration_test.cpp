@@ -18,12 +18,16 @@
 #include <cstring>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 
 namespace corvan {
@@ -49,6 +53,22 @@ camsim::CameraOptions cameraOptions(uint32_t width, uint32_t height, const char*
     return o;
 }
 
+// StreamReceivePath and StreamRingPermitted in the producer's register space.
+constexpr uint32_t kReceivePathRegister = 0x002C;
+constexpr uint32_t kRingPermittedRegister = 0x0030;
+enum class Path : uint32_t { Auto = 0, Socket = 1, Ring = 2 };
+
+bool ringPermitted() {
+    TL_HANDLE tl = 0;
+    if (TLOpen(&tl) != GC_ERR_SUCCESS) {
+        return false;
+    }
+    uint32_t permitted = 0;
+    const bool read = test::readRegister(tl, kRingPermittedRegister, permitted) == GC_ERR_SUCCESS;
+    (void)TLClose(tl);
+    return read && permitted == 1;
+}
+
 class CamsimTest : public testing::Test {
 protected:
     void startCamera(camsim::CameraOptions options = {}) {
@@ -72,7 +92,26 @@ protected:
     void SetUp() override { startCamera(); }
     std::unique_ptr<ProducerSession> openSession() {
         auto s = std::make_unique<ProducerSession>(test::dotted(address_));
+        if (receivePath_ != Path::Auto) {
+            EXPECT_EQ(test::writeRegister(s->tl, kReceivePathRegister, static_cast<uint32_t>(receivePath_)),
+                      GC_ERR_SUCCESS);
+        }
         return s;
+    }
+    // Streams of this test's producers take the receive path `path`; skips when the process may not
+    // open a packet-socket ring and `path` asks for one.
+    void usePath(Path path) {
+        if (path == Path::Ring && !ringPermitted()) {
+            GTEST_SKIP() << "the packet-socket ring needs CAP_NET_RAW";
+        }
+        receivePath_ = path;
+    }
+    // The stream runs on the path the test asked for.
+    void expectPath(DS_HANDLE ds) const {
+        if (receivePath_ != Path::Auto) {
+            EXPECT_EQ(test::streamInfo(ds, CORVAN_STREAM_INFO_RECEIVE_PATH),
+                      static_cast<uint64_t>(receivePath_));
+        }
     }
     // A producer with the camera open (control unless told otherwise).
     std::unique_ptr<ProducerSession> openCamera(int32_t flags = CORVAN_ACCESS_CONTROL) {
@@ -99,8 +138,25 @@ protected:
     }
 
     uint32_t address_{0};
+    Path receivePath_{Path::Auto};
     std::unique_ptr<camsim::Simulator> sim_;
 };
+
+// Stream tests run on both receive paths.
+class StreamTest : public CamsimTest, public testing::WithParamInterface<Path> {
+protected:
+    void SetUp() override {
+        usePath(GetParam());
+        if (!IsSkipped()) {
+            startCamera();
+        }
+    }
+};
+
+const auto kBothPaths = testing::Values(Path::Socket, Path::Ring);
+std::string pathName(const testing::TestParamInfo<Path>& info) {
+    return info.param == Path::Ring ? "Ring" : "Socket";
+}
 
 TEST_F(CamsimTest, DiscoveryListsTheCameraWithItsNameAndInformation) {
     auto s = openSession();
@@ -197,20 +253,24 @@ struct StreamCase {
     bool extendedIds;
 };
 
-class VerifiedStream : public CamsimTest, public testing::WithParamInterface<StreamCase> {
+class VerifiedStream : public CamsimTest, public testing::WithParamInterface<std::tuple<StreamCase, Path>> {
 protected:
     void SetUp() override {
-        startCamera(cameraOptions(GetParam().width, GetParam().height, GetParam().pixelFormat, 200));
+        usePath(std::get<1>(GetParam()));
+        if (!IsSkipped()) {
+            startCamera(cameraOptions(c().width, c().height, c().pixelFormat, 200));
+        }
     }
+    const StreamCase& c() const { return std::get<0>(GetParam()); }
 };
 
 TEST_P(VerifiedStream, EveryFrameArrivesCompleteAndByteExact) {
     auto s = openCamera();
-    ASSERT_EQ(test::writeRegister(s->device, 0x0D04, GetParam().packetSize), GC_ERR_SUCCESS);
-    if (GetParam().extendedIds) {
+    ASSERT_EQ(test::writeRegister(s->device, 0x0D04, c().packetSize), GC_ERR_SUCCESS);
+    if (c().extendedIds) {
         ASSERT_EQ(test::writeRegister(s->device, 0x0960, 0x40000000), GC_ERR_SUCCESS);
     }
-    const uint32_t pixelFormat = *camsim::pixelFormatFromName(GetParam().pixelFormat);
+    const uint32_t pixelFormat = *camsim::pixelFormatFromName(c().pixelFormat);
     Grabber g(s->device, 0, 6, payloadSize(s->device));
     ASSERT_EQ(g.created, GC_ERR_SUCCESS);
     g.queueAll();
@@ -219,13 +279,14 @@ TEST_P(VerifiedStream, EveryFrameArrivesCompleteAndByteExact) {
         const auto f = g.next();
         ASSERT_TRUE(f) << "frame " << i;
         EXPECT_EQ(f->incomplete, 0u);
-        EXPECT_EQ(f->width, GetParam().width);
-        EXPECT_EQ(f->height, GetParam().height);
+        EXPECT_EQ(f->width, c().width);
+        EXPECT_EQ(f->height, c().height);
         EXPECT_EQ(f->pixelFormat, pixelFormat);
         verifyPattern(*f, pixelFormat);
         g.requeue(*f);
     }
     g.stop();
+    expectPath(g.ds);
     EXPECT_EQ(test::streamInfo(g.ds, CORVAN_STREAM_INFO_FRAMES_INCOMPLETE), 0u);
     EXPECT_GE(test::streamInfo(g.ds, CORVAN_STREAM_INFO_FRAMES_COMPLETE), 12u);
     EXPECT_EQ(test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_MISSING), 0u);
@@ -235,14 +296,19 @@ TEST_P(VerifiedStream, EveryFrameArrivesCompleteAndByteExact) {
                    std::to_string(test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_PLACED_DIRECTLY)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, VerifiedStream,
-                         testing::Values(StreamCase{"mono8_1500", "Mono8", 320, 240, 1500, false},
-                                         StreamCase{"mono12packed_576", "Mono12Packed", 160, 120, 576, false},
-                                         StreamCase{"bayerrg12_jumbo", "BayerRG12", 320, 240, 8192, false},
-                                         StreamCase{"rgb8_extended_ids", "RGB8", 200, 100, 1500, true}),
-                         [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Formats, VerifiedStream,
+    testing::Combine(testing::Values(StreamCase{"mono8_1500", "Mono8", 320, 240, 1500, false},
+                                     StreamCase{"mono12packed_576", "Mono12Packed", 160, 120, 576, false},
+                                     StreamCase{"bayerrg12_jumbo", "BayerRG12", 320, 240, 8192, false},
+                                     StreamCase{"rgb8_extended_ids", "RGB8", 200, 100, 1500, true}),
+                     kBothPaths),
+    [](const auto& param) {
+        return std::string(std::get<0>(param.param).name) +
+               (std::get<1>(param.param) == Path::Ring ? "_Ring" : "_Socket");
+    });
 
-TEST_F(CamsimTest, WithoutDirectPlacementFramesComeThroughStagingUnchanged) {
+TEST_P(StreamTest, WithoutDirectPlacementFramesComeThroughStagingUnchanged) {
     auto s = openCamera();
     ASSERT_EQ(test::writeRegister(s->tl, 0x0028, 0), GC_ERR_SUCCESS); // StreamDirectPlacement = 0
     Grabber g(s->device, 0, 4, payloadSize(s->device));
@@ -259,9 +325,13 @@ TEST_F(CamsimTest, WithoutDirectPlacementFramesComeThroughStagingUnchanged) {
     EXPECT_EQ(test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_PLACED_DIRECTLY), 0u);
 }
 
-class LossyStream : public CamsimTest {
+class LossyStream : public StreamTest {
 protected:
     void SetUp() override {
+        usePath(GetParam());
+        if (IsSkipped()) {
+            return;
+        }
         camsim::CameraOptions o = cameraOptions(640, 480, "Mono8", 100);
         o.packetLossPermille = 10;
         o.reorderPermille = 5;
@@ -271,7 +341,7 @@ protected:
     }
 };
 
-TEST_F(LossyStream, ResendRecoversEveryFrameAtOnePercentLoss) {
+TEST_P(LossyStream, ResendRecoversEveryFrameAtOnePercentLoss) {
     auto s = openCamera();
     Grabber g(s->device, 0, 8, payloadSize(s->device));
     ASSERT_EQ(g.created, GC_ERR_SUCCESS);
@@ -294,7 +364,7 @@ TEST_F(LossyStream, ResendRecoversEveryFrameAtOnePercentLoss) {
         << "losses and reordering mispredict some places: those packets were copied, and frames still match";
 }
 
-TEST_F(LossyStream, WithoutResendLostPacketsLeaveFramesMarkedIncomplete) {
+TEST_P(LossyStream, WithoutResendLostPacketsLeaveFramesMarkedIncomplete) {
     auto s = openCamera();
     ASSERT_EQ(test::writeRegister(s->tl, 0x0010, 0), GC_ERR_SUCCESS); // StreamResendEnabled = 0
     Grabber g(s->device, 0, 8, payloadSize(s->device));
@@ -318,7 +388,9 @@ TEST_F(LossyStream, WithoutResendLostPacketsLeaveFramesMarkedIncomplete) {
     EXPECT_GT(test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_MISSING), 0u);
 }
 
-TEST_F(CamsimTest, FrameCountEndsDeliveryAndEventIsReadableExactlyWhilePending) {
+INSTANTIATE_TEST_SUITE_P(Paths, LossyStream, kBothPaths, pathName);
+
+TEST_P(StreamTest, FrameCountEndsDeliveryAndEventIsReadableExactlyWhilePending) {
     auto s = openCamera();
     Grabber g(s->device, 0, 6, payloadSize(s->device));
     ASSERT_EQ(g.created, GC_ERR_SUCCESS);
@@ -341,7 +413,7 @@ TEST_F(CamsimTest, FrameCountEndsDeliveryAndEventIsReadableExactlyWhilePending) 
 
 // The application's Play, Stop, Play on one prepared stream: each play queues every announced buffer
 // again, whether the last run left it queued, filled and pending, or taken.
-TEST_F(CamsimTest, StopReturnsEveryBufferSoTheNextPlayCanQueueThemAll) {
+TEST_P(StreamTest, StopReturnsEveryBufferSoTheNextPlayCanQueueThemAll) {
     auto s = openCamera();
     Grabber g(s->device, 0, 4, payloadSize(s->device));
     ASSERT_EQ(g.created, GC_ERR_SUCCESS);
@@ -361,7 +433,7 @@ TEST_F(CamsimTest, StopReturnsEveryBufferSoTheNextPlayCanQueueThemAll) {
 
 // An eventfd that comes in readable (left so by an earlier registration) says nothing is pending until
 // a buffer is, and one registered while buffers are pending is readable at once.
-TEST_F(CamsimTest, ARegisteredEventIsReadableExactlyWhileBuffersArePending) {
+TEST_P(StreamTest, ARegisteredEventIsReadableExactlyWhileBuffersArePending) {
     auto s = openCamera();
     Grabber g(s->device, 0, 2, payloadSize(s->device));
     ASSERT_EQ(g.created, GC_ERR_SUCCESS);
@@ -392,7 +464,7 @@ TEST_F(CamsimTest, ARegisteredEventIsReadableExactlyWhileBuffersArePending) {
     ::close(efd);
 }
 
-TEST_F(CamsimTest, FramesWithoutAQueuedBufferAreCountedAsLost) {
+TEST_P(StreamTest, FramesWithoutAQueuedBufferAreCountedAsLost) {
     auto s = openCamera();
     Grabber g(s->device, 0, 1, payloadSize(s->device));
     ASSERT_EQ(g.created, GC_ERR_SUCCESS);
@@ -434,7 +506,7 @@ TEST_F(CamsimTest, BufferInfoSizesAndBufferStateErrors) {
     EXPECT_EQ(DevCreateDataStream(s->device, channels, &other), GC_ERR_INVALID_ID);
 }
 
-TEST_F(CamsimTest, MulticastStreamReachesTheControllerAndAMonitor) {
+TEST_P(StreamTest, MulticastStreamReachesTheControllerAndAMonitor) {
     auto a = openCamera();
     const uint32_t group = 0xEFFF0000u | (address_ & 0xFFFF); // 239.255.x.y
     ASSERT_EQ(test::writeRegister(a->device, 0x0D18, group), GC_ERR_SUCCESS);
@@ -465,7 +537,7 @@ TEST_F(CamsimTest, MulticastStreamReachesTheControllerAndAMonitor) {
     }
 }
 
-TEST_F(CamsimTest, CameraThatVanishesEndsInTimeoutsNotHangs) {
+TEST_P(StreamTest, CameraThatVanishesEndsInTimeoutsNotHangs) {
     auto s = openCamera();
     Grabber g(s->device, 0, 4, payloadSize(s->device));
     ASSERT_EQ(g.created, GC_ERR_SUCCESS);
@@ -540,7 +612,7 @@ private:
     int fd_;
 };
 
-TEST_F(CamsimTest, ForeignAndMalformedPacketsAreDroppedAndCounted) {
+TEST_P(StreamTest, ForeignAndMalformedPacketsAreDroppedAndCounted) {
     auto s = openCamera();
     Grabber g(s->device, 0, 6, payloadSize(s->device));
     ASSERT_EQ(g.created, GC_ERR_SUCCESS);
@@ -577,8 +649,16 @@ TEST_F(CamsimTest, ForeignAndMalformedPacketsAreDroppedAndCounted) {
         verifyPattern(*f, camsim::pfnc::Mono8);
         g.requeue(*f);
     }
-    EXPECT_GE(test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_DROPPED), sent / 2)
-        << "every foreign datagram, and the camera address's malformed ones, at least";
+    expectPath(g.ds);
+    if (GetParam() == Path::Ring) {
+        // The ring's kernel filter passes the camera's address only, so the other sender's datagrams never
+        // reach the producer; the camera address's are dropped by the producer until the filter has
+        // learnt the camera's source port as well, and by the kernel after.
+        EXPECT_LE(test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_DROPPED), sent / 2);
+    } else {
+        EXPECT_GE(test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_DROPPED), sent / 2)
+            << "every foreign datagram, and the camera address's malformed ones, at least";
+    }
 }
 
 TEST_F(CamsimTest, ClosingWhileAnotherThreadUsesTheHandlesIsSafe) {
@@ -593,8 +673,16 @@ TEST_F(CamsimTest, ClosingWhileAnotherThreadUsesTheHandlesIsSafe) {
         std::atomic<bool> closed{false};
         std::thread user([&] {
             // Until it sees the stream gone, this thread keeps calling on it; every result must be one of
-            // these.
+            // these. A stream that stays usable after its close ends the loop with a failure, not a hang.
+            std::optional<steady_clock::time_point> giveUp;
             while (true) {
+                if (closed && !giveUp) {
+                    giveUp = steady_clock::now() + seconds(5);
+                }
+                if (giveUp && steady_clock::now() > *giveUp) {
+                    ADD_FAILURE() << "the stream still takes calls 5 s after DSClose returned";
+                    break;
+                }
                 const GC_ERROR results[] = {DSQueueBuffer(ds, b),
                                             DSStartAcquisition(ds, 0, CORVAN_ACQUIRE_UNLIMITED),
                                             DSStopAcquisition(ds, 0)};
@@ -668,6 +756,85 @@ class ClosingInAnyOrder : public CamsimTest, public testing::WithParamInterface<
 protected:
     void closeInOrder(bool measure);
 };
+
+// A grab shorter than a second still reports its rates, and the two agree with each other: the
+// bandwidth is the frame rate times the payload.
+TEST_P(StreamTest, AShortGrabReportsItsFrameRateAndBandwidth) {
+    auto s = openCamera();
+    const uint32_t bytes = payloadSize(s->device);
+    Grabber g(s->device, 0, 4, bytes);
+    ASSERT_EQ(g.created, GC_ERR_SUCCESS);
+    g.queueAll();
+    const auto start = steady_clock::now();
+    g.start();
+    for (int i = 0; i < 6; ++i) {
+        const auto f = g.next();
+        ASSERT_TRUE(f) << "frame " << i;
+        g.requeue(*f);
+    }
+    g.stop();
+    if (steady_clock::now() - start >= milliseconds(900)) {
+        GTEST_SKIP() << "the camera was too slow here for the grab to stay under a second";
+    }
+    const uint64_t fps = test::streamInfo(g.ds, CORVAN_STREAM_INFO_FRAME_RATE);
+    const uint64_t mbps = test::streamInfo(g.ds, CORVAN_STREAM_INFO_BANDWIDTH_MBPS);
+    ASSERT_GT(fps, 0u) << "a grab of 6 frames has a rate";
+    EXPECT_LE(fps, 2u * 200u) << "the camera sends 200 frames per second";
+    const double expected = static_cast<double>(fps) * bytes * 8 / 1e6;
+    EXPECT_NEAR(static_cast<double>(mbps), expected, expected * 0.2 + 1);
+}
+
+// Drops CAP_NET_RAW from the calling thread's effective set (capabilities are per thread): what a
+// process started without the capability sees. False when the kernel refuses.
+bool dropNetRawForThisThread() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, _LINUX_CAPABILITY_U32S_3> data{};
+    if (::syscall(SYS_capget, &header, data.data()) != 0) {
+        return false;
+    }
+    data[CAP_NET_RAW / 32].effective &= ~(1u << (CAP_NET_RAW % 32));
+    return ::syscall(SYS_capset, &header, data.data()) == 0;
+}
+
+// Without CAP_NET_RAW, Auto streams through the socket and Ring is refused with a clear code; the
+// producer's StreamRingPermitted says so beforehand.
+TEST_F(CamsimTest, WithoutCapNetRawAutoFallsBackToTheSocketAndRingIsRefused) {
+    std::thread unprivileged([&] {
+        ASSERT_TRUE(dropNetRawForThisThread());
+        auto s = openCamera();
+        uint32_t permitted = 1;
+        ASSERT_EQ(test::readRegister(s->tl, kRingPermittedRegister, permitted), GC_ERR_SUCCESS);
+        EXPECT_EQ(permitted, 0u);
+        {
+            Grabber g(s->device, 0, 4, payloadSize(s->device));
+            ASSERT_EQ(g.created, GC_ERR_SUCCESS);
+            g.queueAll();
+            g.start();
+            for (int i = 0; i < 3; ++i) {
+                const auto f = g.next();
+                ASSERT_TRUE(f) << "frame " << i;
+                EXPECT_EQ(f->incomplete, 0u);
+                verifyPattern(*f, camsim::pfnc::Mono8);
+                g.requeue(*f);
+            }
+            EXPECT_EQ(test::streamInfo(g.ds, CORVAN_STREAM_INFO_RECEIVE_PATH),
+                      static_cast<uint64_t>(Path::Socket));
+        }
+        ASSERT_EQ(test::writeRegister(s->tl, kReceivePathRegister, static_cast<uint32_t>(Path::Ring)),
+                  GC_ERR_SUCCESS);
+        Grabber g(s->device, 0, 1, payloadSize(s->device));
+        ASSERT_EQ(g.created, GC_ERR_SUCCESS);
+        EXPECT_EQ(DSStartAcquisition(g.ds, 0, CORVAN_ACQUIRE_UNLIMITED), GC_ERR_ACCESS_DENIED);
+        uint64_t grabbing = 1;
+        uint32_t size = sizeof grabbing;
+        EXPECT_EQ(DSGetStreamInfo(g.ds, CORVAN_STREAM_INFO_IS_GRABBING, nullptr, &grabbing, &size),
+                  GC_ERR_SUCCESS);
+        EXPECT_EQ(grabbing, 0u) << "a refused start leaves the stream stopped";
+    });
+    unprivileged.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StreamTest, kBothPaths, pathName);
 
 TEST_P(ClosingInAnyOrder, FreesEveryThreadAndSocket) {
     // A first round lets the camera make whatever it makes lazily; the second is the one measured.
@@ -781,16 +948,20 @@ TEST_F(CamsimTest, EveryStatsIdsEntryIsAStreamInformationId) {
         << "info 3, the application's LostBuffersQueueFull";
 }
 
-class TwoStreams : public CamsimTest {
+class TwoStreams : public StreamTest {
 protected:
     void SetUp() override {
+        usePath(GetParam());
+        if (IsSkipped()) {
+            return;
+        }
         camsim::CameraOptions o = cameraOptions(320, 240, "Mono8", 200);
         o.streams = 2;
         startCamera(o);
     }
 };
 
-TEST_F(TwoStreams, AcquisitionThreadsAndTheUserInterfaceThreadCallAtOnce) {
+TEST_P(TwoStreams, AcquisitionThreadsAndTheUserInterfaceThreadCallAtOnce) {
     auto s = openCamera();
     const uint32_t bytes = payloadSize(s->device);
     Grabber first(s->device, 0, 4, bytes);
@@ -863,6 +1034,8 @@ void openEverythingAndExit() {
     std::this_thread::sleep_for(milliseconds(100));
     std::exit(0); // static destruction with every producer object still open
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, TwoStreams, kBothPaths, pathName);
 
 TEST(ProcessExit, ExitingWithoutClosingEndsCleanly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -6,9 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <memory>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace corvan {
 namespace {
@@ -54,9 +59,59 @@ TEST_F(ToolTest, DiagnoseReportsBuffersAndTheLargestPacketThatArrives) {
     EXPECT_NE(r.output.find("net.core.rmem_max"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("RcvbufErrors"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("GigE Vision\\lo 127.0.0.1/8: MTU 65536"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("replies dropped by the kernel on our socket"), std::string::npos) << r.output;
     // The simulated camera's largest packet size; loopback carries it.
     EXPECT_NE(r.output.find("largest test packet that arrives: 16384 bytes"), std::string::npos) << r.output;
 }
+
+// diagnose names the receive path streams take, and without CAP_NET_RAW how to grant it.
+struct PathCase {
+    const char* name;
+    bool dropCapability;
+    const char* expected;
+};
+
+class DiagnosePath : public ToolTest, public testing::WithParamInterface<PathCase> {};
+
+TEST_P(DiagnosePath, SaysWhichReceivePathRunsAndHowToGetTheRing) {
+    const bool holdsNetRaw = [] {
+        const int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return fd >= 0;
+    }();
+    if (!GetParam().dropCapability && !holdsNetRaw) {
+        GTEST_SKIP() << "this test process lacks CAP_NET_RAW, so the tool cannot have it either";
+    }
+    ToolRun r;
+    bool dropped = true;
+    // The bounding set is per thread and inherited by the tool: without CAP_NET_RAW in it, even a
+    // root tool runs without the capability.
+    std::thread([&] {
+        if (GetParam().dropCapability && holdsNetRaw) {
+            dropped = ::prctl(PR_CAPBSET_DROP, CAP_NET_RAW, 0, 0, 0) == 0;
+        }
+        if (dropped) {
+            r = runTool("diagnose");
+        }
+    }).join();
+    if (!dropped) {
+        GTEST_SKIP() << "cannot drop CAP_NET_RAW from the bounding set here (no CAP_SETPCAP)";
+    }
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(GetParam().expected), std::string::npos) << r.output;
+    if (GetParam().dropCapability) {
+        EXPECT_NE(r.output.find(std::string("sudo setcap cap_net_raw+ep ") + CORVAN_TOOL_PATH),
+                  std::string::npos)
+            << r.output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Capability, DiagnosePath,
+                         testing::Values(PathCase{"held", false, "stream receive path: ring"},
+                                         PathCase{"missing", true, "stream receive path: socket"}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 class LossyToolTest : public ToolTest {
 protected:

@@ -38,8 +38,17 @@ void needArgs(const Args& args, size_t min, size_t max, const char* command) {
 int runList(const Args& args) {
     needArgs(args, 0, 0, "list");
     ToolSession session;
+    int status = 0;
     for (const InterfaceEntry& entry : session.list()) {
         std::printf("%s\n", entry.name.c_str());
+        if (entry.discoveryDrops != 0) {
+            std::fprintf(
+                stderr,
+                "warning: %s: the kernel dropped %llu discovery replies (receive buffer full); cameras "
+                "may be missing from this list (raise net.core.rmem_max)\n",
+                entry.name.c_str(), static_cast<unsigned long long>(entry.discoveryDrops));
+            status = 3;
+        }
         for (const std::string& device : entry.devices) {
             std::printf("  %s", device.c_str());
             IF_HANDLE iface = 0;
@@ -56,7 +65,7 @@ int runList(const Args& args) {
             std::printf("\n");
         }
     }
-    return 0;
+    return status;
 }
 
 int runInfo(const Args& args) {

@@ -1,5 +1,6 @@
-// diagnose: what on this host keeps frames from arriving: socket buffer limits, the kernel's receive
-// errors, MTU and reverse-path filtering per interface, and for a device the largest packet that arrives.
+// diagnose: what on this host keeps frames from arriving: which receive path streams take, socket buffer
+// limits, the kernel's receive errors, MTU and reverse-path filtering per interface, and for a device the
+// largest packet that arrives.
 #include "commands.h"
 #include "tool_session.h"
 
@@ -86,7 +87,43 @@ int mtuOf(const std::string& ifName) {
     return mtu;
 }
 
+constexpr uint64_t kRingPermittedRegister = 0x0030; // StreamRingPermitted of the producer
+
+// Which receive path a stream of this process takes with StreamReceivePath Auto, and how to get the ring.
+void reportReceivePath(TL_HANDLE tl) {
+    if (readRegister(tl, kRingPermittedRegister) == 1) {
+        std::printf("stream receive path: ring (packet-socket ring; this process holds CAP_NET_RAW)\n");
+        return;
+    }
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::printf("stream receive path: socket (recvmmsg; the packet-socket ring costs less CPU per frame but\n"
+                "  needs CAP_NET_RAW). Grant it to the program that streams, e.g.\n"
+                "    sudo setcap cap_net_raw+ep %s\n",
+                n > 0 ? self : "<program>");
+}
+
+// One discovery on the interface: the cameras that answered and the replies the kernel dropped on our
+// own discovery socket (not the host's counters, which other programs' sockets share).
+void reportDiscovery(TL_HANDLE tl, const std::string& name) {
+    IF_HANDLE iface = 0;
+    uint32_t devices = 0;
+    uint64_t drops = 0;
+    uint32_t size = sizeof drops;
+    if (TLOpenInterface(tl, name.c_str(), &iface) != GC_ERR_SUCCESS) {
+        return;
+    }
+    if (TLGetNumDevices(iface, &devices) == GC_ERR_SUCCESS &&
+        IFGetInfo(iface, CORVAN_IF_INFO_DISCOVERY_DROPS, nullptr, &drops, &size) == GC_ERR_SUCCESS) {
+        std::printf("  discovery: %u devices answered, %llu replies dropped by the kernel on our socket%s\n",
+                    devices, static_cast<unsigned long long>(drops),
+                    drops != 0 ? " (raise net.core.rmem_max: devices are missing)" : "");
+    }
+    (void)TLCloseInterface(iface);
+}
+
 void reportHost(TL_HANDLE tl) {
+    reportReceivePath(tl);
     const long rmemMax = readLong("/proc/sys/net/core/rmem_max");
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     const int wanted = static_cast<int>(kWantedReceiveBuffer);
@@ -102,7 +139,8 @@ void reportHost(TL_HANDLE tl) {
                     "    sudo sysctl -w net.core.rmem_max=%zu   (persist in /etc/sysctl.d/)\n",
                     kWantedReceiveBuffer);
     }
-    std::printf("kernel UDP receive errors: RcvbufErrors %ld, InErrors %ld (buffer overruns drop packets)\n",
+    std::printf("kernel UDP receive errors, whole host: RcvbufErrors %ld, InErrors %ld (buffer overruns drop "
+                "packets)\n",
                 udpCounter("RcvbufErrors"), udpCounter("InErrors"));
     uint32_t count = 0;
     check(TLGetNumInterfaces(tl, &count), "TLGetNumInterfaces");
@@ -116,6 +154,7 @@ void reportHost(TL_HANDLE tl) {
                     effective == 1
                         ? " (strict: replies from cameras on another subnet are dropped; use 2 or 0)"
                         : "");
+        reportDiscovery(tl, name);
     }
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: corvan-tool COMMAND [ARGS]\n"
-    "  list                              interfaces and their devices, with IP and MAC\n"
+    "  list                              interfaces and their devices, with IP and MAC; exit 3 when\n"
+    "                                    the kernel dropped discovery replies (cameras may be missing)\n"
     "  info DEVICE                       device information, description URL, privilege, streams\n"
     "  read DEVICE ADDR [LEN]            read LEN bytes (default 4) at ADDR, as hex\n"
     "  write DEVICE ADDR VALUE           write a 32-bit big-endian register\n"

@@ -58,6 +58,11 @@ std::vector<InterfaceEntry> ToolSession::list() {
                 entry.devices.emplace_back(name);
             }
         }
+        uint32_t size = sizeof entry.discoveryDrops;
+        if (e == GC_ERR_SUCCESS) {
+            check(IFGetInfo(iface, CORVAN_IF_INFO_DISCOVERY_DROPS, nullptr, &entry.discoveryDrops, &size),
+                  "IFGetInfo");
+        }
         (void)TLCloseInterface(iface);
         check(e, "TLGetNumDevices");
         out.push_back(std::move(entry));

@@ -22,6 +22,7 @@ void check(GC_ERROR code, const char* what); // throws CallError
 struct InterfaceEntry {
     std::string name;
     std::vector<std::string> devices;
+    uint64_t discoveryDrops{0}; // replies the kernel dropped: devices may be missing
 };
 
 class ToolSession {

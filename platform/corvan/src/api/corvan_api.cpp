@@ -156,6 +156,24 @@ CORVAN_API GC_ERROR TLGetNumDevices(IF_HANDLE hIface, uint32_t* piNumDevices) {
     });
 }
 
+CORVAN_API GC_ERROR IFGetInfo(IF_HANDLE hIface, int32_t iInfoCmd, int32_t* piType, void* pBuffer,
+                              uint32_t* piSize) {
+    return guarded("IFGetInfo", [&] {
+        const auto session = table().find<InterfaceSession>(hIface);
+        if (!session) {
+            return Status::InvalidHandle;
+        }
+        if (!piSize) {
+            return Status::InvalidParameter;
+        }
+        if (iInfoCmd != CORVAN_IF_INFO_DISCOVERY_DROPS) {
+            return Status::InvalidId;
+        }
+        setType(piType, CORVAN_INFO_UINT64);
+        return writeValue(session->discoveryDrops(), pBuffer, piSize);
+    });
+}
+
 CORVAN_API GC_ERROR TLGetDeviceName(IF_HANDLE hIface, uint32_t iIndex, char* sDeviceName, uint32_t* piSize) {
     return guarded("TLGetDeviceName", [&] {
         const auto session = table().find<InterfaceSession>(hIface);

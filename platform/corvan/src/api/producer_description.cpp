@@ -30,6 +30,8 @@ constexpr const char* kDescription = R"xml(<?xml version="1.0" encoding="utf-8"?
     <pFeature>StreamFrameTimeoutMs</pFeature>
     <pFeature>StreamSocketBufferKiB</pFeature>
     <pFeature>StreamDirectPlacement</pFeature>
+    <pFeature>StreamReceivePath</pFeature>
+    <pFeature>StreamRingPermitted</pFeature>
   </Category>
   <Enumeration Name="HeartBeatMgmt">
     <ToolTip>Whether the producer keeps control of its devices with heartbeat reads.</ToolTip>
@@ -126,6 +128,30 @@ constexpr const char* kDescription = R"xml(<?xml version="1.0" encoding="utf-8"?
   <IntReg Name="StreamDirectPlacementReg">
     <Visibility>Invisible</Visibility>
     <Address>0x0028</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>GrabberPort</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Enumeration Name="StreamReceivePath">
+    <ToolTip>How streams take their packets in: Ring reads them from a packet-socket ring (needs CAP_NET_RAW), Socket from the UDP socket, Auto the ring where permitted.</ToolTip>
+    <Visibility>Expert</Visibility>
+    <EnumEntry Name="Auto"><Value>0</Value></EnumEntry>
+    <EnumEntry Name="Socket"><Value>1</Value></EnumEntry>
+    <EnumEntry Name="Ring"><Value>2</Value></EnumEntry>
+    <pValue>StreamReceivePathReg</pValue>
+  </Enumeration>
+  <IntReg Name="StreamReceivePathReg">
+    <Visibility>Invisible</Visibility>
+    <Address>0x002C</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>GrabberPort</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Boolean Name="StreamRingPermitted">
+    <ToolTip>Whether this process may open the packet-socket ring (it holds CAP_NET_RAW; grant it with setcap cap_net_raw+ep on the program).</ToolTip>
+    <Visibility>Expert</Visibility>
+    <pValue>StreamRingPermittedReg</pValue>
+    <OnValue>1</OnValue><OffValue>0</OffValue>
+  </Boolean>
+  <IntReg Name="StreamRingPermittedReg">
+    <Visibility>Invisible</Visibility>
+    <Address>0x0030</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>GrabberPort</pPort>
     <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
   </IntReg>
   <Port Name="GrabberPort"/>

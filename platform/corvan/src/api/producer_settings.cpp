@@ -2,6 +2,7 @@
 #include "api/producer_settings.h"
 
 #include "api/producer_description.h"
+#include "stream/packet_ring.h"
 #include "wire/byte_io.h"
 
 #include <cstring>
@@ -41,6 +42,9 @@ bool rangeOf(uint32_t address, Range& r) {
     case reg::kSocketBufferKiB:
         r = {64, 1048576};
         return true;
+    case reg::kReceivePath:
+        r = {0, 2};
+        return true;
     default:
         return false;
     }
@@ -56,6 +60,7 @@ StreamSettings ProducerSettings::streamSettings() const {
     s.frameTimeoutMs = frameTimeoutMs_.load(std::memory_order_relaxed);
     s.socketBufferKiB = socketBufferKiB_.load(std::memory_order_relaxed);
     s.directPlacement = directPlacement_.load(std::memory_order_relaxed) != 0;
+    s.receivePath = static_cast<ReceivePath>(receivePath_.load(std::memory_order_relaxed));
     return s;
 }
 
@@ -90,6 +95,12 @@ bool ProducerSettings::registerValue(uint32_t address, uint32_t& value) const {
         return true;
     case reg::kDirectPlacement:
         value = directPlacement_.load(std::memory_order_relaxed);
+        return true;
+    case reg::kReceivePath:
+        value = receivePath_.load(std::memory_order_relaxed);
+        return true;
+    case reg::kRingPermitted:
+        value = PacketRing::permitted() ? 1 : 0;
         return true;
     case 0x000C:
         value = 0;
@@ -134,6 +145,9 @@ Status ProducerSettings::setRegister(uint32_t address, uint32_t value) {
         break;
     case reg::kDirectPlacement:
         directPlacement_.store(value, std::memory_order_relaxed);
+        break;
+    case reg::kReceivePath:
+        receivePath_.store(value, std::memory_order_relaxed);
         break;
     default:
         break;

@@ -24,8 +24,14 @@ inline constexpr uint32_t kResendMaxRetries = 0x001C;
 inline constexpr uint32_t kFrameTimeoutMs = 0x0020;
 inline constexpr uint32_t kSocketBufferKiB = 0x0024;
 inline constexpr uint32_t kDirectPlacement = 0x0028;
-inline constexpr uint32_t kEnd = 0x002C;
+inline constexpr uint32_t kReceivePath = 0x002C;
+inline constexpr uint32_t kRingPermitted = 0x0030; // read-only
+inline constexpr uint32_t kEnd = 0x0034;
 } // namespace producer_register
+
+// How a stream takes its datagrams in: Auto uses the packet-socket ring where the process may open one
+// and the socket otherwise. The values are those of the StreamReceivePath register.
+enum class ReceivePath : uint32_t { Auto = 0, Socket = 1, Ring = 2 };
 
 // A snapshot of the stream settings, taken by a stream when acquisition starts.
 struct StreamSettings {
@@ -36,6 +42,7 @@ struct StreamSettings {
     uint32_t frameTimeoutMs{1000};
     uint32_t socketBufferKiB{65536};
     bool directPlacement{true}; // receive payloads straight into their place where it can be predicted
+    ReceivePath receivePath{ReceivePath::Auto};
 };
 
 class ProducerSettings {
@@ -60,6 +67,7 @@ private:
     std::atomic<uint32_t> frameTimeoutMs_{1000};
     std::atomic<uint32_t> socketBufferKiB_{65536};
     std::atomic<uint32_t> directPlacement_{1};
+    std::atomic<uint32_t> receivePath_{0};
 };
 
 } // namespace corvan

@@ -256,6 +256,7 @@ Status Device::createStream(uint32_t index, uint32_t& handle) {
     setup.deviceResends = (channel_->capabilities() & bootstrap::kCapPacketResend) != 0;
     setup.deviceAddress = record_.answeredFrom;
     setup.localAddress = adapter_.address;
+    setup.ifIndex = adapter_.ifIndex;
     setup.control = channel_;
     setup.controlHeld = controlHeld_;
     setup.settings = settings_;

@@ -12,7 +12,7 @@ DiscoveryCache::DiscoveryCache(std::vector<NetworkInterface> adapters)
     : adapters_(std::move(adapters)), entries_(adapters_.size()) {}
 
 Status DiscoveryCache::devices(size_t index, std::chrono::milliseconds maxAge,
-                               std::vector<DiscoveredDevice>& out) {
+                               std::vector<DiscoveredDevice>& out, uint64_t* drops) {
     if (index >= adapters_.size()) {
         return Status::InvalidId;
     }
@@ -25,6 +25,9 @@ Status DiscoveryCache::devices(size_t index, std::chrono::milliseconds maxAge,
         const Entry& e = entries_[index];
         if (fresh(e, Clock::now(), maxAge) || (e.valid && e.at >= requested)) {
             out = e.devices;
+            if (drops) {
+                *drops = e.drops;
+            }
             return Status::Success;
         }
         const auto now = Clock::now();
@@ -54,13 +57,16 @@ Status DiscoveryCache::devices(size_t index, std::chrono::milliseconds maxAge,
             mine = statuses[k];
         }
         if (ok(statuses[k])) {
-            entries_[stale[k]] = {std::move(results[k].devices), finished, true};
+            entries_[stale[k]] = {std::move(results[k].devices), results[k].kernelDrops, finished, true};
         }
     }
     if (!ok(mine)) {
         return mine;
     }
     out = entries_[index].devices;
+    if (drops) {
+        *drops = entries_[index].drops;
+    }
     return Status::Success;
 }
 

@@ -22,8 +22,10 @@ public:
 
     explicit DiscoveryCache(std::vector<NetworkInterface> adapters);
 
-    // The devices of adapter `index` from a discovery younger than `maxAge`; zero asks anew.
-    Status devices(size_t index, std::chrono::milliseconds maxAge, std::vector<DiscoveredDevice>& out);
+    // The devices of adapter `index` from a discovery younger than `maxAge`; zero asks anew. `drops`, when
+    // given, receives the replies the kernel dropped during that discovery (devices may be missing).
+    Status devices(size_t index, std::chrono::milliseconds maxAge, std::vector<DiscoveredDevice>& out,
+                   uint64_t* drops = nullptr);
 
     const std::vector<NetworkInterface>& adapters() const { return adapters_; }
 
@@ -33,6 +35,7 @@ public:
 private:
     struct Entry {
         std::vector<DiscoveredDevice> devices;
+        uint64_t drops{0};
         Clock::time_point at{};
         bool valid{false};
     };

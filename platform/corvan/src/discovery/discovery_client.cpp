@@ -35,13 +35,15 @@ uint16_t nextDiscoveryId() {
 } // namespace
 
 Status discoverDevices(const NetworkInterface& adapter, const std::vector<uint32_t>& unicast,
-                       milliseconds window, DiscoveryResult& result) {
+                       milliseconds window, DiscoveryResult& result, size_t receiveBuffer) {
     result = {};
     UdpSocket socket;
     if (Status s = UdpSocket::open({adapter.address, 0}, socket); !ok(s)) {
         return s;
     }
     (void)socket.enableBroadcast();
+    // A buffer the kernel caps below this (net.core.rmem_max) shows as kernelDrops in a large network.
+    (void)socket.setReceiveBuffer(receiveBuffer);
     const uint16_t id = nextDiscoveryId();
     const gvcp::CommandBuffer request = gvcp::makeDiscovery(id);
 
@@ -94,6 +96,7 @@ Status discoverDevices(const NetworkInterface& adapter, const std::vector<uint32
             result.devices.push_back({std::move(*info), from.address});
         }
     }
+    result.kernelDrops = socket.kernelDrops();
     return Status::Success;
 }
 

@@ -9,12 +9,19 @@ InterfaceSession::InterfaceSession(std::shared_ptr<DiscoveryCache> cache, size_t
 
 Status InterfaceSession::discover() {
     std::vector<DiscoveredDevice> devices;
-    if (Status s = cache_->devices(index_, DiscoveryCache::kFreshFor, devices); !ok(s)) {
+    uint64_t drops = 0;
+    if (Status s = cache_->devices(index_, DiscoveryCache::kFreshFor, devices, &drops); !ok(s)) {
         return s;
     }
     std::lock_guard lock(mutex_);
     devices_ = std::move(devices);
+    drops_ = drops;
     return Status::Success;
+}
+
+uint64_t InterfaceSession::discoveryDrops() const {
+    std::lock_guard lock(mutex_);
+    return drops_;
 }
 
 Status InterfaceSession::deviceCount(uint32_t& count) {

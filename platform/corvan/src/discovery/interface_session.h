@@ -31,6 +31,8 @@ public:
     Status deviceCount(uint32_t& count);
     Status deviceName(uint32_t index, std::string& name) const;
     std::optional<DiscoveredDevice> findDevice(const std::string& key) const;
+    // Replies the kernel dropped during the discovery behind the snapshot (0: every reply was read).
+    uint64_t discoveryDrops() const;
 
     const NetworkInterface& adapter() const { return cache_->adapters()[index_]; }
     uint32_t systemHandle() const { return systemHandle_; }
@@ -39,8 +41,9 @@ private:
     const std::shared_ptr<DiscoveryCache> cache_;
     const size_t index_;
     const uint32_t systemHandle_;
-    mutable std::mutex mutex_; // guards devices_
+    mutable std::mutex mutex_; // guards devices_ and drops_
     std::vector<DiscoveredDevice> devices_;
+    uint64_t drops_{0};
 };
 
 } // namespace corvan

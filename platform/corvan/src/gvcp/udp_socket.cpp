@@ -1,9 +1,13 @@
 // UDP socket helpers over the POSIX calls.
 #include "gvcp/udp_socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <linux/filter.h>
+#include <linux/sock_diag.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -150,6 +154,46 @@ Endpoint UdpSocket::localEndpoint() const {
     socklen_t len = sizeof s;
     ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&s), &len);
     return fromSockaddr(s);
+}
+
+Status UdpSocket::dropEverything(bool on) {
+    if (!on) {
+        if (::setsockopt(fd_.get(), SOL_SOCKET, SO_DETACH_FILTER, nullptr, 0) != 0 && errno != ENOENT) {
+            return Status::Error;
+        }
+        return Status::Success;
+    }
+    sock_filter dropAll = BPF_STMT(BPF_RET | BPF_K, 0);
+    const sock_fprog program{1, &dropAll};
+    if (::setsockopt(fd_.get(), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0) {
+        return Status::Error;
+    }
+    std::array<uint8_t, 64> discard{};
+    while (::recv(fd_.get(), discard.data(), discard.size(), MSG_DONTWAIT | MSG_TRUNC) >= 0) {
+    }
+    return Status::Success;
+}
+
+size_t UdpSocket::setReceiveBuffer(size_t bytes) {
+    const int wanted = static_cast<int>(std::min<size_t>(bytes, 0x7FFFFFFF));
+    // SO_RCVBUFFORCE passes rmem_max when we may (CAP_NET_ADMIN); otherwise the capped request stands.
+    if (::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0) {
+        (void)::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+    }
+    int granted = 0;
+    socklen_t len = sizeof granted;
+    ::getsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUF, &granted, &len);
+    return static_cast<size_t>(granted) / 2; // the kernel reports twice the usable size
+}
+
+uint64_t UdpSocket::kernelDrops() const {
+    std::array<uint32_t, SK_MEMINFO_VARS> info{};
+    socklen_t len = sizeof info;
+    if (::getsockopt(fd_.get(), SOL_SOCKET, SO_MEMINFO, info.data(), &len) != 0 ||
+        len <= SK_MEMINFO_DROPS * sizeof(uint32_t)) {
+        return 0;
+    }
+    return info[SK_MEMINFO_DROPS];
 }
 
 } // namespace corvan

@@ -48,6 +48,16 @@ public:
     Status receiveBefore(std::span<uint8_t> buffer, size_t& length, Endpoint& from,
                          std::chrono::steady_clock::time_point deadline) const;
 
+    // With `on`, the socket keeps its port but the kernel discards every datagram for it (what was
+    // queued already is discarded too): another reader, a packet-socket ring, takes the traffic.
+    Status dropEverything(bool on);
+
+    // Asks the kernel for `bytes` of receive buffer; gives what it granted (capped by net.core.rmem_max
+    // unless the process may exceed it).
+    size_t setReceiveBuffer(size_t bytes);
+    // Datagrams the kernel dropped for this socket since it was opened (a full receive buffer).
+    uint64_t kernelDrops() const;
+
     Endpoint localEndpoint() const;
     int fd() const { return fd_.get(); }
     bool valid() const { return fd_.valid(); }

@@ -30,6 +30,9 @@ void FrameAssembler::start(const Config& config) {
     }
     haveNewest_ = false;
     newestHasLeader_ = false;
+    extendedIds_ = false;
+    formSettled_ = false;
+    sourcePort_ = 0;
     running_ = true;
 }
 
@@ -50,33 +53,28 @@ size_t FrameAssembler::payloadPerPacket(const Block& b) const {
     return config_.packetSize > overhead ? config_.packetSize - overhead : 0;
 }
 
-bool FrameAssembler::isNewer(uint64_t id, bool extended) const {
-    if (!haveNewest_) {
-        return true;
+uint64_t FrameAssembler::advanceTo(uint64_t id) const {
+    if (extendedIds_) {
+        return id > newestId_ && id - newestId_ <= kWindowReach ? id - newestId_ : 0;
     }
-    if (extended) {
-        return id > newestId_;
+    // 16-bit ids run 1..65535 and skip 0, so crossing the wrap is one frame shorter.
+    uint64_t distance = static_cast<uint16_t>(id - newestId_);
+    if (id < newestId_ && distance > 0) {
+        --distance;
     }
-    const auto distance = static_cast<uint16_t>(id - newestId_);
-    return distance != 0 && distance < 0x8000;
+    return distance <= kWindowReach ? distance : 0;
 }
 
-bool FrameAssembler::isNext(uint64_t id, bool extended) const {
-    if (extended) {
-        return id == newestId_ + 1;
-    }
-    return id == (newestId_ >= 0xFFFF ? 1 : newestId_ + 1); // 16-bit ids run 1..65535
+bool FrameAssembler::isNext(uint64_t id) const {
+    return advanceTo(id) == 1;
 }
 
-bool FrameAssembler::isRestart(uint64_t id, bool extended) const {
-    if (!haveNewest_) {
-        return false;
+bool FrameAssembler::isLate(uint64_t id) const {
+    // The newest frame itself counts: a late leader of it after it was delivered begins nothing.
+    if (extendedIds_) {
+        return id <= newestId_ && newestId_ - id <= kLateDistance;
     }
-    if (extended) {
-        return id + kRestartDistance < newestId_;
-    }
-    const auto back = static_cast<uint16_t>(newestId_ - id);
-    return back > kRestartDistance && back < 0x8000;
+    return static_cast<uint16_t>(newestId_ - id) <= kLateDistance;
 }
 
 FrameAssembler::Block* FrameAssembler::findBlock(uint64_t id) {
@@ -88,24 +86,68 @@ FrameAssembler::Block* FrameAssembler::findBlock(uint64_t id) {
     return nullptr;
 }
 
-FrameAssembler::Block* FrameAssembler::openBlock(const gvsp::Header& header, Clock::time_point now) {
-    if (haveNewest_ && isNewer(header.blockId, header.extended)) {
-        const uint64_t gap = header.extended ? header.blockId - newestId_
-                                             // 16-bit ids run 1..65535 and skip 0
-                                             : static_cast<uint16_t>(header.blockId - newestId_) -
-                                                   (header.blockId < newestId_ ? 1u : 0u);
-        if (gap > 1) {
-            StreamStatistics::add(stats_.framesSkipped, gap - 1);
-        }
+FrameAssembler::Block* FrameAssembler::beginBlock(const gvsp::Header& header, std::span<const uint8_t> body,
+                                                  Clock::time_point now, uint16_t sourcePort) {
+    const bool leader = header.format == gvsp::Format::Leader;
+    if (leader && (header.packetId != 0 || !gvsp::parseImageLeader(body))) {
+        return nullptr; // malformed
     }
-    if (haveNewest_ && isNewer(header.blockId, header.extended)) {
+    if (!haveNewest_) {
+        return openBlock(header, now, sourcePort, false);
+    }
+    const bool sameForm = header.extended == extendedIds_;
+    if (!leader) {
+        // Other packets begin only the next frame, so that stray packets cannot claim buffers for frames
+        // that will never come.
+        return sameForm && newestHasLeader_ && isNext(header.blockId)
+                   ? openBlock(header, now, sourcePort, false)
+                   : nullptr;
+    }
+    if (sameForm && advanceTo(header.blockId) != 0) {
+        return openBlock(header, now, sourcePort, false);
+    }
+    // Far ahead, far behind or of the other id form: a device that started counting again (or
+    // one that began with a stray packet in front of it), or a stranger. Until a data packet follows,
+    // nothing moves.
+    if (sameForm ? isLate(header.blockId) : formSettled_) {
+        return nullptr;
+    }
+    return openBlock(header, now, sourcePort, true);
+}
+
+void FrameAssembler::moveWindow(uint64_t id, bool extended, uint64_t skipped) {
+    StreamStatistics::add(stats_.framesSkipped, skipped);
+    if (haveNewest_) {
         for (Block& older : blocks_) {
             older.superseded = older.active; // the device sends in order: its tail is not coming by itself
         }
     }
     haveNewest_ = true;
-    newestId_ = header.blockId;
+    newestId_ = id;
+    extendedIds_ = extended;
     newestHasLeader_ = false; // until its leader is in (onLeader)
+}
+
+void FrameAssembler::claimBuffer(Block& b) {
+    b.buffer = sink_.wantsFrames() ? sink_.takeBuffer() : nullptr;
+    if (!b.buffer && sink_.wantsFrames()) {
+        StreamStatistics::add(stats_.lostNoBuffer);
+    }
+}
+
+FrameAssembler::Block* FrameAssembler::openBlock(const gvsp::Header& header, Clock::time_point now,
+                                                 uint16_t sourcePort, bool tentative) {
+    if (tentative) {
+        // One tentative frame at a time: a newer stranger takes the place of the last one.
+        for (Block& b : blocks_) {
+            if (b.active && b.tentative) {
+                b.active = false; // it has no buffer and was never counted
+            }
+        }
+    } else {
+        const uint64_t ahead = haveNewest_ ? advanceTo(header.blockId) : 0;
+        moveWindow(header.blockId, header.extended, ahead > 1 ? ahead - 1 : 0);
+    }
 
     Block* slot = nullptr;
     for (Block& b : blocks_) {
@@ -136,35 +178,41 @@ FrameAssembler::Block* FrameAssembler::openBlock(const gvsp::Header& header, Clo
     b.first = b.last = now;
     b.resendScheduled = false;
     b.superseded = false;
+    b.tentative = tentative;
+    b.sourcePort = sourcePort;
     b.resendRounds = 0;
-    b.buffer = sink_.wantsFrames() ? sink_.takeBuffer() : nullptr;
-    if (!b.buffer && sink_.wantsFrames()) {
-        StreamStatistics::add(stats_.lostNoBuffer);
+    b.buffer = nullptr;
+    if (!tentative) {
+        claimBuffer(b);
     }
     return &b;
 }
 
+void FrameAssembler::confirm(Block& b) {
+    moveWindow(b.id, b.extended, 0); // how many frames lie between two countings is not known
+    b.tentative = false;
+    b.superseded = false;
+    newestHasLeader_ = b.leaderSeen;
+    claimBuffer(b);
+    if (b.buffer && b.payloadBytes > b.buffer->size) {
+        b.oversize = true;
+    }
+}
+
 void FrameAssembler::onPacket(const gvsp::Header& header, std::span<const uint8_t> body,
-                              Clock::time_point now) {
-    if (!running_ || (!header.extended && header.blockId == 0)) {
+                              Clock::time_point now, uint16_t sourcePort) {
+    const bool stranger = sourcePort_ != 0 && sourcePort != 0 && sourcePort != sourcePort_;
+    if (!running_ || stranger || (!header.extended && header.blockId == 0)) {
         StreamStatistics::add(stats_.packetsDropped);
         return;
     }
     Block* b = findBlock(header.blockId);
     if (!b) {
-        // A leader may begin any newer frame (or a device's restart); other packets only the next frame,
-        // so that stray packets cannot claim buffers for frames that will never come.
-        const bool leader = header.format == gvsp::Format::Leader;
-        const bool opens =
-            leader
-                ? (isNewer(header.blockId, header.extended) || isRestart(header.blockId, header.extended)) &&
-                      header.packetId == 0 && gvsp::parseImageLeader(body)
-                : !haveNewest_ || (newestHasLeader_ && isNext(header.blockId, header.extended));
-        if (!opens) {
+        b = beginBlock(header, body, now, sourcePort);
+        if (!b) {
             StreamStatistics::add(stats_.packetsDropped); // late, stray or malformed
             return;
         }
-        b = openBlock(header, now);
     }
     if (header.extended != b->extended) {
         StreamStatistics::add(stats_.packetsDropped);
@@ -296,6 +344,9 @@ void FrameAssembler::placeData(Block& b, uint32_t packetId, std::span<const uint
         b.shortPacket = packetId;
         b.shortPacketSize = body.size();
     }
+    if (b.tentative) {
+        confirm(b);
+    }
     setBit(b.receivedBits, packetId);
     ++b.received;
     b.highestPacket = std::max(b.highestPacket, packetId);
@@ -340,6 +391,10 @@ void FrameAssembler::finish(Block& b, FrameStatus status) {
         return;
     }
     b.active = false;
+    if (status == FrameStatus::Complete && !b.tentative) {
+        formSettled_ = true;
+        sourcePort_ = sourcePort_ != 0 ? sourcePort_ : b.sourcePort;
+    }
     if (!b.buffer) {
         return; // a frame nobody had a buffer for: counted as lost when it began, its packets are not missing
     }

@@ -44,19 +44,27 @@ public:
     // Gives every buffer in flight back to the sink undelivered.
     void stop();
     bool running() const { return running_; }
+    // The device's source port once the first complete frame told it, 0 before.
+    uint16_t sourcePort() const { return sourcePort_; }
 
     // Fills `out` with the next packets expected for the newest block that has a buffer; returns how many.
     size_t predict(std::span<Prediction> out) const;
 
-    // One GVSP packet from the device: `body` is what follows the header. When body.data() is already the
-    // packet's place in the buffer (a correct prediction) nothing is copied.
-    void onPacket(const gvsp::Header& header, std::span<const uint8_t> body, Clock::time_point now);
+    // One GVSP packet from the device's address: `body` is what follows the header, `sourcePort` the UDP
+    // port it came from (0: not known). When body.data() is already the packet's place in the buffer (a
+    // correct prediction) nothing is copied.
+    void onPacket(const gvsp::Header& header, std::span<const uint8_t> body, Clock::time_point now,
+                  uint16_t sourcePort = 0);
     // Resend scheduling and time-outs; call at least every nextDeadline().
     void onTimer(Clock::time_point now);
     Clock::time_point nextDeadline(Clock::time_point now) const;
 
     // Frames reassembled at once: enough for a fast camera while resends of older frames are pending.
     static constexpr size_t kMaxBlocks = 16;
+    // How far ahead of the newest frame a leader may begin a frame at once. A leader farther ahead (or far
+    // behind, a device that started counting again) begins a tentative frame that moves the window only
+    // once a data packet of it follows, so that one stray packet never moves the window by more.
+    static constexpr uint64_t kWindowReach = 256;
 
 private:
     struct Block {
@@ -79,18 +87,29 @@ private:
         Clock::time_point resendDue{};
         bool resendScheduled{false};
         bool superseded{false}; // a newer frame has begun: whatever this one still lacks is lost, not late
+        bool tentative{false};  // begun by a leader outside the window's reach; no buffer, window unmoved
+        uint16_t sourcePort{0}; // of the packet that began it
         uint32_t resendRounds{0};
         std::vector<uint64_t> receivedBits;
         std::vector<uint64_t> requestedBits;
     };
 
     Block* findBlock(uint64_t id);
-    Block* openBlock(const gvsp::Header& header, Clock::time_point now);
-    bool isNewer(uint64_t id, bool extended) const;
-    bool isNext(uint64_t id, bool extended) const;
-    // A leader this far behind the newest frame means the device started counting again.
-    bool isRestart(uint64_t id, bool extended) const;
-    static constexpr uint64_t kRestartDistance = 256;
+    // A packet of a block not being assembled: begins it (or a tentative one), or null when dropped.
+    Block* beginBlock(const gvsp::Header& header, std::span<const uint8_t> body, Clock::time_point now,
+                      uint16_t sourcePort);
+    Block* openBlock(const gvsp::Header& header, Clock::time_point now, uint16_t sourcePort, bool tentative);
+    // A tentative frame's first data packet: the device really continues there, the window follows it.
+    void confirm(Block& b);
+    // Frames from the newest to `id` (1 = the next one), 0 when `id` is not ahead within kWindowReach.
+    uint64_t advanceTo(uint64_t id) const;
+    bool isNext(uint64_t id) const;
+    // A leader of the newest frame or at most this far behind it is late; farther behind, the device may
+    // have started counting again.
+    bool isLate(uint64_t id) const;
+    static constexpr uint64_t kLateDistance = 256;
+    void moveWindow(uint64_t id, bool extended, uint64_t skipped);
+    void claimBuffer(Block& b);
     size_t payloadPerPacket(const Block& b) const;
     void placeData(Block& b, uint32_t packetId, std::span<const uint8_t> body);
     // The size the last data packet must have, 0 when the leader and N do not tell.
@@ -120,6 +139,11 @@ private:
     std::array<Block, kMaxBlocks> blocks_;
     bool haveNewest_{false};
     uint64_t newestId_{0};
+    bool extendedIds_{false}; // the id form of the newest frame: packets of the other form are refused
+    // Learnt from the first complete frame of a run: the id form is settled and packets from any other
+    // source port (0 while not known) are strangers'.
+    bool formSettled_{false};
+    uint16_t sourcePort_{0};
     bool newestHasLeader_{false}; // a frame without one may not be followed by another begun without one
 };
 

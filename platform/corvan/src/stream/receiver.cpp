@@ -16,18 +16,6 @@ namespace corvan {
 
 using namespace std::chrono;
 
-size_t setReceiveBuffer(int fd, size_t bytes) {
-    const int wanted = static_cast<int>(std::min<size_t>(bytes, 0x7FFFFFFF));
-    // SO_RCVBUFFORCE passes rmem_max when we may (CAP_NET_ADMIN); otherwise the capped request stands.
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0) {
-        (void)::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
-    }
-    int granted = 0;
-    socklen_t len = sizeof granted;
-    ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len);
-    return static_cast<size_t>(granted) / 2; // the kernel reports twice the usable size
-}
-
 size_t kernelReceiveBufferMax() {
     std::ifstream in("/proc/sys/net/core/rmem_max");
     size_t value = 0;
@@ -58,22 +46,63 @@ Receiver::~Receiver() {
     }
 }
 
-void Receiver::startAcquisition(const FrameAssembler::Config& config) {
-    std::lock_guard lock(assemblerMutex_);
-    // Staging holds a whole datagram of the negotiated size; sized here, never per packet.
-    const size_t need = std::max<size_t>(config.packetSize, 1500) + 64;
-    if (need > stagingSize_) {
-        stagingSize_ = need;
-        staging_.assign(kBatch * stagingSize_, 0);
+Status Receiver::startAcquisition(const FrameAssembler::Config& config) {
+    {
+        std::lock_guard lock(assemblerMutex_);
+        if (Status s =
+                choosePath(config.settings.receivePath, size_t{config.settings.socketBufferKiB} * 1024);
+            !ok(s)) {
+            return s;
+        }
+        // Staging holds a whole datagram of the negotiated size; sized here, never per packet.
+        const size_t need = std::max<size_t>(config.packetSize, 1500) + 64;
+        if (need > stagingSize_) {
+            stagingSize_ = need;
+            staging_.assign(kBatch * stagingSize_, 0);
+        }
+        (void)socket_.setReceiveBuffer(size_t{config.settings.socketBufferKiB} * 1024);
+        assembler_.start(config);
+        directPlacement_ = config.settings.directPlacement;
+        datagramSize_ = std::max<size_t>(config.packetSize, gvsp::kIpUdpOverhead + 1) - gvsp::kIpUdpOverhead;
+        stats_.bandwidthMbps.store(0, std::memory_order_relaxed);
+        stats_.frameRate.store(0, std::memory_order_relaxed);
+        rateWindowOpen_ = false;
+        seenFrames_ = stats_.framesDelivered.load(std::memory_order_relaxed);
     }
-    (void)setReceiveBuffer(socket_.fd(), size_t{config.settings.socketBufferKiB} * 1024);
-    assembler_.start(config);
-    directPlacement_ = config.settings.directPlacement;
-    stats_.bandwidthMbps.store(0, std::memory_order_relaxed);
-    stats_.frameRate.store(0, std::memory_order_relaxed);
-    rateStart_ = FrameAssembler::Clock::now();
-    rateBytes_ = stats_.payloadBytes.load(std::memory_order_relaxed);
-    rateFrames_ = stats_.framesDelivered.load(std::memory_order_relaxed);
+    const uint64_t one = 1;
+    (void)!::write(wakeFd_.get(), &one, sizeof one); // the thread polls the descriptor of the path now chosen
+    return Status::Success;
+}
+
+Status Receiver::choosePath(ReceivePath wanted, size_t ringBytes) {
+    if (wanted == ReceivePath::Socket) {
+        ring_ = PacketRing{};
+    } else {
+        // A new acquisition may come from another source port: the filter forgets the last one.
+        const PacketRing::Filter filter{setup_.ifIndex, setup_.deviceAddress, socket_.localEndpoint().port,
+                                        0};
+        const Status s = ring_.valid() ? ring_.setFilter(filter) : PacketRing::open(filter, ringBytes, ring_);
+        if (ok(s) && ring_.valid()) {
+            uint64_t stale = 0; // what arrived between two acquisitions belongs to neither
+            (void)ring_.drain([](const PacketRing::Datagram&) {}, stale);
+        }
+        if (!ok(s)) {
+            ring_ = PacketRing{};
+            if (wanted == ReceivePath::Ring) {
+                return s;
+            }
+        }
+    }
+    if (Status s = socket_.dropEverything(ring_.valid()); !ok(s)) {
+        ring_ = PacketRing{}; // the socket would fill up unread: stay on it instead
+        (void)socket_.dropEverything(false);
+        if (wanted == ReceivePath::Ring) {
+            return s;
+        }
+    }
+    stats_.receivePath.store(static_cast<uint64_t>(ring_.valid() ? ReceivePath::Ring : ReceivePath::Socket),
+                             std::memory_order_relaxed);
+    return Status::Success;
 }
 
 void Receiver::stopAcquisition() {
@@ -94,8 +123,12 @@ void Receiver::requestResend(uint64_t blockId, uint32_t firstPacket, uint32_t la
 void Receiver::run(const std::stop_token& stop) {
     while (!stop.stop_requested()) {
         int timeoutMs = 100;
+        int fd = socket_.fd();
         {
             std::lock_guard lock(assemblerMutex_);
+            if (ring_.valid()) {
+                fd = ring_.fd(); // replaced only under this lock, and the thread is woken when it is
+            }
             if (assembler_.running()) {
                 const auto now = FrameAssembler::Clock::now();
                 assembler_.onTimer(now);
@@ -104,7 +137,7 @@ void Receiver::run(const std::stop_token& stop) {
                     std::clamp<int64_t>(duration_cast<milliseconds>(due - now).count(), 1, 100));
             }
         }
-        pollfd fds[2] = {{socket_.fd(), POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeoutMs);
         if (ready <= 0) {
             continue;
@@ -115,7 +148,11 @@ void Receiver::run(const std::stop_token& stop) {
         }
         if ((fds[0].revents & POLLIN) != 0) {
             std::lock_guard lock(assemblerMutex_);
-            receiveBatch();
+            if (ring_.valid()) {
+                receiveFromRing();
+            } else if (fd == socket_.fd()) {
+                receiveBatch();
+            }
         }
     }
 }
@@ -152,6 +189,7 @@ void Receiver::receiveBatch() {
     // meant for is moved out to its staging area now, before any other packet of the batch is placed.
     struct Parsed {
         bool valid{false};
+        uint16_t sourcePort{0};
         gvsp::Header header;
         std::span<const uint8_t> body;
     };
@@ -165,6 +203,7 @@ void Receiver::receiveBatch() {
             StreamStatistics::add(stats_.packetsDropped);
             continue;
         }
+        out.sourcePort = ntohs(senders_[static_cast<size_t>(i)].sin_port);
         uint8_t* staging = staging_.data() + static_cast<size_t>(i) * stagingSize_;
         if (static_cast<size_t>(i) < predicted) {
             const FrameAssembler::Prediction& p = predictions_[static_cast<size_t>(i)];
@@ -210,28 +249,68 @@ void Receiver::receiveBatch() {
             StreamStatistics::add(stats_.packetsDropped); // no acquisition: nothing to fill
             continue;
         }
-        assembler_.onPacket(p.header, p.body, now);
+        assembler_.onPacket(p.header, p.body, now, p.sourcePort);
+    }
+    updateRates(now);
+}
+
+void Receiver::receiveFromRing() {
+    const auto now = FrameAssembler::Clock::now();
+    uint64_t malformed = 0;
+    (void)ring_.drain(
+        [&](const PacketRing::Datagram& d) {
+            // A sender's segmentation offload on loopback hands the ring one datagram of several packets,
+            // each but the last of the device's full packet size; a socket would get them one by one.
+            for (size_t at = 0; at < d.payload.size(); at += datagramSize_) {
+                const auto packet = d.payload.subspan(at, std::min(datagramSize_, d.payload.size() - at));
+                const auto header = gvsp::parseHeader(packet);
+                if (!header || !assembler_.running()) {
+                    StreamStatistics::add(stats_.packetsDropped);
+                    continue;
+                }
+                assembler_.onPacket(*header, packet.subspan(header->size()), now, d.sourcePort);
+            }
+        },
+        malformed);
+    StreamStatistics::add(stats_.packetsDropped, malformed);
+    // Once the device's source port is known, the kernel drops a stranger's datagrams itself.
+    if (const uint16_t port = assembler_.sourcePort(); port != ring_.filter().sourcePort) {
+        PacketRing::Filter filter = ring_.filter();
+        filter.sourcePort = port;
+        (void)ring_.setFilter(filter);
     }
     updateRates(now);
 }
 
 void Receiver::updateRates(FrameAssembler::Clock::time_point now) {
-    const auto elapsed = now - rateStart_;
-    if (elapsed < seconds(1)) {
+    const uint64_t frames = stats_.framesDelivered.load(std::memory_order_relaxed);
+    if (frames == seenFrames_) {
         return;
     }
+    seenFrames_ = frames;
     const uint64_t bytes = stats_.payloadBytes.load(std::memory_order_relaxed);
-    const uint64_t frames = stats_.framesDelivered.load(std::memory_order_relaxed);
-    const double secondsElapsed = duration<double>(elapsed).count();
+    if (!rateWindowOpen_) {
+        rateWindowOpen_ = true;
+        rateFirst_ = now;
+        rateBytes_ = bytes;
+        rateFrames_ = frames;
+        return;
+    }
+    // Frames after the window's first one, over the time since it: right from the second frame on.
+    const double elapsed = duration<double>(now - rateFirst_).count();
+    if (elapsed <= 0) {
+        return;
+    }
     stats_.bandwidthMbps.store(
-        static_cast<uint64_t>(static_cast<double>(bytes - rateBytes_) * 8 / 1e6 / secondsElapsed),
+        static_cast<uint64_t>(static_cast<double>(bytes - rateBytes_) * 8 / 1e6 / elapsed + 0.5),
         std::memory_order_relaxed);
-    stats_.frameRate.store(
-        static_cast<uint64_t>(static_cast<double>(frames - rateFrames_) / secondsElapsed + 0.5),
-        std::memory_order_relaxed);
-    rateStart_ = now;
-    rateBytes_ = bytes;
-    rateFrames_ = frames;
+    stats_.frameRate.store(static_cast<uint64_t>(static_cast<double>(frames - rateFrames_) / elapsed + 0.5),
+                           std::memory_order_relaxed);
+    if (now - rateFirst_ >= seconds(1)) {
+        rateFirst_ = now;
+        rateBytes_ = bytes;
+        rateFrames_ = frames;
+    }
 }
 
 } // namespace corvan

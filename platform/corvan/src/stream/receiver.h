@@ -1,6 +1,8 @@
-// The receiver thread of one data stream: recvmmsg batches from the stream socket, payloads written
-// straight into their place in the frame buffer where the next packets can be predicted, everything fed
-// to the FrameAssembler, resend requests sent to the device.
+// The receiver thread of one data stream. Two receive paths feed the FrameAssembler: the socket path
+// (recvmmsg batches from the stream socket, payloads written straight into their place in the frame
+// buffer where the next packets can be predicted) and the ring path (a PacketRing, payloads copied from
+// the ring into their place; the socket keeps the port and drops what reaches it). Resend requests go to
+// the device from a socket of their own.
 //
 // Threads: one std::jthread per stream, owned by the Receiver and started by its constructor; it stops
 // when the Receiver is destroyed (stop token plus a wake eventfd that interrupts poll). assemblerMutex_
@@ -10,6 +12,7 @@
 
 #include "gvcp/udp_socket.h"
 #include "stream/frame_assembler.h"
+#include "stream/packet_ring.h"
 #include "wire/unique_fd.h"
 
 #include <array>
@@ -27,6 +30,7 @@ public:
         uint32_t deviceAddress{0}; // packets from any other sender are dropped
         uint32_t localAddress{0};  // resend requests leave from here
         uint16_t streamChannel{0};
+        int ifIndex{0}; // the adapter a packet-socket ring listens on
     };
 
     Receiver(UdpSocket dataSocket, Setup setup, FrameSink& sink, StreamStatistics& stats);
@@ -34,7 +38,9 @@ public:
     Receiver(const Receiver&) = delete;
     Receiver& operator=(const Receiver&) = delete;
 
-    void startAcquisition(const FrameAssembler::Config& config);
+    // Chooses the receive path from the settings and starts reassembly. Status::AccessDenied when the
+    // ring is asked for and the process may not open one, Status::Error when it cannot be set up.
+    [[nodiscard]] Status startAcquisition(const FrameAssembler::Config& config);
     void stopAcquisition();
 
     void requestResend(uint64_t blockId, uint32_t firstPacket, uint32_t lastPacket,
@@ -44,7 +50,9 @@ public:
 
 private:
     void run(const std::stop_token& stop);
+    Status choosePath(ReceivePath wanted, size_t ringBytes); // caller holds assemblerMutex_
     void receiveBatch();
+    void receiveFromRing();
     void updateRates(FrameAssembler::Clock::time_point now);
 
     UdpSocket socket_;
@@ -54,9 +62,11 @@ private:
     wire::UniqueFd wakeFd_;
     uint16_t resendId_{0}; // receiver thread only (requestResend runs inside a batch)
 
-    std::mutex assemblerMutex_; // guards assembler_, the batch buffers and the rate window
+    std::mutex assemblerMutex_; // guards assembler_, ring_, the batch buffers and the rate window
     FrameAssembler assembler_;
+    PacketRing ring_;            // valid while the ring path is chosen
     bool directPlacement_{true}; // the stream setting, taken at start
+    size_t datagramSize_{1472};  // UDP payload of the device's full packet, taken at start
     size_t stagingSize_{0};
     std::vector<uint8_t> staging_;
     std::array<std::array<uint8_t, 32>, kBatch> headers_{};
@@ -64,15 +74,17 @@ private:
     std::array<mmsghdr, kBatch> messages_{};
     std::array<sockaddr_in, kBatch> senders_{};
     std::array<FrameAssembler::Prediction, kBatch> predictions_{};
-    FrameAssembler::Clock::time_point rateStart_{};
-    uint64_t rateBytes_{0};
-    uint64_t rateFrames_{0};
+    // The rate window runs from its first delivered frame to the latest one, so that a short acquisition
+    // shows its rates too; it starts again at the latest frame once it spans a second.
+    bool rateWindowOpen_{false};
+    FrameAssembler::Clock::time_point rateFirst_{};
+    uint64_t rateBytes_{0};  // payload bytes delivered up to the window's first frame
+    uint64_t rateFrames_{0}; // frames delivered up to the window's first frame
+    uint64_t seenFrames_{0}; // frames delivered when the rates were last looked at
 
     std::jthread thread_; // last: stopped and joined before the members it uses go away
 };
 
-// Asks the kernel for `bytes` of receive buffer; gives what it granted (capped by net.core.rmem_max).
-size_t setReceiveBuffer(int fd, size_t bytes);
 // net.core.rmem_max, 0 when unreadable.
 size_t kernelReceiveBufferMax();
 

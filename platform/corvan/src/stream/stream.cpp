@@ -19,6 +19,7 @@ Stream::Stream(Setup setup, UdpSocket socket) : setup_(std::move(setup)) {
     r.deviceAddress = setup_.deviceAddress;
     r.localAddress = setup_.localAddress;
     r.streamChannel = static_cast<uint16_t>(setup_.channel);
+    r.ifIndex = setup_.ifIndex;
     receiver_ = std::make_unique<Receiver>(std::move(socket), r, *this, stats_);
 }
 
@@ -194,7 +195,11 @@ Status Stream::startAcquisition(uint64_t frameCount) {
     config.settings = setup_.settings->streamSettings();
     // Buffers announced later than this may be larger; size the bitmaps with room to spare.
     config.maxBufferSize = std::max<size_t>(config.maxBufferSize, 64 * 1024 * 1024);
-    receiver_->startAcquisition(config);
+    if (Status s = receiver_->startAcquisition(config); !ok(s)) {
+        std::lock_guard lock(queueMutex_);
+        acquiring_ = false;
+        return s;
+    }
     return Status::Success;
 }
 
@@ -389,6 +394,9 @@ Status Stream::streamInfo(int32_t id, uint64_t& value) const {
         return Status::Success;
     case CORVAN_STREAM_INFO_PACKETS_PLACED_DIRECTLY:
         value = load(stats_.packetsPlacedDirectly);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_RECEIVE_PATH:
+        value = load(stats_.receivePath);
         return Status::Success;
     default:
         break;

@@ -35,6 +35,7 @@ public:
         bool deviceResends{true};
         uint32_t deviceAddress{0};
         uint32_t localAddress{0};
+        int ifIndex{0};                          // the adapter the stream arrives on
         std::shared_ptr<ControlChannel> control; // to clear the stream port on close
         bool controlHeld{false};
         std::shared_ptr<const ProducerSettings> settings;

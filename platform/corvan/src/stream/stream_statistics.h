@@ -23,6 +23,7 @@ struct StreamStatistics {
     std::atomic<uint64_t> bandwidthMbps{0};
     std::atomic<uint64_t> frameRate{0};
     std::atomic<uint64_t> lastPayloadSize{0};
+    std::atomic<uint64_t> receivePath{0}; // 1 socket, 2 packet-socket ring (ReceivePath values)
 
     static void add(std::atomic<uint64_t>& counter, uint64_t n = 1) {
         counter.fetch_add(n, std::memory_order_relaxed);

@@ -120,6 +120,10 @@ void FakeGvcpDevice::run() {
             wire::storeBe16(&out[6], id);
             wire::storeBe16(&out[10], static_cast<uint16_t>(wait));
             reply(12);
+            if (silentAfterPendingAck) {
+                dropRequests = 1 << 30;
+                continue;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         }
         uint16_t status = 0;
@@ -177,6 +181,12 @@ void FakeGvcpDevice::run() {
         wire::storeBe16(&out[4], static_cast<uint16_t>(size - 8));
         wire::storeBe16(&out[6], id);
         reply(size);
+        // A crowd of cameras answering one broadcast: the same reply with other MACs, back to back.
+        for (int copy = 1; command == 0x0002 && copy < discoveryAnswers; ++copy) {
+            wire::storeBe32(&out[8 + 0x0C],
+                            wire::loadBe32(&memory_[0x000C]) + (static_cast<uint32_t>(copy) << 16));
+            reply(size);
+        }
     }
 }
 
