@@ -18,6 +18,7 @@
 #include <GenApi/GenApi.h>
 #include <algorithm>
 #include <array>
+#include <client/producer_calls.h>
 #include <cstdio>
 #include <poll.h>
 #include <system_error>
@@ -27,10 +28,7 @@ namespace varda {
 
 namespace {
 
-constexpr GcError kNoData = -5;           // GC_ERR_NO_DATA
-constexpr GcError kInvalidParameter = -7; // GC_ERR_INVALID_PARAMETER
-constexpr std::uint32_t kExclusiveAccess = 1;
-constexpr std::uint32_t kControlAccess = 2;
+constexpr GcError kNoData = -5; // GC_ERR_NO_DATA
 constexpr std::uint64_t kNoFrameLimit = 0xFFFFFFFFu;
 constexpr std::uint64_t kBudgetUnit = 1048576; // the buffer budget counts megabytes
 constexpr std::int32_t kNewBufferEvent = 0;
@@ -50,11 +48,6 @@ constexpr const char* kMtuText =
 constexpr const char* kHeartbeatQuestion =
     "Grabber heartbeat is disabled, whereas device heartbeat is enabled\nThis may cause serious "
     "problems while working with the device\n\nDo you want to enable grabber heartbeat?\n";
-
-std::uint32_t fromBigEndian(const std::array<std::uint8_t, 4>& bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
-           bytes[3];
-}
 
 // The symbolic name of an enumeration's current entry; empty when the device's value has no entry.
 std::string currentEntryText(GenApi::IEnumeration& enumeration) {
@@ -191,25 +184,18 @@ std::string CameraStream::emptyFrameText(std::uint32_t width, std::uint32_t heig
 }
 
 void CameraStream::readControlPrivilege() {
-    std::array<std::uint8_t, 4> bytes{};
-    std::uint32_t size = bytes.size();
-    if (producer_.GCReadData(device_, wire::bootstrap::kControlChannelPrivilege, bytes.data(), size) !=
-        kGcSuccess) {
+    namespace bootstrap = wire::bootstrap;
+    const auto privilege = client::readRegister32(producer_, device_, bootstrap::kControlChannelPrivilege);
+    if (!privilege.ok())
         monitorOnly_ = true;
-        return;
-    }
-    const std::uint32_t privilege = fromBigEndian(bytes);
-    if (privilege == kExclusiveAccess) {
+    else if (privilege.value == bootstrap::kPrivilegeExclusive)
         monitorOnly_ = false;
-    } else if (privilege == kControlAccess) {
+    else if (privilege.value == bootstrap::kPrivilegeControl)
         // Writing control access again tells whether it is still ours to hold.
-        const std::array<std::uint8_t, 4> control{0, 0, 0, kControlAccess};
-        size = control.size();
-        monitorOnly_ = producer_.GCWriteData(device_, wire::bootstrap::kControlChannelPrivilege,
-                                             control.data(), size) != kGcSuccess;
-    } else {
+        monitorOnly_ = client::writeRegister32(producer_, device_, bootstrap::kControlChannelPrivilege,
+                                               bootstrap::kPrivilegeControl) != kGcSuccess;
+    else
         monitorOnly_ = true;
-    }
 }
 
 void CameraStream::readFrameLimit() {
@@ -230,7 +216,7 @@ void CameraStream::readFrameLimit() {
 bool CameraStream::createDataStream() {
     GcHandle stream = 0;
     GcError result = producer_.DevCreateDataStream(device_, streamIndex_, stream);
-    if (result == kInvalidParameter) {
+    if (result == client::kGcInvalidParameter) {
         showApplicationBox(kMtuText, BoxIcon::Error);
         return false;
     }

@@ -141,7 +141,7 @@ GcError ScriptedProducer::GCWriteData(GcHandle handle, std::uint64_t address, co
     return kGcSuccess;
 }
 
-// No streams or events here.
+// Streams and events are not scripted.
 GcError ScriptedProducer::DevCreateDataStream(GcHandle, std::uint32_t, GcHandle&) {
     return kError;
 }
