@@ -52,7 +52,11 @@ GcError ResponsiveProducer::run(const std::function<GcError()>& call) {
     {
         const std::lock_guard lock(mutex_);
         task_ = [&call, &done, &loop] {
-            done.set_value(call());
+            try {
+                done.set_value(call());
+            } catch (...) {
+                done.set_exception(std::current_exception()); // raised again on the caller's thread
+            }
             // Queued: the loop quits on the GUI thread, also when it has not started spinning yet.
             QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
         };
