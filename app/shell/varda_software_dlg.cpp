@@ -176,12 +176,22 @@ void CVardaSoftwareDlg::OpenStreamWindow(const CVideoWindow& caller, std::uint32
         open->raise();
         return;
     }
-    auto window = std::make_unique<CVideoWindow>(producer_, boxes_, *this, caller.producerHandle(),
-                                                 caller.device(), streamIndex);
-    // Like the tree's, a window without its node maps would be of no use; it is discarded.
+    if (busy())
+        return;
+    std::unique_ptr<CVideoWindow> window;
+    {
+        // The description is read again for the new window: the GUI thread keeps painting meanwhile.
+        const FlagScope opening(opening_);
+        const ResponsiveProducer::OffloadScope offload(producer_);
+        window = std::make_unique<CVideoWindow>(producer_, boxes_, *this, caller.producerHandle(),
+                                                caller.device(), streamIndex);
+        if (window->ready())
+            window->initialise();
+    }
+    // Like the tree's, a window without its node maps would be of no use; it is discarded (outside the
+    // offloading, so that no event loop runs inside its destructor).
     if (!window->ready())
         return;
-    window->initialise();
     showCameraWindow(std::move(window));
 }
 
