@@ -1,7 +1,7 @@
 // The acquisition thread of a camera window against a simulated camera on loopback: its CPU time per
 // 2448 x 2048 BayerRG8 frame next to Pixmill's conversion of that frame, and frames received, lost and
-// drawn at 100 frames per second. The window is a stand-in that only counts what it is given, so the
-// figures are the stream's own.
+// drawn at 100 frames per second (also for Mono12Packed of that size and 640 x 480 Mono8). The window is a
+// stand-in that only counts what it is given, so the figures are the stream's own.
 #include "camera/camera_stream.h"
 #include "device/node_maps.h"
 #include "shell/message_boxes.h"
@@ -82,14 +82,14 @@ public:
 // One simulated camera on 127.13.0.1 and the stream of a camera window over the real producer.
 class Rig {
 public:
-    explicit Rig(double fps) {
+    Rig(const char* pixelFormat, std::uint32_t width, std::uint32_t height, double fps) {
         camsim::CameraOptions options;
         options.address = "127.13.0.1";
         options.model = "Bench Camera";
         options.mac = "02CA13000001";
-        options.width = kWidth;
-        options.height = kHeight;
-        options.pixelFormat = "BayerRG8";
+        options.width = width;
+        options.height = height;
+        options.pixelFormat = pixelFormat;
         options.fps = fps;
         ::setenv("CORVAN_INTERFACES", "lo", 1);
         ::setenv("CORVAN_DISCOVERY_ADDRESSES", options.address.c_str(), 1);
@@ -187,11 +187,11 @@ BENCHMARK(BM_PixmillBayerRG8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Streams for a few seconds at 100 frames/s. Argument: the maximum display rate (10000: every frame
 // is converted and drawn; 30: the window's default). Reports the acquisition thread's CPU time per
-// received and per drawn frame, and frames received, lost and drawn per second.
-void BM_AcquisitionBayerRG8(benchmark::State& state) {
+// received and per drawn frame, and frames sent, received, lost and drawn per second.
+void streamFor(benchmark::State& state, const char* pixelFormat, std::uint32_t width, std::uint32_t height) {
     std::optional<Rig> rig;
     try {
-        rig.emplace(100.0);
+        rig.emplace(pixelFormat, width, height, 100.0);
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         return;
@@ -231,12 +231,23 @@ void BM_AcquisitionBayerRG8(benchmark::State& state) {
     state.counters["thread_ms_per_frame"] = frames > 0 ? cpu * 1e3 / static_cast<double>(frames) : 0;
     state.counters["thread_ms_per_drawn"] = drawn > 0 ? cpu * 1e3 / static_cast<double>(drawn) : 0;
 }
+void BM_AcquisitionBayerRG8(benchmark::State& state) {
+    streamFor(state, "BayerRG8", kWidth, kHeight);
+}
+void BM_AcquisitionMono12Packed(benchmark::State& state) {
+    streamFor(state, "Mono12Packed", kWidth, kHeight);
+}
+void BM_AcquisitionMono8Vga(benchmark::State& state) {
+    streamFor(state, "Mono8", 640, 480);
+}
 BENCHMARK(BM_AcquisitionBayerRG8)
     ->Arg(10000)
     ->Arg(30)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+BENCHMARK(BM_AcquisitionMono12Packed)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_AcquisitionMono8Vga)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "pixmill.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -132,11 +133,18 @@ TEST_F(QueryTest, CustumFeatureIgnoresItsThirdArgument) {
     EXPECT_TRUE(none.dst.untouched());
 }
 
+// The address an export resolves to at run time. Read back through a volatile, because clang takes
+// two distinct declarations to have distinct addresses and folds their comparison to false, although
+// the dynamic linker gives both names of an alias one address.
+template <typename F>
+std::uintptr_t resolvedAddress(F* function) {
+    void (*volatile resolved)() = reinterpret_cast<void (*)()>(function);
+    return reinterpret_cast<std::uintptr_t>(resolved);
+}
+
 TEST(Aliases, RgbNamesAreTheSameEntries) {
-    EXPECT_EQ(reinterpret_cast<void (*)()>(&ConvertMonoToRgb),
-              reinterpret_cast<void (*)()>(&ConvertMonoToBgr));
-    EXPECT_EQ(reinterpret_cast<void (*)()>(&ConvertMonoPackedToRgb),
-              reinterpret_cast<void (*)()>(&ConvertMonoPackedToBgr));
+    EXPECT_EQ(resolvedAddress(&ConvertMonoToRgb), resolvedAddress(&ConvertMonoToBgr));
+    EXPECT_EQ(resolvedAddress(&ConvertMonoPackedToRgb), resolvedAddress(&ConvertMonoPackedToBgr));
     const uint8_t packed[12] = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x11, 0x22, 0x33, 0x44};
     const uint32_t count = 12;
     GuardedBuffer a(24), b(24), ua(16), ub(16);

@@ -77,6 +77,34 @@ TEST_F(CacheFollowsSelector, SelectorKnowsWhatItSelects) {
     EXPECT_STREQ(selecting[0]->GetNode()->GetName().c_str(), "GainSelector");
 }
 
+// The cache is keyed by the address it was read from: a register whose pAddress register is rewritten
+// through the map reads the new place, though nothing invalidated its cache.
+TEST(CacheFollowsAddress, RegisterAtAnAddressFromAnotherRegisterReadsTheNewPlace) {
+    CNodeMapRef map;
+    map._LoadXMLFromString(
+        genapi_test::description(
+            "<IntReg Name=\"Base\"><Address>0</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+            "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n"
+            "<IntReg Name=\"Value\"><pAddress>Base</pAddress><Length>4</Length><AccessMode>RO</AccessMode>"
+            "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>")
+            .c_str());
+    MemoryPort port;
+    ASSERT_TRUE(map._Connect(&port, "Device"));
+    port.store32be(0x100, 11);
+    port.store32be(0x200, 22);
+    CIntegerPtr base = map._GetNode("Base");
+    CIntegerPtr value = map._GetNode("Value");
+    base->SetValue(0x100);
+    EXPECT_EQ(value->GetValue(), 11);
+    const int reads = port.reads;
+    EXPECT_EQ(value->GetValue(), 11);
+    EXPECT_EQ(port.reads, reads) << "cached while the address stays";
+    base->SetValue(0x200);
+    EXPECT_EQ(value->GetValue(), 22);
+    base->SetValue(0x100);
+    EXPECT_EQ(value->GetValue(), 11);
+}
+
 class CacheSharedRegister : public CacheFixture {
 protected:
     void SetUp() override { load("cache_shared_register.xml"); }
@@ -226,5 +254,71 @@ TEST_F(LockingAndInvalidation, CallbacksFireForDependentsOfAWrittenRegister) {
     integer("WidthReg")->SetValue(640);
     EXPECT_EQ(changed.size(), 1u);
 }
+
+// Which writes drop which caches beyond the written register: pInvalidator (also when it names a node
+// that only depends on the written one, and when the invalidated node reads its register through
+// another node) and pSelected, and that unrelated writes keep every cache.
+struct InvalidationCase {
+    const char* name;
+    const char* written; // node written through the map
+    const char* watched; // node read before and after
+    int64_t address;     // its register, changed behind the engine
+    bool dropped;
+};
+
+void PrintTo(const InvalidationCase& testCase, std::ostream* out) {
+    *out << testCase.name;
+}
+
+constexpr const char* kInvalidationNodes =
+    "<IntReg Name=\"Mode\"><Address>0x00</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+    "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n"
+    "<IntReg Name=\"Other\"><Address>0x04</Address><Length>4</Length><AccessMode>RW</AccessMode>"
+    "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n"
+    "<Integer Name=\"ModeView\"><pValue>Mode</pValue></Integer>\n"
+    "<IntReg Name=\"Status\"><pInvalidator>Mode</pInvalidator><Address>0x08</Address><Length>4</Length>"
+    "<AccessMode>RO</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>"
+    "</IntReg>\n"
+    "<IntReg Name=\"Health\"><pInvalidator>ModeView</pInvalidator><Address>0x0C</Address><Length>4</Length>"
+    "<AccessMode>RO</AccessMode><pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>"
+    "</IntReg>\n"
+    "<Integer Name=\"Chain\"><pInvalidator>Mode</pInvalidator><pValue>ChainReg</pValue></Integer>\n"
+    "<IntReg Name=\"ChainReg\"><Address>0x10</Address><Length>4</Length><AccessMode>RO</AccessMode>"
+    "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>\n"
+    "<Integer Name=\"Selector\"><Value>0</Value><pSelected>Selected</pSelected></Integer>\n"
+    "<IntReg Name=\"Selected\"><Address>0x14</Address><Length>4</Length><AccessMode>RO</AccessMode>"
+    "<pPort>Device</pPort><Sign>Unsigned</Sign><Endianess>BigEndian</Endianess></IntReg>";
+
+class WriteDropsOtherCaches : public ::testing::TestWithParam<InvalidationCase> {};
+
+TEST_P(WriteDropsOtherCaches, ExactlyWhereTheDescriptionSays) {
+    CNodeMapRef map;
+    map._LoadXMLFromString(genapi_test::description(kInvalidationNodes).c_str());
+    MemoryPort port;
+    ASSERT_TRUE(map._Connect(&port, "Device"));
+    CIntegerPtr watched = map._GetNode(GetParam().watched);
+    CIntegerPtr written = map._GetNode(GetParam().written);
+    ASSERT_TRUE(watched.IsValid() && written.IsValid());
+    port.store32be(GetParam().address, 1);
+    EXPECT_EQ(watched->GetValue(), 1);
+    port.store32be(GetParam().address, 2);
+    ASSERT_EQ(watched->GetValue(), 1) << "cached";
+    written->SetValue(1);
+    EXPECT_EQ(watched->GetValue(), GetParam().dropped ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, WriteDropsOtherCaches,
+    ::testing::Values(InvalidationCase{"InvalidatorWritten", "Mode", "Status", 0x08, true},
+                      InvalidationCase{"UnrelatedWriteKeepsTheInvalidated", "Other", "Status", 0x08, false},
+                      InvalidationCase{"InvalidatorDependsOnTheWrittenNode", "Mode", "Health", 0x0C, true},
+                      InvalidationCase{"InvalidatorWrittenThroughItsView", "ModeView", "Status", 0x08, true},
+                      InvalidationCase{"InvalidatedNodeReadsThroughAnotherNode", "Mode", "Chain", 0x10, true},
+                      InvalidationCase{"UnrelatedWriteKeepsTheChain", "Other", "Chain", 0x10, false},
+                      InvalidationCase{"SelectorWritten", "Selector", "Selected", 0x14, true},
+                      InvalidationCase{"UnrelatedWriteKeepsTheSelected", "Other", "Selected", 0x14, false},
+                      InvalidationCase{"SelectorWriteKeepsWhatItDoesNotSelect", "Selector", "Status", 0x08,
+                                       false}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

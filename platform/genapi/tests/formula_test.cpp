@@ -117,16 +117,25 @@ void PrintTo(const BrokenCase& testCase, std::ostream* out) {
 
 class BrokenFormula : public ::testing::TestWithParam<BrokenCase> {};
 
-TEST_P(BrokenFormula, RaisesAtLoadNamingTheNodeAndTheProblem) {
+// A fault inside one formula leaves the description loadable: the node raises when it is used,
+// naming itself, the problem and the line of its formula, and the other nodes keep working.
+TEST_P(BrokenFormula, RaisesAtUseNamingTheNodeTheProblemAndTheLine) {
+    const std::string text = formulaDescription("IntSwissKnife", GetParam().formula);
     CNodeMapRef map;
+    ASSERT_NO_THROW(map._LoadXMLFromString(text.c_str()));
+    CIntegerPtr result = map._GetNode("Result");
+    ASSERT_TRUE(result.IsValid());
     try {
-        map._LoadXMLFromString(formulaDescription("IntSwissKnife", GetParam().formula).c_str());
-        FAIL() << "loaded " << GetParam().formula;
-    } catch (const GenICam::GenericException& e) {
-        const std::string text = e.GetDescription();
-        EXPECT_NE(text.find("Result"), std::string::npos) << text;
-        EXPECT_NE(text.find(GetParam().inMessage), std::string::npos) << text;
+        result->GetValue();
+        FAIL() << "evaluated " << GetParam().formula;
+    } catch (const GenICam::PropertyException& e) {
+        const std::string description = e.GetDescription();
+        EXPECT_NE(description.find("Node 'Result'"), std::string::npos) << description;
+        EXPECT_NE(description.find(GetParam().inMessage), std::string::npos) << description;
+        const std::string line = "(line " + std::to_string(genapi_test::lineOf(text, "<Formula>")) + ")";
+        EXPECT_NE(description.find(line), std::string::npos) << description << " lacks " << line;
     }
+    EXPECT_EQ(CIntegerPtr(map._GetNode("VarA"))->GetValue(), 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(

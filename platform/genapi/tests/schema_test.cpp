@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ConformingFixture,
                                            Conforming{"camera_schema_1_1.xml", kSchema11},
                                            Conforming{"camera_schema_1_0_bom_no_declaration.xml", kSchema10},
                                            Conforming{"converter_over_full_range.xml", kSchema11},
-                                           Conforming{"float_limits_beyond_integer_range.xml", kSchema11}),
+                                           Conforming{"float_limits_beyond_integer_range.xml", kSchema11},
+                                           Conforming{"formula_faults_deferred.xml", kSchema11}),
                          [](const auto& testCase) {
                              std::string name = testCase.param.fixture;
                              return name.substr(0, name.find('.'));

@@ -652,15 +652,33 @@ int Formula::parse(std::string_view text, const VariableLookup& lookup) {
     return parser.parseAll();
 }
 
+void Formula::setFault(std::string description, unsigned line) {
+    terms_.clear();
+    named_.clear();
+    root_ = -1;
+    fault_ = std::move(description);
+    faultLine_ = line;
+}
+
+namespace {
+
+[[noreturn]] void notCompiled(const std::string& fault, unsigned faultLine) {
+    if (!fault.empty())
+        throw GenICam::PropertyException(fault.c_str(), "Description", faultLine);
+    throw GenICam::LogicalErrorException("Formula: nothing compiled", "Formula", __LINE__);
+}
+
+} // namespace
+
 int64_t Formula::evaluateInteger(std::span<const int64_t> variables) const {
     if (root_ < 0)
-        throw GenICam::LogicalErrorException("Formula: nothing compiled", "Formula", __LINE__);
+        notCompiled(fault_, faultLine_);
     return IntegerEvaluator(terms_, variables).eval(root_);
 }
 
 double Formula::evaluateFloat(std::span<const double> variables) const {
     if (root_ < 0)
-        throw GenICam::LogicalErrorException("Formula: nothing compiled", "Formula", __LINE__);
+        notCompiled(fault_, faultLine_);
     return FloatEvaluator(terms_, variables).eval(root_);
 }
 

@@ -28,6 +28,9 @@ public:
     void addExpression(std::string name, std::string_view text, const VariableLookup& lookup);
     // Compiles the main formula. Raises GenICam::RuntimeException for a syntax error or unknown name.
     void compile(std::string_view text, const VariableLookup& lookup);
+    // Keeps a compile fault instead of a compiled tree: every evaluation then raises it as a
+    // GenICam::PropertyException, so that a broken formula fails the node using it, not the load.
+    void setFault(std::string description, unsigned line);
 
     bool empty() const { return root_ < 0; }
     const std::string& text() const { return text_; }
@@ -60,6 +63,8 @@ private:
     std::vector<std::pair<std::string, int>> named_;
     int root_ = -1;
     std::string text_;
+    std::string fault_;
+    unsigned faultLine_ = 0;
 };
 
 } // namespace genapi::eval

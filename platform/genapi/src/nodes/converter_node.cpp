@@ -18,11 +18,11 @@ namespace {
 constexpr int kTo = 0;
 constexpr int kFrom = 1;
 
-std::string_view requiredText(const Node& owner, const xml::Element& element, std::string_view name) {
+const xml::Element& requiredElement(const Node& owner, const xml::Element& element, std::string_view name) {
     const xml::Element* child = element.child(name);
     if (!child)
         descriptionFault(owner.name(), element, "the element " + std::string(name) + " is missing");
-    return child->text;
+    return *child;
 }
 
 // The converted ends of the target's range as (minimum, maximum): a decreasing conversion swaps them, one
@@ -42,8 +42,8 @@ void ConverterCore::link(Linker& linker, Node& owner, const xml::Element& elemen
     owner.addWritingChild(target_);
     slope_ = parseSlope(element.childText("Slope"));
     variables_.bind(linker, owner, element, {"TO", "FROM"});
-    variables_.compile(to_, owner, element, requiredText(owner, element, "FormulaTo"));
-    variables_.compile(from_, owner, element, requiredText(owner, element, "FormulaFrom"));
+    variables_.compile(to_, owner, element, requiredElement(owner, element, "FormulaTo"));
+    variables_.compile(from_, owner, element, requiredElement(owner, element, "FormulaFrom"));
 }
 
 double ConverterCore::fromTarget(double to, bool ignoreCache) {
@@ -95,6 +95,8 @@ std::pair<double, double> ConverterNode::limits() {
         const double b = core_.fromTarget(core_.target().floatMax(), false);
         if (!std::isnan(a) && !std::isnan(b))
             return orderedBySlope(core_.slope(), a, b);
+    } catch (const GenICam::PropertyException&) {
+        throw; // a formula or link fault of the description: the feature is unusable, not unbounded
     } catch (const GenICam::GenericException&) {
         // Limits that do not convert (a division by zero at an extreme) leave the feature unbounded.
     }
@@ -146,6 +148,8 @@ std::pair<int64_t, int64_t> IntConverterNode::limits() {
         const int64_t a = mappedLimit(core_.target().integerMin());
         const int64_t b = mappedLimit(core_.target().integerMax());
         return orderedBySlope(core_.slope(), a, b);
+    } catch (const GenICam::PropertyException&) {
+        throw; // as for the floating-point converter
     } catch (const GenICam::GenericException&) {
         return {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
     }

@@ -58,7 +58,7 @@ void FormulaVariables::bind(Linker& linker, Node& owner, const xml::Element& ele
 }
 
 void FormulaVariables::compile(eval::Formula& formula, Node& owner, const xml::Element& element,
-                               std::string_view text) const {
+                               const xml::Element& formulaElement) const {
     const eval::Formula::VariableLookup lookup = [this](std::string_view name) -> std::optional<int> {
         for (std::size_t i = 0; i < reserved_.size(); ++i)
             if (reserved_[i] == name)
@@ -68,8 +68,10 @@ void FormulaVariables::compile(eval::Formula& formula, Node& owner, const xml::E
                 return static_cast<int>(reserved_.size() + i);
         return std::nullopt;
     };
+    const xml::Element* compiling = &formulaElement;
     try {
         for (const xml::Element& child : element.children) {
+            compiling = &child;
             if (child.name == "Constant") {
                 const auto value = parseFloat(child.text);
                 if (!value)
@@ -80,11 +82,12 @@ void FormulaVariables::compile(eval::Formula& formula, Node& owner, const xml::E
                 formula.addExpression(std::string(child.attribute("Name")), child.text, lookup);
             }
         }
-        formula.compile(text, lookup);
+        compiling = &formulaElement;
+        formula.compile(formulaElement.text, lookup);
     } catch (const GenICam::PropertyException&) {
-        throw;
+        throw; // an element value the schema forbids, a load error like any other
     } catch (const GenICam::GenericException& error) {
-        descriptionFault(owner.name(), element, error.GetDescription());
+        formula.setFault(describeFault(owner.name(), *compiling, error.GetDescription()), compiling->line);
     }
 }
 

@@ -24,9 +24,13 @@ class FormulaVariables {
 public:
     // Binds the pVariable elements of element (reading children of owner) after the reserved names.
     void bind(Linker& linker, Node& owner, const xml::Element& element, std::vector<std::string> reserved);
-    // Compiles text with the bound names, the element's Constant and Expression elements included.
+    // Compiles the text of formulaElement (a child of element) with the bound names, the element's
+    // Constant and Expression elements included. A fault inside the formula (a name no pVariable
+    // declares, a syntax error in the Formula or an Expression) does not fail the load: the formula
+    // keeps it, naming the node and the line, and raises it whenever it is evaluated. A Constant
+    // that is no number stays a load error, like any other element value the schema forbids.
     void compile(eval::Formula& formula, Node& owner, const xml::Element& element,
-                 std::string_view text) const;
+                 const xml::Element& formulaElement) const;
 
     // Fill the buffers (reserved slots are left for the caller) and return them.
     std::vector<int64_t>& integers(bool ignoreCache);

@@ -8,10 +8,13 @@
 
 namespace genapi {
 
+std::string describeFault(const std::string& nodeName, const xml::Element& element, std::string_view what) {
+    return "Node '" + nodeName + "' (line " + std::to_string(element.line) + "): " + std::string(what);
+}
+
 void descriptionFault(const std::string& nodeName, const xml::Element& element, std::string_view what) {
-    throw GenICam::PropertyException(
-        gcstring("Node '" + nodeName + "' (line " + std::to_string(element.line) + "): " + std::string(what)),
-        "Description", element.line);
+    throw GenICam::PropertyException(gcstring(describeFault(nodeName, element, what)), "Description",
+                                     element.line);
 }
 
 Node* Linker::find(std::string_view name) const {

@@ -44,6 +44,8 @@ private:
     const GenApi::detail::NodeIndex& nodes_;
 };
 
+// The text of a description fault in a node's element: the node, the element's line and what is wrong.
+std::string describeFault(const std::string& nodeName, const xml::Element& element, std::string_view what);
 // Raises PropertyException for a description fault in a node's element.
 [[noreturn]] void descriptionFault(const std::string& nodeName, const xml::Element& element,
                                    std::string_view what);

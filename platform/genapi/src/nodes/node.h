@@ -6,7 +6,6 @@
 #include <GenApi/exceptions.h>
 #include <GenApi/inode.h>
 #include <GenApi/iselector.h>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,15 +25,25 @@ struct Element;
 class Linker;
 using GenApi::detail::NodeMap;
 
-// The file name of a source location without its directories.
-inline const char* sourceFileName(const std::source_location& where) {
-    const char* path = where.file_name();
-    const char* name = path;
-    for (const char* c = path; *c; ++c)
-        if (*c == '/')
-            name = c + 1;
-    return name;
-}
+// Where in the engine an exception was raised. std::source_location needs a compiler builtin that
+// clang 14 lacks for libstdc++ 12; the file and line builtins, taken as default arguments, give the
+// caller's place with both compilers.
+struct SourcePlace {
+    const char* file;
+    unsigned line;
+
+    static constexpr SourcePlace here(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+        return {file, line};
+    }
+    // The file name without its directories.
+    const char* fileName() const {
+        const char* name = file;
+        for (const char* c = file; *c; ++c)
+            if (*c == '/')
+                name = c + 1;
+        return name;
+    }
+};
 
 // A node of a loaded node map. Built and linked once while loading; afterwards its links never change.
 // Thread model: every entry point from outside takes the node map's recursive lock (operation()), and
@@ -70,9 +79,8 @@ public:
     // Raises an exception of kind E whose description names this node.
     // The exception carries the engine's source file and line that raised it.
     template <typename E>
-    [[noreturn]] void fail(std::string_view what,
-                           std::source_location where = std::source_location::current()) const {
-        throw E(gcstring("Node '" + name_ + "': " + std::string(what)), sourceFileName(where), where.line());
+    [[noreturn]] void fail(std::string_view what, SourcePlace where = SourcePlace::here()) const {
+        throw E(gcstring("Node '" + name_ + "': " + std::string(what)), where.fileName(), where.line);
     }
     void markFeature() { isFeature_ = true; }
 

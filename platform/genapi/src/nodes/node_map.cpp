@@ -36,9 +36,10 @@ void NodeMap::build(std::string_view xmlText) {
     for (std::size_t i = 0; i < built.size(); ++i) {
         const std::string& name = built[i].node->name();
         if (const auto [it, inserted] = byName_.emplace(name, built[i].node.get()); !inserted) {
-            const auto first = std::find_if(built.begin(), built.end(), [&](const genapi::BuiltNode& b) {
-                return b.node.get() == it->second;
-            });
+            const genapi::Node* earlier = it->second;
+            const auto first =
+                std::find_if(built.begin(), built.end(),
+                             [earlier](const genapi::BuiltNode& b) { return b.node.get() == earlier; });
             genapi::descriptionFault(name, built[i].element,
                                      "the name is defined twice, first at line " +
                                          std::to_string(first->element.line));

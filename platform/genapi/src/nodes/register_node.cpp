@@ -3,6 +3,7 @@
 
 #include "nodes/node_map.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -17,12 +18,16 @@ RegisterNode::RegisterNode(NodeMap& map, const xml::Element& element)
 std::string RegisterNode::valueText(bool ignoreCache) {
     static constexpr char kDigits[] = "0123456789abcdef";
     const std::span<const uint8_t> bytes = register_.read(ignoreCache);
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const uint8_t byte : bytes) {
-        text += kDigits[byte >> 4];
-        text += kDigits[byte & 0xF];
+    const std::span<const uint8_t> shown = bytes.first(std::min(bytes.size(), kMaxTextBytes));
+    const bool cut = shown.size() < bytes.size();
+    std::string text(shown.size() * 2 + (cut ? kCutMarker.size() : 0), '\0');
+    char* out = text.data();
+    for (const uint8_t byte : shown) {
+        *out++ = kDigits[byte >> 4];
+        *out++ = kDigits[byte & 0xF];
     }
+    if (cut)
+        kCutMarker.copy(out, kCutMarker.size());
     return text;
 }
 

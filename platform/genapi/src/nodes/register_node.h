@@ -9,7 +9,11 @@ class RegisterNode final : public RegisterFeature<Node> {
 public:
     RegisterNode(NodeMap& map, const xml::Element& element);
 
-    // IValue: the bytes as hexadecimal text, two digits a byte, in address order.
+    // IValue: the bytes as hexadecimal text, two digits a byte, in address order. A register longer
+    // than kMaxTextBytes gives the text of its first kMaxTextBytes bytes followed by kCutMarker; Get
+    // still gives every byte.
+    static constexpr std::size_t kMaxTextBytes = 256;
+    static constexpr std::string_view kCutMarker = "...";
     GenApi::INode* GetNode() override { return this; }
     gcstring ToString(bool Verify = false, bool IgnoreCache = false) override;
     void FromString(const gcstring& ValueString, bool Verify = true) override;

@@ -10,11 +10,11 @@ namespace genapi {
 
 namespace {
 
-std::string_view formulaText(const Node& owner, const xml::Element& element) {
+const xml::Element& formulaElement(const Node& owner, const xml::Element& element) {
     const xml::Element* formula = element.child("Formula");
     if (!formula)
         descriptionFault(owner.name(), element, "the element Formula is missing");
-    return formula->text;
+    return *formula;
 }
 
 } // namespace
@@ -24,7 +24,7 @@ SwissKnifeNode::SwissKnifeNode(NodeMap& map, const xml::Element& element) : Floa
 void SwissKnifeNode::link(Linker& linker, const xml::Element& element) {
     FloatFeature::link(linker, element);
     variables_.bind(linker, *this, element, {});
-    variables_.compile(formula_, *this, element, formulaText(*this, element));
+    variables_.compile(formula_, *this, element, formulaElement(*this, element));
 }
 
 double SwissKnifeNode::readFloat(bool ignoreCache) {
@@ -38,7 +38,7 @@ IntSwissKnifeNode::IntSwissKnifeNode(NodeMap& map, const xml::Element& element)
 void IntSwissKnifeNode::link(Linker& linker, const xml::Element& element) {
     IntegerFeature::link(linker, element);
     variables_.bind(linker, *this, element, {});
-    variables_.compile(formula_, *this, element, formulaText(*this, element));
+    variables_.compile(formula_, *this, element, formulaElement(*this, element));
 }
 
 int64_t IntSwissKnifeNode::readInteger(bool ignoreCache) {

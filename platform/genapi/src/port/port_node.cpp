@@ -73,9 +73,11 @@ void PortNode::buildIndex() {
     moving_.clear();
     longestFixed_ = 0;
     for (RegisterAccess* registerAccess : registers_) {
-        if (const auto range = registerAccess->fixedRange()) {
-            fixed_.emplace_back(range->first, registerAccess);
-            longestFixed_ = std::max(longestFixed_, range->second);
+        const auto range = registerAccess->fixedRange();
+        if (range && !range->empty() && !range->wraps() &&
+            range->length <= static_cast<uint64_t>(kMaxRegisterLength)) {
+            fixed_.emplace_back(range->start, registerAccess);
+            longestFixed_ = std::max(longestFixed_, range->length);
         } else {
             moving_.push_back(registerAccess);
         }
@@ -84,18 +86,29 @@ void PortNode::buildIndex() {
 }
 
 void PortNode::invalidateOverlapping(int64_t address, int64_t length, const RegisterAccess* except) {
+    const AddressRange written = AddressRange::of(address, length);
+    if (written.empty())
+        return;
     const auto drop = [&](RegisterAccess* registerAccess) {
-        if (registerAccess == except || !registerAccess->overlapsCached(address, length))
+        if (registerAccess == except || !registerAccess->overlapsCached(written))
             return;
         registerAccess->drop();
         map().changed(registerAccess->owner());
     };
-    // A fixed register can overlap only if it starts less than the longest one before the write's end.
-    const int64_t firstStart = address - longestFixed_ + 1;
-    auto it = std::lower_bound(fixed_.begin(), fixed_.end(), firstStart,
-                               [](const auto& entry, int64_t start) { return entry.first < start; });
-    for (; it != fixed_.end() && it->first < address + length; ++it)
-        drop(it->second);
+    if (written.wraps()) {
+        // Rare enough (a write running past the top of the address space) to ask every register.
+        for (const auto& entry : fixed_)
+            drop(entry.second);
+    } else if (!fixed_.empty()) {
+        // A fixed register can overlap only if it starts at most longestFixed_ - 1 bytes before the
+        // write and no later than its last byte.
+        const uint64_t reach = longestFixed_ - 1;
+        const uint64_t firstStart = written.start > reach ? written.start - reach : 0;
+        auto it = std::lower_bound(fixed_.begin(), fixed_.end(), firstStart,
+                                   [](const auto& entry, uint64_t start) { return entry.first < start; });
+        for (; it != fixed_.end() && it->first <= written.last(); ++it)
+            drop(it->second);
+    }
     for (RegisterAccess* registerAccess : moving_)
         drop(registerAccess);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "nodes/node.h"
+#include "port/address_range.h"
 
 #include <GenApi/iport.h>
 #include <vector>
@@ -42,9 +43,11 @@ private:
     GenApi::IPort* port_ = nullptr;
     bool swapEndianess_ = false;
     std::vector<RegisterAccess*> registers_;
-    std::vector<std::pair<int64_t, RegisterAccess*>> fixed_; // by address
-    int64_t longestFixed_ = 0;
-    std::vector<RegisterAccess*> moving_; // address or length follow other nodes
+    std::vector<std::pair<uint64_t, RegisterAccess*>> fixed_; // by start address, unsigned
+    uint64_t longestFixed_ = 0;
+    // Address or length follow other nodes, or the fixed range is unusable (empty, too long) or wraps
+    // past the top of the address space: asked on every write.
+    std::vector<RegisterAccess*> moving_;
 };
 
 } // namespace genapi

@@ -14,11 +14,6 @@ namespace genapi {
 
 using namespace GenApi;
 
-namespace {
-// Registers larger than this are a description fault, not a reason to allocate gigabytes.
-constexpr int64_t kMaxRegisterLength = int64_t{64} << 20;
-} // namespace
-
 RegisterAccess::RegisterAccess(Node& owner, const xml::Element& element) : owner_(owner) {
     mode_ = parseAccessMode(element.childText("AccessMode"), RO);
     caching_ = parseCachingMode(element.childText("Cachable"));
@@ -31,7 +26,7 @@ void RegisterAccess::link(Linker& linker, const xml::Element& element) {
             if (!value)
                 descriptionFault(owner_.name(), child,
                                  "Address '" + std::string(child.text) + "' is no integer");
-            constantAddress_ += *value;
+            constantAddress_ += static_cast<uint64_t>(*value);
         } else if (child.name == "pAddress") {
             Node* node = linker.require(owner_, child);
             owner_.addReadingChild(node);
@@ -74,7 +69,7 @@ EAccessMode RegisterAccess::accessMode() {
 }
 
 int64_t RegisterAccess::address() {
-    auto address = static_cast<uint64_t>(constantAddress_);
+    uint64_t address = constantAddress_;
     for (Node* node : addressNodes_)
         address += static_cast<uint64_t>(node->readInteger(false));
     for (const Index& index : indexes_) {
@@ -123,17 +118,14 @@ void RegisterAccess::write(std::span<const uint8_t> bytes) {
     owner_.map().changed(owner_);
 }
 
-std::optional<std::pair<int64_t, int64_t>> RegisterAccess::fixedRange() const {
+std::optional<AddressRange> RegisterAccess::fixedRange() const {
     if (!addressNodes_.empty() || !indexes_.empty() || length_.node())
         return std::nullopt;
-    return std::pair{constantAddress_, length_.get()};
+    return AddressRange::of(static_cast<int64_t>(constantAddress_), length_.get());
 }
 
-bool RegisterAccess::overlapsCached(int64_t address, int64_t length) const {
-    if (!cacheValid_)
-        return false;
-    const auto size = static_cast<int64_t>(cache_.size());
-    return cachedAddress_ < address + length && address < cachedAddress_ + size;
+bool RegisterAccess::overlapsCached(const AddressRange& range) const {
+    return cacheValid_ && range.overlaps({static_cast<uint64_t>(cachedAddress_), cache_.size()});
 }
 
 } // namespace genapi

@@ -2,12 +2,12 @@
 #pragma once
 
 #include "nodes/value_source.h"
+#include "port/address_range.h"
 
 #include <GenApi/types.h>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <utility>
 #include <vector>
 
 namespace genapi {
@@ -18,6 +18,12 @@ struct Element;
 class Linker;
 class Node;
 class PortNode;
+
+// The longest register the engine reads or writes. The length may come from the device (pLength),
+// so it bounds what one read allocates and how long it takes: over GVCP a register travels in
+// READMEM chunks of at most 536 bytes, and 1 MiB already means about 2000 round trips. Registers of
+// real descriptions (lookup tables, user data, file-access buffers) stay far below it.
+inline constexpr int64_t kMaxRegisterLength = int64_t{1} << 20;
 
 // Owned by a register node (IntReg, MaskedIntReg, StructEntry, FloatReg, StringReg, Register); used
 // under the node map's lock. The cache remembers the address it was read from, so a register whose
@@ -42,11 +48,12 @@ public:
     void write(std::span<const uint8_t> bytes);
 
     // Address and length when neither depends on another node, else nullopt.
-    std::optional<std::pair<int64_t, int64_t>> fixedRange() const;
+    std::optional<AddressRange> fixedRange() const;
 
     void drop() { cacheValid_ = false; }
     bool valid() const { return cacheValid_; }
-    bool overlapsCached(int64_t address, int64_t length) const;
+    // True when the cache is valid and holds a byte of range.
+    bool overlapsCached(const AddressRange& range) const;
 
 private:
     struct Index {
@@ -58,7 +65,7 @@ private:
     PortNode* port_ = nullptr;
     GenApi::EAccessMode mode_ = GenApi::RO;
     GenApi::ECachingMode caching_ = GenApi::WriteThrough;
-    int64_t constantAddress_ = 0;
+    uint64_t constantAddress_ = 0; // unsigned: Address elements may sum past 2^63
     std::vector<Node*> addressNodes_;
     std::vector<Index> indexes_;
     IntegerSource length_;

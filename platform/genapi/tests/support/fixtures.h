@@ -2,6 +2,7 @@
 #pragma once
 
 #include <GenApi/GenApi.h>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +18,16 @@ inline std::string readFixture(const std::string& name) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// The line of the first occurrence of what in text, counted from 1 (0 when absent): where a description
+// fault must be reported.
+inline unsigned lineOf(const std::string& text, const std::string& what) {
+    const auto at = text.find(what);
+    if (at == std::string::npos)
+        return 0;
+    return 1 + static_cast<unsigned>(
+                   std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
 }
 
 // Wraps node elements into a complete 1.1 description.

@@ -9,18 +9,21 @@
 
 namespace genapi_test {
 
-// For descriptions whose registers lie far apart (bootstrap at 0, features at 0x10000000).
+// For descriptions whose registers lie far apart (bootstrap at 0, features at 0x10000000, registers
+// at either end of the 64-bit space). Addresses are unsigned, as on the device.
 class SparsePort : public GenApi::IPort {
 public:
     void Read(void* Buffer, int64_t Address, int64_t Length) override {
         auto* out = static_cast<uint8_t*>(Buffer);
         for (int64_t i = 0; i < Length; ++i)
-            out[i] = byte(Address + i);
+            out[i] = byte(static_cast<uint64_t>(Address) + static_cast<uint64_t>(i));
     }
     void Write(const void* Buffer, int64_t Address, int64_t Length) override {
         const auto* in = static_cast<const uint8_t*>(Buffer);
-        for (int64_t i = 0; i < Length; ++i)
-            page(Address + i)[static_cast<std::size_t>((Address + i) & (kPage - 1))] = in[i];
+        for (int64_t i = 0; i < Length; ++i) {
+            const uint64_t at = static_cast<uint64_t>(Address) + static_cast<uint64_t>(i);
+            page(at)[static_cast<std::size_t>(at & (kPage - 1))] = in[i];
+        }
     }
     GenApi::EAccessMode GetAccessMode() const override { return GenApi::RW; }
 
@@ -36,18 +39,18 @@ public:
     }
 
 private:
-    static constexpr int64_t kPage = 4096;
-    uint8_t byte(int64_t address) const {
+    static constexpr uint64_t kPage = 4096;
+    uint8_t byte(uint64_t address) const {
         const auto it = pages_.find(address / kPage);
         return it == pages_.end() ? 0 : it->second[static_cast<std::size_t>(address & (kPage - 1))];
     }
-    std::array<uint8_t, kPage>& page(int64_t address) {
+    std::array<uint8_t, kPage>& page(uint64_t address) {
         auto [it, inserted] = pages_.try_emplace(address / kPage);
         if (inserted)
             it->second.fill(0);
         return it->second;
     }
-    std::unordered_map<int64_t, std::array<uint8_t, kPage>> pages_;
+    std::unordered_map<uint64_t, std::array<uint8_t, kPage>> pages_;
 };
 
 } // namespace genapi_test
