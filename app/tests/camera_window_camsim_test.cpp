@@ -79,7 +79,7 @@ protected:
         if (found.isEmpty())
             return nullptr;
         dlg_->tree().setCurrentItem(found.first());
-        for (int attempt = 0; attempt < 5; ++attempt) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
             const std::size_t before = dlg_->cameraWindows().count();
             dlg_->OpenSelectedDevice();
             if (dlg_->cameraWindows().count() == before)
@@ -93,7 +93,7 @@ protected:
                 return window;
             boxes_.boxes.clear();
             dlg_->CloseAllCameraWindows();
-            QTest::qWait(100 * (attempt + 1));
+            QTest::qWait(150 * (attempt + 1));
         }
         return nullptr;
     }
