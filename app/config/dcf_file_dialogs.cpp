@@ -22,8 +22,12 @@ QString askPath(QWidget* parent, QFileDialog::AcceptMode mode) {
 
 } // namespace
 
-QString askExportPath(QWidget* parent) { return askPath(parent, QFileDialog::AcceptSave); }
+QString askExportPath(QWidget* parent) {
+    return askPath(parent, QFileDialog::AcceptSave);
+}
 
-QString askImportPath(QWidget* parent) { return askPath(parent, QFileDialog::AcceptOpen); }
+QString askImportPath(QWidget* parent) {
+    return askPath(parent, QFileDialog::AcceptOpen);
+}
 
 } // namespace varda

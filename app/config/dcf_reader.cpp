@@ -4,11 +4,11 @@
 #include "config/dcf_format.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <pugixml.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +32,9 @@ private:
     const int fd_;
 };
 
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
+std::string quoted(const std::string& path) {
+    return "'" + path + "'";
+}
 
 // Reads the whole file into text, or says why not.
 std::string readBounded(const std::string& path, std::string& text) {
@@ -91,8 +93,8 @@ DcfContents parseDcfText(const std::string& text, const std::string& path) {
     const pugi::xml_parse_result parsed = document.load_buffer(
         text.data(), text.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_pi);
     if (!parsed) {
-        contents.loadFailure = "The file " + quoted(path) + " is not a device configuration file: " +
-                               parsed.description() + " (line " +
+        contents.loadFailure = "The file " + quoted(path) +
+                               " is not a device configuration file: " + parsed.description() + " (line " +
                                std::to_string(lineOf(text, parsed.offset)) + ").";
         return contents;
     }

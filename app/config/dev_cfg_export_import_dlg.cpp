@@ -31,6 +31,8 @@ void CDevCfgExportImportDlg::step() {
         progress_->setValue(progress_->value() + 1);
 }
 
-void CDevCfgExportImportDlg::setLabel(const QString& text) { label_->setText(text); }
+void CDevCfgExportImportDlg::setLabel(const QString& text) {
+    label_->setText(text);
+}
 
 } // namespace varda

@@ -14,9 +14,13 @@
 namespace varda {
 namespace {
 
-QString text(const GenICam::GenericException& error) { return QString::fromUtf8(error.GetDescription()); }
+QString text(const GenICam::GenericException& error) {
+    return QString::fromUtf8(error.GetDescription());
+}
 
-int progressSteps(std::size_t count) { return count > INT_MAX ? INT_MAX : static_cast<int>(count); }
+int progressSteps(std::size_t count) {
+    return count > INT_MAX ? INT_MAX : static_cast<int>(count);
+}
 
 // At most this many names are listed in the warning about skipped features; the rest are counted.
 constexpr qsizetype kListedSkipped = 12;

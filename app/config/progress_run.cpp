@@ -47,7 +47,8 @@ void ProgressReporter::showError(const QString& text) {
 
 void ProgressReporter::showWarning(const QString& text) {
     onGuiThreadAndWait([this, &text] {
-        boxes_.show(boxParent_, text, QString::fromLatin1(kApplicationName), BoxIcon::Warning, BoxButtons::Ok);
+        boxes_.show(boxParent_, text, QString::fromLatin1(kApplicationName), BoxIcon::Warning,
+                    BoxButtons::Ok);
     });
 }
 
@@ -67,7 +68,8 @@ bool runWithProgress(CDevCfgExportImportDlg& dialog, MessageBoxes& boxes, QWidge
                 reporter.showError(QString::fromUtf8(error.what()));
                 result = false;
             }
-            QMetaObject::invokeMethod(&dialog, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &dialog, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
         loop.exec();
     }

@@ -13,7 +13,8 @@
 
 namespace varda {
 
-CImageTimeoutDlg::CImageTimeoutDlg(MessageBoxes& boxes, QWidget* parent, std::uint32_t timeoutMs, bool timeoutOn)
+CImageTimeoutDlg::CImageTimeoutDlg(MessageBoxes& boxes, QWidget* parent, std::uint32_t timeoutMs,
+                                   bool timeoutOn)
     : QDialog(parent), boxes_(boxes), on_(new QCheckBox(QStringLiteral("ON"), this)),
       number_(new NumberField(QStringLiteral("1015"), QStringLiteral("1016"), kMinimum, kMaximum, this)),
       unit_(new QLabel(QStringLiteral("ms"), this)), timeoutMs_(timeoutMs), timeoutOn_(timeoutOn) {

@@ -11,10 +11,11 @@
 
 namespace varda {
 
-NumberDlg::NumberDlg(MessageBoxes& boxes, QWidget* parent, const NumberDlgTemplate& form, std::uint32_t number)
+NumberDlg::NumberDlg(MessageBoxes& boxes, QWidget* parent, const NumberDlgTemplate& form,
+                     std::uint32_t number)
     : QDialog(parent), boxes_(boxes),
-      field_(new NumberField(QString::fromLatin1(form.editId), QString::fromLatin1(form.updownId), form.minimum,
-                             form.maximum, this)),
+      field_(new NumberField(QString::fromLatin1(form.editId), QString::fromLatin1(form.updownId),
+                             form.minimum, form.maximum, this)),
       number_(number) {
     setObjectName(QString::fromLatin1(form.id));
     setWindowTitle(QString::fromLatin1(form.caption));

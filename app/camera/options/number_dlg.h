@@ -11,11 +11,11 @@ class NumberField;
 
 // What tells one such dialog from another.
 struct NumberDlgTemplate {
-    const char* id;      // the template number, as objectName
+    const char* id; // the template number, as objectName
     const char* caption;
-    const char* editId;  // objectName of the edit field
+    const char* editId;   // objectName of the edit field
     const char* updownId; // and of its up-down control
-    const char* unit;    // the label after the field
+    const char* unit;     // the label after the field
     std::uint32_t minimum;
     std::uint32_t maximum;
 };

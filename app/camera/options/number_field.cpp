@@ -54,8 +54,8 @@ void UpDownControl::setRange(std::uint32_t minimum, std::uint32_t maximum) {
 void UpDownControl::stepBy(int steps) {
     if (!isEnabled())
         return;
-    const std::int64_t current = std::clamp<std::int64_t>(parseNumber(buddy_.text()).value_or(minimum_),
-                                                          minimum_, maximum_);
+    const std::int64_t current =
+        std::clamp<std::int64_t>(parseNumber(buddy_.text()).value_or(minimum_), minimum_, maximum_);
     const std::int64_t next = std::clamp<std::int64_t>(current + steps, minimum_, maximum_);
     buddy_.setText(QString::number(next));
     buddy_.selectAll();
@@ -78,7 +78,8 @@ NumberField::NumberField(const QString& editId, const QString& updownId, std::ui
     edit_->setObjectName(editId);
     upDown_->setObjectName(updownId);
     // Digits only; ten of them hold every 32-bit number (and a little more, which the check refuses).
-    edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), edit_));
+    edit_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), edit_));
     upDown_->setRange(minimum, maximum);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -87,9 +88,13 @@ NumberField::NumberField(const QString& editId, const QString& updownId, std::ui
     layout->addWidget(upDown_);
 }
 
-void NumberField::setValue(std::uint32_t value) { edit_->setText(QString::number(value)); }
+void NumberField::setValue(std::uint32_t value) {
+    edit_->setText(QString::number(value));
+}
 
-std::optional<std::uint32_t> NumberField::value() const { return parseNumber(edit_->text()); }
+std::optional<std::uint32_t> NumberField::value() const {
+    return parseNumber(edit_->text());
+}
 
 std::optional<std::uint32_t> NumberField::acceptedValue(MessageBoxes& boxes, QWidget* dialog) const {
     const std::optional<std::uint32_t> number = value();
