@@ -158,7 +158,8 @@ protected:
                 elements.push_back(element);
             } else if (token == QXmlStreamReader::EndElement) {
                 --depth;
-            } else if (token == QXmlStreamReader::Comment || token == QXmlStreamReader::ProcessingInstruction) {
+            } else if (token == QXmlStreamReader::Comment ||
+                       token == QXmlStreamReader::ProcessingInstruction) {
                 ADD_FAILURE() << "the file holds a " << reader.tokenString().toStdString();
             }
         }
@@ -225,7 +226,8 @@ TEST_F(DeviceConfigurationTest, ProgressEndsAtTheNumberOfNodesAndChildren) {
     map_._GetNodes(nodes);
     EXPECT_EQ(caption, "Exporting device configuration...");
     EXPECT_EQ(exportMaximum, static_cast<int>(nodes.size()));
-    EXPECT_EQ(window_.findChild<CDevCfgExportImportDlg*>(), nullptr) << "the progress window outlived its command";
+    EXPECT_EQ(window_.findChild<CDevCfgExportImportDlg*>(), nullptr)
+        << "the progress window outlived its command";
 
     EXPECT_LE(exportValue, exportMaximum);
 
@@ -256,7 +258,8 @@ TEST_F(DeviceConfigurationTest, ExportThatCannotWriteSaysSoAndReturnsFalse) {
     ASSERT_EQ(boxes_.boxes.size(), 1u);
     EXPECT_EQ(boxes_.boxes[0].caption, "Error");
     EXPECT_EQ(boxes_.boxes[0].icon, BoxIcon::Error);
-    EXPECT_TRUE(boxes_.boxes[0].text.contains("no-such-folder/camera.dcf")) << boxes_.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes_.boxes[0].text.contains("no-such-folder/camera.dcf"))
+        << boxes_.boxes[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(path("no-such-folder/camera.dcf")));
 }
 
@@ -340,19 +343,19 @@ TEST_P(HostileFileTest, EndsWithOneErrorAndKeepsWhatWasSetBeforeIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HostileFileTest,
-    ::testing::Values(HostileFile{"NotXml", "Width=1024\nGain=40\n", 0},
-                      HostileFile{"Empty", "", 0},
-                      HostileFile{"Truncated", "<CameraDeviceConfiguration><Integer Name=\"Width\">1024", 0},
-                      HostileFile{"TextBesideTheElements",
-                                  "<r><Integer Name=\"Gain\">9</Integer>stray<Integer Name=\"Width\">64</Integer></r>", 1},
-                      HostileFile{"CommentBesideTheElements",
-                                  "<r><Integer Name=\"Gain\">9</Integer><!-- x --><Integer Name=\"Width\">64</Integer></r>",
-                                  1},
-                      HostileFile{"ElementWithoutName",
-                                  "<r><Integer Name=\"Gain\">9</Integer><Integer>64</Integer>"
-                                  "<Integer Name=\"Width\">64</Integer></r>",
-                                  1},
-                      HostileFile{"DeeplyNestedChild", nested(100000), 1}),
+    ::testing::Values(
+        HostileFile{"NotXml", "Width=1024\nGain=40\n", 0}, HostileFile{"Empty", "", 0},
+        HostileFile{"Truncated", "<CameraDeviceConfiguration><Integer Name=\"Width\">1024", 0},
+        HostileFile{"TextBesideTheElements",
+                    "<r><Integer Name=\"Gain\">9</Integer>stray<Integer Name=\"Width\">64</Integer></r>", 1},
+        HostileFile{"CommentBesideTheElements",
+                    "<r><Integer Name=\"Gain\">9</Integer><!-- x --><Integer Name=\"Width\">64</Integer></r>",
+                    1},
+        HostileFile{"ElementWithoutName",
+                    "<r><Integer Name=\"Gain\">9</Integer><Integer>64</Integer>"
+                    "<Integer Name=\"Width\">64</Integer></r>",
+                    1},
+        HostileFile{"DeeplyNestedChild", nested(100000), 1}),
     [](const ::testing::TestParamInfo<HostileFile>& file) { return std::string(file.param.what); });
 
 TEST_F(DeviceConfigurationTest, FilesTooLargeOrMissingAreRefusedUnread) {

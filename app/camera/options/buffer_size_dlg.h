@@ -7,7 +7,6 @@ namespace varda {
 
 // Dialog 140 "Image Buffer Size": edit 1017 with up-down 1018 (10 to 300) and "MB".
 class CBufferSizeDlg final : public NumberDlg {
-    Q_OBJECT
 public:
     static constexpr std::uint32_t kMinimum = 10;
     static constexpr std::uint32_t kMaximum = 300;

@@ -8,7 +8,6 @@ namespace varda {
 // Dialog 169 "Max. Frame Rate": edit 1077 with up-down 1078 (1 to 10000) and "FPS". A rate of 0 or
 // above the range is refused in the dialog, so a confirmed rate can always divide.
 class CMaximumFPSDlg final : public NumberDlg {
-    Q_OBJECT
 public:
     static constexpr std::uint32_t kMinimum = 1;
     static constexpr std::uint32_t kMaximum = 10000;
