@@ -3,6 +3,7 @@
 #include "config/device_configuration.h"
 #include "device/node_maps.h"
 #include "device/require_feature.h"
+#include "support/camsim_device.h"
 #include "support/recording_message_boxes.h"
 
 #include <QFile>
@@ -53,22 +54,9 @@ protected:
             GTEST_SKIP() << "cannot start the simulated camera: " << error.what();
         }
         ASSERT_TRUE(dir_.isValid());
-        ASSERT_EQ(producer_.TLOpen(producerHandle_), 0);
-        std::uint32_t interfaces = 0;
-        ASSERT_EQ(producer_.TLGetNumInterfaces(producerHandle_, interfaces), 0);
-        GcHandle interfaceHandle = 0;
-        for (std::uint32_t i = 0; i < interfaces && interfaceHandle == 0; ++i) {
-            char name[128];
-            std::uint32_t size = sizeof name;
-            ASSERT_EQ(producer_.TLGetInterfaceName(producerHandle_, i, name, size), 0);
-            if (std::string(name).find("\\lo ") != std::string::npos) {
-                ASSERT_EQ(producer_.TLOpenInterface(producerHandle_, name, interfaceHandle), 0);
-            }
-        }
-        ASSERT_NE(interfaceHandle, 0u) << "no loopback interface";
-        const std::string name = "Camsim::" + options.model + "::MAC" + options.mac;
-        ASSERT_EQ(producer_.TLOpenDevice(interfaceHandle, name.c_str(), 1, device_), 0) << name;
-        producer_.TLCloseInterface(interfaceHandle);
+        openCamsimDevice(producer_, options, producerHandle_, device_);
+        if (HasFatalFailure())
+            return;
         maps_ = std::make_unique<NodeMaps>(producer_, producerHandle_, device_);
         std::string failure;
         ASSERT_TRUE(maps_->LoadNodeMaps([&failure](const std::string& text) { failure = text; })) << failure;

@@ -125,9 +125,8 @@ TEST_P(RangeDialogTest, RefusesNumbersOutsideTheRangeAndStaysOpen) {
     const QString expected = QStringLiteral("Please enter an integer between %1 and %2.")
                                  .arg(GetParam().minimum)
                                  .arg(GetParam().maximum);
-    for (const std::uint64_t refused :
-         {std::uint64_t{0}, std::uint64_t{GetParam().minimum} - 1, std::uint64_t{GetParam().maximum} + 1,
-          std::uint64_t{4294967295}}) {
+    for (const std::uint64_t refused : {std::uint64_t{0}, std::uint64_t{GetParam().minimum} - 1,
+                                        std::uint64_t{GetParam().maximum} + 1, std::uint64_t{4294967295}}) {
         if (refused >= GetParam().minimum && refused <= GetParam().maximum)
             continue;
         boxes_.boxes.clear();
@@ -182,12 +181,13 @@ TEST_P(RangeDialogTest, UpDownStepsWithinTheRangeAndWritesPlainDigits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, RangeDialogTest,
-    ::testing::Values(numberCase<CImageTimeoutDlg, &CImageTimeoutDlg::timeoutMs>(
-                          "ImageTimeout", "139", "Image Timeout", "1015", "1016", "ms", 5000),
-                      numberCase<CBufferSizeDlg, &CBufferSizeDlg::megabytes>(
-                          "BufferSize", "140", "Image Buffer Size", "1017", "1018", "MB", 50),
-                      numberCase<CMaximumFPSDlg, &CMaximumFPSDlg::framesPerSecond>(
-                          "MaximumFps", "169", "Max. Frame Rate", "1077", "1078", "FPS", 30)),
+    ::testing::Values(
+        numberCase<CImageTimeoutDlg, &CImageTimeoutDlg::timeoutMs>("ImageTimeout", "139", "Image Timeout",
+                                                                   "1015", "1016", "ms", 5000),
+        numberCase<CBufferSizeDlg, &CBufferSizeDlg::megabytes>("BufferSize", "140", "Image Buffer Size",
+                                                               "1017", "1018", "MB", 50),
+        numberCase<CMaximumFPSDlg, &CMaximumFPSDlg::framesPerSecond>("MaximumFps", "169", "Max. Frame Rate",
+                                                                     "1077", "1078", "FPS", 30)),
     [](const ::testing::TestParamInfo<RangeCase>& range) { return std::string(range.param.name); });
 
 TEST(ImageTimeoutDlgTest, OnEnablesTheNumberAndCancelKeepsItAsItWas) {
@@ -258,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(Destinations, MulticastDlgTest,
                                            DestinationCase{"Unicast", 0, false, "224.0.5.1"},
                                            DestinationCase{"HostAddress", 0xC0A80A05, false, "224.0.5.1"},
                                            DestinationCase{"OtherGroup", 0xE0000510, false, "224.0.5.1"},
-                                           DestinationCase{"ByteOrderSwapped", 0x070500E0, false, "224.0.5.1"}),
+                                           DestinationCase{"ByteOrderSwapped", 0x070500E0, false,
+                                                           "224.0.5.1"}),
                          [](const ::testing::TestParamInfo<DestinationCase>& destination) {
                              return std::string(destination.param.name);
                          });

@@ -1,5 +1,7 @@
-// The file dialogs of the configuration export and import commands.
-#include "config/dcf_file_dialogs.h"
+// The "&Device configuration" commands of a camera window.
+#include "config/configuration_commands.h"
+
+#include "config/device_configuration.h"
 
 #include <QFileDialog>
 
@@ -22,12 +24,15 @@ QString askPath(QWidget* parent, QFileDialog::AcceptMode mode) {
 
 } // namespace
 
-QString askExportPath(QWidget* parent) {
-    return askPath(parent, QFileDialog::AcceptSave);
+void runExportCommand(GenApi::CNodeMapRef& deviceMap, MessageBoxes& boxes, QWidget* window) {
+    const QString path = askPath(window, QFileDialog::AcceptSave);
+    if (!path.isEmpty())
+        (void)ExportDeviceConfiguration(path, deviceMap, boxes, window);
 }
 
-QString askImportPath(QWidget* parent) {
-    return askPath(parent, QFileDialog::AcceptOpen);
+bool runImportCommand(GenApi::CNodeMapRef& deviceMap, MessageBoxes& boxes, QWidget* window) {
+    const QString path = askPath(window, QFileDialog::AcceptOpen);
+    return !path.isEmpty() && ImportDeviceConfiguration(path, deviceMap, boxes, window);
 }
 
 } // namespace varda
