@@ -51,23 +51,14 @@ protected:
     void TearDown() override {
         stream_.reset();
         maps_.reset();
-        if (device_ != 0)
-            producer_.DevClose(device_);
-        if (producerHandle_ != 0)
-            producer_.TLClose(producerHandle_);
+        closeCamsimDevice(producer_, producerHandle_, device_);
     }
 
     // Starts the simulated camera and opens it through the producer (control access where it is free).
     void start(const camsim::CameraOptions& options) {
         options_ = options;
-        ::setenv("CORVAN_INTERFACES", "lo", 1);
-        ::setenv("CORVAN_DISCOVERY_ADDRESSES", options.address.c_str(), 1);
-        simulator_.emplace(std::vector<camsim::CameraOptions>{options});
-        try {
-            simulator_->start();
-        } catch (const std::exception& error) {
-            GTEST_SKIP() << "cannot start the simulated camera: " << error.what();
-        }
+        if (const std::string failure = startCamsim(simulator_, options); !failure.empty())
+            GTEST_SKIP() << failure;
     }
 
     void open() {

@@ -37,22 +37,13 @@ class CamsimConfigurationTest : public ::testing::Test {
 protected:
     void TearDown() override {
         maps_.reset();
-        if (device_ != 0)
-            producer_.DevClose(device_);
-        if (producerHandle_ != 0)
-            producer_.TLClose(producerHandle_);
+        closeCamsimDevice(producer_, producerHandle_, device_);
     }
 
     // Starts the camera and opens it with control access; skips when the simulator cannot start.
     void open(const camsim::CameraOptions& options) {
-        ::setenv("CORVAN_INTERFACES", "lo", 1);
-        ::setenv("CORVAN_DISCOVERY_ADDRESSES", options.address.c_str(), 1);
-        simulator_.emplace(std::vector<camsim::CameraOptions>{options});
-        try {
-            simulator_->start();
-        } catch (const std::exception& error) {
-            GTEST_SKIP() << "cannot start the simulated camera: " << error.what();
-        }
+        if (const std::string failure = startCamsim(simulator_, options); !failure.empty())
+            GTEST_SKIP() << failure;
         ASSERT_TRUE(dir_.isValid());
         openCamsimDevice(producer_, options, producerHandle_, device_);
         if (HasFatalFailure())

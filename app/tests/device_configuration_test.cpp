@@ -122,7 +122,7 @@ protected:
         port_.setU32(kWidth, 640);
         port_.setU32(kSensorWidth, 2048);
         port_.setU32(kReverseX, 1);
-        port_.setDouble(kExposureTime, 1250.5);
+        port_.setDouble(kExposureTime, 1234.567890123);
         port_.setU32(kTestPattern, 1);
         port_.setU32(kGain, 12);
         ASSERT_TRUE(dir_.isValid());
@@ -398,7 +398,7 @@ TEST_F(DeviceConfigurationTest, RoundTripRestoresEveryExportedValue) {
     QFile second(path("second.dcf"));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), second.readAll());
-    EXPECT_DOUBLE_EQ(port_.f64(kExposureTime), 1250.5);
+    EXPECT_EQ(port_.f64(kExposureTime), 1234.567890123) << "the file did not hold the value exactly";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The Options commands over a camera stream of the scripted producer: what each hands to the stream
 // and the device when the user confirms, refuses or cancels its dialog.
+#include "camera/options/number_field.h"
 #include "camera/options/option_commands.h"
 #include "support/stream_fixture.h"
 
@@ -12,7 +13,6 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
-#include "camera/options/number_field.h"
 #include <functional>
 #include <memory>
 

@@ -1,10 +1,22 @@
 // Opening a simulated camera through the real producer.
 #include "support/camsim_device.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
-#include <string>
 
 namespace varda::testing {
+
+std::string startCamsim(std::optional<camsim::Simulator>& simulator, const camsim::CameraOptions& options) {
+    ::setenv("CORVAN_INTERFACES", "lo", 1);
+    ::setenv("CORVAN_DISCOVERY_ADDRESSES", options.address.c_str(), 1);
+    simulator.emplace(std::vector<camsim::CameraOptions>{options});
+    try {
+        simulator->start();
+    } catch (const std::exception& error) {
+        return std::string("cannot start the simulated camera: ") + error.what();
+    }
+    return {};
+}
 
 void openCamsimDevice(Producer& producer, const camsim::CameraOptions& options, GcHandle& producerHandle,
                       GcHandle& device) {
@@ -25,6 +37,13 @@ void openCamsimDevice(Producer& producer, const camsim::CameraOptions& options, 
     const GcError opened = producer.TLOpenDevice(interfaceHandle, name.c_str(), 1, device);
     producer.TLCloseInterface(interfaceHandle);
     ASSERT_EQ(opened, 0) << name;
+}
+
+void closeCamsimDevice(Producer& producer, GcHandle producerHandle, GcHandle device) {
+    if (device != 0)
+        producer.DevClose(device);
+    if (producerHandle != 0)
+        producer.TLClose(producerHandle);
 }
 
 } // namespace varda::testing
