@@ -2,16 +2,14 @@
 // and the device when the user confirms, refuses or cancels its dialog.
 #include "camera/options/number_field.h"
 #include "camera/options/option_commands.h"
+#include "support/modal_answer.h"
 #include "support/stream_fixture.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QToolButton>
 #include <functional>
 #include <memory>
@@ -20,29 +18,6 @@ namespace varda::testing {
 namespace {
 
 using R = StreamRegisters;
-
-// Acts once on the next modal dialog when it is up (the command's exec() is running by then), as long
-// as the returned watcher lives.
-[[nodiscard]] std::unique_ptr<QTimer> whenDialogOpens(std::function<void(QDialog&)> act) {
-    auto poll = std::make_unique<QTimer>();
-    QObject::connect(poll.get(), &QTimer::timeout, poll.get(), [timer = poll.get(), act = std::move(act)] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        act(*dialog);
-    });
-    poll->start(1);
-    return poll;
-}
-
-void press(QDialog& dialog, const char* text) {
-    for (QPushButton* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == QString::fromLatin1(text))
-            return button->click();
-    ADD_FAILURE() << "no button " << text;
-    dialog.reject();
-}
 
 void typeAndPress(QDialog& dialog, const char* edit, const char* text, const char* button) {
     QLineEdit* field = dialog.findChild<QLineEdit*>(QString::fromLatin1(edit));
