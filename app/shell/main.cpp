@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <client/corvan_producer.h>
+#include <kit_version.h>
 
 int main(int argc, char* argv[]) {
+    if (kit::printVersionIfAsked(argc, argv, "VardaSoftware"))
+        return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varda-Software"));
     QApplication::setApplicationVersion(QStringLiteral("1.1.4.0"));

@@ -31,9 +31,11 @@ camsim::CameraOptions camera(int block, int host, const std::string& model, cons
     options.vendor = "Camsim";
     options.model = model;
     options.serial = serial;
+    // Every address field differs from its own byte-swapped form, so a swapped field shows.
     char mac[13];
     std::snprintf(mac, sizeof mac, "02CA%02X%02X00%02X", 0x30, block, host);
     options.mac = mac;
+    options.gateway = "127.3." + std::to_string(block) + ".254";
     options.width = 64;
     options.height = 48;
     options.fps = 5;
@@ -87,7 +89,8 @@ private:
 class CamsimDiscoveryTest : public ::testing::Test {
 protected:
     // Starts the simulator; the producer also asks each camera by unicast, so that the test does not
-    // depend on loopback broadcast reaching every address.
+    // depend on loopback broadcast reaching every address. Skips only when an address is taken; any
+    // other failure to start fails the test (start() throws through).
     void start(std::vector<camsim::CameraOptions> cameras) {
         std::string addresses;
         for (const auto& options : cameras)
@@ -98,8 +101,8 @@ protected:
         simulator_.emplace(std::move(cameras));
         try {
             simulator_->start();
-        } catch (const std::exception& error) {
-            GTEST_SKIP() << "cannot start the simulated cameras: " << error.what();
+        } catch (const camsim::AddressInUse& error) {
+            GTEST_SKIP() << "a camera's address is taken by a parallel test: " << error.what();
         }
     }
     // Adds the addresses of a later simulator to the unicast list, as the producer reads it anew.
@@ -216,7 +219,11 @@ TEST_F(CamsimDiscoveryTest, PollRebuildsTheTreeSoonAfterACameraAppears) {
     const auto late = camera(2, 2, "Late", "LATE-1");
     alsoAsk(late.address);
     camsim::Simulator lateSimulator({late});
-    lateSimulator.start();
+    try {
+        lateSimulator.start();
+    } catch (const camsim::AddressInUse& error) {
+        GTEST_SKIP() << "the late camera's address is taken by a parallel test: " << error.what();
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return findItem(deviceName(late)) != nullptr; }, 9000))
         << "the poll runs every 5 s; the new camera never showed up";
     EXPECT_NE(findItem(deviceName(first)), nullptr);

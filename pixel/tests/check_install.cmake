@@ -12,7 +12,9 @@ function(run)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component pixmill)
+foreach(component libpixmill1 libpixmill-dev)
+  run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --component ${component})
+endforeach()
 
 file(GLOB_RECURSE libs ${prefix}/*/libpixmill.so*)
 file(GLOB_RECURSE headers ${prefix}/include/pixmill.h)

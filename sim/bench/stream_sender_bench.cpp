@@ -1,6 +1,6 @@
-// Sender throughput over loopback (frames prepared ahead, sendmmsg batches, no packet delay) and the
-// rendering cost of a frame. The receiving side drains with recvmmsg on its own thread, as a fast
-// receiver would.
+// Sender throughput over loopback in each stream mode (unpaced, paced like a link, segmentation offload;
+// frames prepared ahead, no packet delay) and the rendering cost of a frame. The receiving side drains with
+// recvmmsg on its own thread, as a fast receiver would.
 #include "stream/channel_sender.h"
 
 #include <atomic>
@@ -54,10 +54,13 @@ private:
     std::jthread thread_;
 };
 
-// Arguments: packet size (SCPS), frame width; frames are 1024 lines of Mono8.
+// Arguments: packet size (SCPS), frame width, link speed in Mbit/s (0: unpaced), offload (0 or 1); frames
+// are 1024 lines of Mono8.
 void BM_SendFrame(benchmark::State& state) {
     Drain drain;
-    ChannelSender sender(kLoopback, FaultInjector(1, 0, 0, 0));
+    LinkPacer::sharpenTimers();
+    LinkPacer link(static_cast<uint32_t>(state.range(2)));
+    ChannelSender sender(kLoopback, FaultInjector(1, 0, 0, 0), link, state.range(3) != 0);
     StreamJob job;
     job.sourceAddress = kLoopback;
     job.destination = {kLoopback, drain.port()};
@@ -83,9 +86,15 @@ void BM_SendFrame(benchmark::State& state) {
                                  static_cast<double>(std::max<uint64_t>(1, sender.counters().packets.load()));
 }
 BENCHMARK(BM_SendFrame)
-    ->Args({1500, 2048})
-    ->Args({8192, 2048})
-    ->Args({9000, 4096})
+    ->ArgNames({"packet", "width", "mbit", "offload"})
+    ->Args({1500, 2048, 0, 0})
+    ->Args({1500, 2048, 1000, 0})
+    ->Args({1500, 2048, 10000, 0})
+    ->Args({1500, 2048, 0, 1})
+    ->Args({8192, 2048, 0, 0})
+    ->Args({8192, 2048, 10000, 0})
+    ->Args({8192, 2048, 0, 1})
+    ->Args({9000, 4096, 0, 1})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 

@@ -21,6 +21,17 @@ TEST(CommandLine, DefaultsToOneCameraOnLoopback) {
     EXPECT_EQ(c[0].height, 1024u);
     EXPECT_EQ(c[0].pixelFormat, "BayerRG8");
     EXPECT_EQ(c[0].fps, 30.0);
+    EXPECT_EQ(c[0].linkSpeedMbit, 1000u); // paced like a GigE camera unless told otherwise
+    EXPECT_FALSE(c[0].offload);
+    EXPECT_EQ(c[0].gateway, "");
+}
+
+TEST(CommandLine, StreamModeAndGatewayReachEveryCamera) {
+    const auto c = cameras({"--count", "2", "--link-speed", "0", "--offload", "--gateway", "127.0.0.254"});
+    ASSERT_EQ(c.size(), 2u);
+    EXPECT_EQ(c[1].linkSpeedMbit, 0u);
+    EXPECT_TRUE(c[1].offload);
+    EXPECT_EQ(c[1].gateway, "127.0.0.254");
 }
 
 TEST(CommandLine, CountGivesConsecutiveAddressesAndDistinctIdentities) {
@@ -53,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--address", "300.1.1.1"}, std::vector<std::string>{"--width"},
                       std::vector<std::string>{"--width", "12x"}, std::vector<std::string>{"--fps", "0"},
                       std::vector<std::string>{"--packet-loss", "1001"},
-                      std::vector<std::string>{"--count", "0"}, std::vector<std::string>{"--xml", "ftp"}));
+                      std::vector<std::string>{"--count", "0"}, std::vector<std::string>{"--xml", "ftp"},
+                      std::vector<std::string>{"--link-speed", "100001"},
+                      std::vector<std::string>{"--gateway", "1.2.3"},
+                      std::vector<std::string>{"--heartbeat-timeout", "600001"}));
 
 } // namespace
 } // namespace camsim::cli

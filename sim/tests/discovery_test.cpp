@@ -22,6 +22,9 @@ TEST(Discovery, ReplyCarriesTheDeviceAtTheStandardOffsets) {
     o.model = "Model One";
     o.serial = "SN123";
     o.userName = "left camera";
+    // No field reads the same in either byte order, so a swapped one shows.
+    o.mac = "02:5A:3C:91:E4:7B";
+    o.gateway = "127.1.2.254";
     const RunningCamera camera = startCamera(o);
     RawUdp socket;
     socket.send({ipv4(camera.address), 3956}, Bytes{0x42, 0x11, 0x00, 0x02, 0x00, 0x00, 0x12, 0x34});
@@ -37,11 +40,11 @@ TEST(Discovery, ReplyCarriesTheDeviceAtTheStandardOffsets) {
     EXPECT_EQ(be32(d, 8), 0x00020000u); // GigE Vision 2.0
     char mac[13];
     std::snprintf(mac, sizeof mac, "%02X%02X%02X%02X%02X%02X", d[18], d[19], d[20], d[21], d[22], d[23]);
-    EXPECT_EQ(mac, camera.simulator->camera(0).mac);
+    EXPECT_STREQ(mac, "025A3C91E47B");
     EXPECT_EQ(d[31], 0x06); // link-local and DHCP, not persistent
     EXPECT_EQ(be32(d, 44), ipv4(camera.address));
     EXPECT_EQ(be32(d, 60), 0xFF000000u);
-    EXPECT_EQ(be32(d, 76), 0u);
+    EXPECT_EQ(be32(d, 76), ipv4("127.1.2.254"));
     EXPECT_EQ(text(d, 80, 32), "DALO");
     EXPECT_EQ(text(d, 112, 32), "Model One");
     EXPECT_EQ(text(d, 224, 16), "SN123");
@@ -65,8 +68,8 @@ TEST_P(BroadcastDiscovery, IsAnsweredByEachCameraFromItsOwnAddress) {
     Simulator simulator(options);
     try {
         simulator.start();
-    } catch (const std::runtime_error& e) {
-        GTEST_SKIP() << "loopback addresses taken by a parallel test: " << e.what();
+    } catch (const AddressInUse& e) {
+        GTEST_SKIP() << "a loopback address is taken by a parallel test: " << e.what();
     }
     // Broadcasts leave through the interface of the socket's own address: loopback here.
     RawUdp socket(addressForCurrentTest(3), 0, true);

@@ -145,6 +145,43 @@ TEST_F(GvcpServerTest, HeartbeatTimeoutHasAFloor) {
     EXPECT_EQ(value, DeviceModel::kMinHeartbeatMs);
 }
 
+// Whatever timeout a client asks for, the camera keeps one between its floor and its ceiling, and a holder
+// that falls silent loses control once that time is up: a client that asked for 37 days and vanished
+// shuts the others out for ten minutes at most.
+struct HeartbeatCase {
+    const char* name;
+    uint32_t written;
+    uint32_t keptMs;
+};
+void PrintTo(const HeartbeatCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HeartbeatTimeoutBounds : public GvcpServerTest, public ::testing::WithParamInterface<HeartbeatCase> {};
+
+TEST_P(HeartbeatTimeoutBounds, SilentHolderExpiresAfterTheKeptTimeout) {
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kHeartbeatTimeout, GetParam().written), Status::Success);
+    uint32_t value = 0;
+    ASSERT_EQ(model.readRegister(wire::bootstrap::kHeartbeatTimeout, value), Status::Success);
+    EXPECT_EQ(value, GetParam().keptMs);
+    const std::chrono::milliseconds kept{GetParam().keptMs};
+    now += kept - 100ms;
+    EXPECT_FALSE(server.expireHeartbeat(now));
+    now += 200ms;
+    EXPECT_TRUE(server.expireHeartbeat(now));
+    EXPECT_EQ(write(kAppB, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HeartbeatTimeoutBounds,
+                         ::testing::Values(HeartbeatCase{"BelowTheFloor", 10, 500},
+                                           HeartbeatCase{"InRange", 5000, 5000},
+                                           HeartbeatCase{"AtTheCeiling", 600000, 600000},
+                                           HeartbeatCase{"JustAboveTheCeiling", 600001, 600000},
+                                           HeartbeatCase{"ThirtySevenDays", 0xC0000000, 600000},
+                                           HeartbeatCase{"AllBitsSet", 0xFFFFFFFF, 600000}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 TEST_F(GvcpServerTest, RetriedCommandIsAnsweredAgainNotRepeated) {
     ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
     const auto command = commandBytes(gvcp::command::WriteReg, {features::Width, 320}, 77);

@@ -2,27 +2,19 @@
 // addresses, the camera really moves to the new address on its interface and gives it back on stop.
 #include "support/gvcp_client.h"
 #include "support/gvsp_receiver.h"
+#include "support/namespace_child.h"
 
 #include <camsim/simulator.h>
 #include <camsim/test_pattern.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
+#include <optional>
+#include <stdexcept>
 
 namespace camsim::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr int kSkip = 77;
-
-// Scenarios run in a child process: a failed check ends it with its line number.
-#define REQUIRE(condition)                                                                                   \
-    if (!(condition))                                                                                        \
-    return __LINE__
 
 bool addressOnInterface(const std::string& address) {
     const std::string command = "ip -4 -o addr show dev sim0 | grep -q ' " + address + "/'";
@@ -36,12 +28,20 @@ bool answers(const std::string& from, const std::string& address) {
     return reply && be32(reply->first, 44) == ipv4(address);
 }
 
-// Runs in a child process inside a fresh network namespace; returns 0 or the line that failed.
-bool makeVethWithTwoAddresses() {
-    return ::unshare(CLONE_NEWNET) == 0 &&
-           std::system("ip link set lo up && ip link add sim0 type veth peer name sim1 && "
-                       "ip link set sim0 up && ip link set sim1 up && "
-                       "ip addr add 169.254.10.5/16 dev sim0 && ip addr add 169.254.10.6/16 dev sim0") == 0;
+// In the child: a fresh network namespace with a veth pair, sim0 holding two link-local addresses. The
+// reason when the host allows no namespace or no veth pair.
+std::optional<std::string> makeVethWithTwoAddresses() {
+    if (auto why = enterNamespaceWithLoopback()) {
+        return why;
+    }
+    if (std::system("ip link add sim0 type veth peer name sim1") != 0) {
+        return "cannot create a veth pair here";
+    }
+    if (std::system("ip link set sim0 up && ip link set sim1 up && ip addr add 169.254.10.5/16 dev sim0 && "
+                    "ip addr add 169.254.10.6/16 dev sim0") != 0) {
+        throw std::runtime_error("cannot configure the veth pair");
+    }
+    return std::nullopt;
 }
 
 // Broadcasts a FORCEIP to 169.254.20.7/16 for the camera with `mac` from 169.254.10.6.
@@ -57,9 +57,9 @@ std::optional<std::pair<Bytes, Peer>> forceIpTo169_254_20_7(const std::string& m
     return sender.receive(1000ms);
 }
 
-int moveInNamespace() {
-    if (!makeVethWithTwoAddresses()) {
-        return kSkip;
+ChildOutcome moveInNamespace() {
+    if (auto why = makeVethWithTwoAddresses()) {
+        return ChildOutcome::skipped(*why);
     }
     CameraOptions o;
     o.address = "169.254.10.5";
@@ -78,14 +78,14 @@ int moveInNamespace() {
     simulator.stop();
     REQUIRE(!addressOnInterface("169.254.20.7")); // the address the camera added itself is gone
     REQUIRE(addressOnInterface("169.254.10.5"));  // the one it was given stays
-    return 0;
+    return ChildOutcome::passed();
 }
 
 // Without leave to change its host's addresses the camera refuses a move to an address the host lacks: no
 // acknowledge, no new address on the interface, still answering where it was.
-int moveRefusedWithoutLeave() {
-    if (!makeVethWithTwoAddresses()) {
-        return kSkip;
+ChildOutcome moveRefusedWithoutLeave() {
+    if (auto why = makeVethWithTwoAddresses()) {
+        return ChildOutcome::skipped(*why);
     }
     CameraOptions o;
     o.address = "169.254.10.5";
@@ -96,14 +96,14 @@ int moveRefusedWithoutLeave() {
     REQUIRE(simulator.camera(0).address == "169.254.10.5");
     REQUIRE(!addressOnInterface("169.254.20.7"));
     REQUIRE(answers("169.254.10.6", "169.254.10.5"));
-    return 0;
+    return ChildOutcome::passed();
 }
 
 // Multicast stays inside a namespace that has nothing but loopback: the camera streams to a group and a
 // member of the group gets every byte.
-int multicastInNamespace() {
-    if (::unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up") != 0) {
-        return kSkip;
+ChildOutcome multicastInNamespace() {
+    if (auto why = enterNamespaceWithLoopback()) {
+        return ChildOutcome::skipped(*why);
     }
     CameraOptions o;
     o.address = "127.0.0.1";
@@ -122,16 +122,20 @@ int multicastInNamespace() {
     auto frame = receiver.nextFrame(2000ms, 128 * 32, 1500 - 28 - 8);
     REQUIRE(frame && frame->complete());
     REQUIRE(!findPatternMismatch({pfnc::Mono8, 128, 32}, frame->blockId, frame->data));
-    return 0;
+    return ChildOutcome::passed();
 }
 
-// A path whose MTU is below the packet size: the sender gives up segmentation offload and the kernel
-// fragments the packets, so frames still arrive whole.
-int smallMtuInNamespace() {
-    if (::unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo mtu 1500 && ip link set lo up") != 0) {
-        return kSkip;
+// A path whose MTU is below the packet size: the kernel fragments the packets (and a sender asked for
+// segmentation offload gives it up), so frames still arrive whole.
+ChildOutcome smallMtuInNamespace(bool offload) {
+    if (auto why = enterNamespaceWithLoopback()) {
+        return ChildOutcome::skipped(*why);
+    }
+    if (std::system("ip link set lo mtu 1500") != 0) {
+        throw std::runtime_error("cannot set the loopback MTU");
     }
     CameraOptions o;
+    o.offload = offload;
     o.address = "127.0.0.1";
     o.width = 256;
     o.height = 64;
@@ -148,29 +152,7 @@ int smallMtuInNamespace() {
     auto frame = receiver.nextFrame(2000ms, 256 * 64, 8192 - 28 - 8);
     REQUIRE(frame && frame->complete());
     REQUIRE(!findPatternMismatch({pfnc::Mono8, 256, 64}, frame->blockId, frame->data));
-    return 0;
-}
-
-// Runs `scenario` in a child process and reports its result.
-void runInChild(int (*scenario)()) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to create a network namespace";
-    }
-    if (std::system("command -v ip >/dev/null 2>&1") != 0) {
-        GTEST_SKIP() << "iproute2 (ip) is not installed";
-    }
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::_exit(scenario());
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == kSkip) {
-        GTEST_SKIP() << "cannot create a network namespace with a veth pair here";
-    }
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at netns_test.cpp line " << WEXITSTATUS(status);
+    return ChildOutcome::passed();
 }
 
 TEST(StreamNamespace, MulticastReachesAGroupMember) {
@@ -178,7 +160,11 @@ TEST(StreamNamespace, MulticastReachesAGroupMember) {
 }
 
 TEST(StreamNamespace, PacketsLargerThanThePathAreFragmented) {
-    runInChild(smallMtuInNamespace);
+    runInChild([] { return smallMtuInNamespace(false); });
+}
+
+TEST(StreamNamespace, OffloadGivesWayToAPathSmallerThanThePackets) {
+    runInChild([] { return smallMtuInNamespace(true); });
 }
 
 TEST(ForceIpNamespace, MovesTheCameraOnItsInterface) {

@@ -88,11 +88,44 @@ public:
     }
     void terminate() const { ::kill(pid_, SIGTERM); }
 
+    // How a process that never reported ready ended: stopped if it still ran, its status and standard error.
+    struct Ending {
+        int status{0};
+        std::string error;
+        // camsim's own report of a taken address: exit status 1 and the system's message.
+        bool addressInUse() const {
+            return status == 1 && error.find("Address already in use") != std::string::npos;
+        }
+    };
+    Ending end() {
+        terminate();
+        Ending ending;
+        ending.status = wait();
+        ending.error = readError();
+        return ending;
+    }
+
 private:
     pid_t pid_{-1};
     int out_{-1};
     int err_{-1};
 };
+
+// What to make of processes that did not report ready: a skip only when each was refused its address
+// (by a parallel test), a failure otherwise; `report` says how each ended.
+struct NotReady {
+    bool addressTaken{true};
+    std::string report;
+};
+
+NotReady judge(const std::vector<Process::Ending>& endings) {
+    NotReady verdict;
+    for (const auto& e : endings) {
+        verdict.report += "exit status " + std::to_string(e.status) + ": " + e.error + "\n";
+        verdict.addressTaken = verdict.addressTaken && e.addressInUse();
+    }
+    return verdict;
+}
 
 bool answers(const std::string& address, std::chrono::milliseconds patience = 1000ms) {
     RawUdp socket;
@@ -107,13 +140,16 @@ TEST(Process, TwoProcessesOnOneHostDoNotDisturbEachOther) {
     Process second({"--address", b, "--serial", "SECOND", "--pixel-format", "Mono8"});
     const std::string ready1 = first.readLines(1, 3000ms), ready2 = second.readLines(1, 3000ms);
     if (ready1.empty() || ready2.empty()) {
-        // Standard error reaches its end only once a process is gone; the one that did start still runs.
-        first.terminate();
-        second.terminate();
-        first.wait();
-        second.wait();
-        GTEST_SKIP() << "a loopback address was taken by a parallel test: " << first.readError()
-                     << second.readError();
+        std::vector<Process::Ending> endings;
+        for (auto* p : {ready1.empty() ? &first : nullptr, ready2.empty() ? &second : nullptr}) {
+            if (p != nullptr)
+                endings.push_back(p->end());
+        }
+        const NotReady verdict = judge(endings);
+        if (verdict.addressTaken) {
+            GTEST_SKIP() << "a loopback address is taken by a parallel test: " << verdict.report;
+        }
+        FAIL() << "camsim did not report ready:\n" << verdict.report;
     }
     EXPECT_NE(ready1.find("address " + a), std::string::npos) << ready1;
     EXPECT_NE(ready1.find("serial FIRST"), std::string::npos) << ready1;
@@ -136,9 +172,11 @@ TEST(Process, CountHostsConsecutiveCameras) {
     Process p({"--address", a, "--count", "3"});
     const std::string ready = p.readLines(3, 3000ms);
     if (std::count(ready.begin(), ready.end(), '\n') < 3) {
-        p.terminate();
-        p.wait();
-        GTEST_SKIP() << "loopback addresses taken by a parallel test: " << p.readError();
+        const NotReady verdict = judge({p.end()});
+        if (verdict.addressTaken) {
+            GTEST_SKIP() << "a loopback address is taken by a parallel test: " << verdict.report;
+        }
+        FAIL() << "camsim did not report its three cameras:\n" << ready << verdict.report;
     }
     const uint32_t base = ipv4(a);
     for (uint32_t i = 0; i < 3; ++i) {

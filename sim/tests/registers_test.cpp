@@ -46,6 +46,22 @@ TEST_F(RegistersTest, BootstrapRegistersDescribeTheCamera) {
     EXPECT_EQ(serial, camera.simulator->camera(0).serial);
 }
 
+// The link speed register tells a client what the stream is paced to.
+class LinkSpeedRegister : public ::testing::TestWithParam<std::pair<uint32_t, uint32_t>> {};
+
+TEST_P(LinkSpeedRegister, ReportsThePacedSpeed) {
+    CameraOptions o;
+    o.linkSpeedMbit = GetParam().first;
+    const RunningCamera camera = startCamera(o);
+    GvcpClient client(camera.address);
+    EXPECT_EQ(client.readValue(0x0670), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, LinkSpeedRegister,
+                         ::testing::Values(std::pair<uint32_t, uint32_t>{1000, 1000},
+                                           std::pair<uint32_t, uint32_t>{2500, 2500},
+                                           std::pair<uint32_t, uint32_t>{0, 10000}));
+
 TEST_F(RegistersTest, SeveralRegistersInOneCommand) {
     Bytes p;
     for (const uint32_t a : {0x0000u, 0x0904u, F::kWidth})

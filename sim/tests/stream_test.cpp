@@ -275,7 +275,11 @@ TEST(Stream, ReleasingControlStopsTheStream) {
     s.write(F::kAcquisitionStart, 1);
     ASSERT_TRUE(s.frame());
     s.write(0x0A00, 0);
+    // Drain what was on its way; a stream that goes on is a failure, not an endless loop.
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
     while (s.receiver.nextPacket(100ms)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "the stream still runs 2 s after the release";
     }
     EXPECT_FALSE(s.receiver.nextPacket(300ms));
     EXPECT_EQ(s.client.readValue(kScp), 0u);

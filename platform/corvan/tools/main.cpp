@@ -4,6 +4,7 @@
 
 #include <GenApi/GenApi.h>
 #include <cstdio>
+#include <kit_version.h>
 #include <map>
 #include <stdexcept>
 
@@ -36,6 +37,8 @@ constexpr const char* kUsage =
 
 int main(int argc, char** argv) {
     using namespace corvan::tool;
+    if (kit::printVersionIfAsked(argc, argv, "corvan-tool"))
+        return 0;
     if (argc < 2) {
         std::fputs(kUsage, stderr);
         return 2;

@@ -12,13 +12,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace camsim {
 
 struct CameraOptions {
+    static constexpr uint32_t kMaxLinkSpeedMbit = 100000;
+
     std::string address{"127.0.0.1"}; // any IPv4 address that is local to the host (or its namespace)
+    std::string gateway;              // default gateway the camera reports; empty: 0.0.0.0
     std::string serial;               // empty: derived from the address
     std::string mac;      // 12 hex digits, ':' or '-' separators allowed; empty: derived from the address
     std::string vendor;   // empty: "Camsim"
@@ -35,8 +39,15 @@ struct CameraOptions {
     unsigned duplicatePermille{0};
     uint64_t seed{1};                  // the fault injection is a pure function of seed, block and packet id
     std::string xml{"local"};          // "local", "zip" (zipped, served from device memory) or "file:DIR"
-    uint32_t heartbeatTimeoutMs{3000}; // initial heartbeat timeout
-    bool verbose{false};               // one line per command on standard error
+    uint32_t heartbeatTimeoutMs{3000}; // initial heartbeat timeout, 100 to 600000 ms
+    // The stream is paced like an Ethernet link of this speed, each stream channel's packet delay on top,
+    // one datagram per GVSP packet; 0 sends each frame as fast as the host can (up to 100000).
+    uint32_t linkSpeedMbit{1000};
+    // UDP segmentation offload for benchmarks of a receiver on the same host: used only on loopback and
+    // while no packet socket is open in the namespace, since such a socket would see 64 KB super-packets
+    // instead of GVSP packets.
+    bool offload{false};
+    bool verbose{false}; // one line per command on standard error
     // FORCEIP to an address the host lacks may put that address on the camera's interface (rtnetlink, needs
     // CAP_NET_ADMIN). Off by default: any peer that reaches the camera could otherwise change the addresses
     // of the host it runs on. Meant for a network namespace of the camera's own, as tests make.
@@ -58,6 +69,12 @@ struct StreamCounters {
     uint64_t droppedPackets{0}; // packets withheld by the fault injection
 };
 
+// What Simulator::start() throws when a camera's address:3956 is taken (by another camsim, for example).
+class AddressInUse : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Simulator {
 public:
     // Checks the options (std::invalid_argument with a clear text on a bad one); opens nothing yet.
@@ -66,7 +83,7 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // Opens the sockets and starts the threads. Throws std::runtime_error with a clear text (for example
+    // Opens the sockets and starts the threads. Throws std::runtime_error with a clear text (AddressInUse for
     // "camera 0: cannot bind 127.1.0.1:3956: Address already in use") and leaves nothing running on failure.
     void start();
     void stop();

@@ -1,6 +1,7 @@
 // Parsing of camsim's options.
 #include "cli/command_line.h"
 
+#include "device/device_model.h"
 #include "net/ipv4.h"
 
 #include <charconv>
@@ -53,14 +54,33 @@ std::string nthMac(const std::string& mac, unsigned n) {
 } // namespace
 
 std::string usage() {
-    return "usage: camsim [--address IP]... [--count N] [--serial S] [--mac M] [--vendor V] [--model M]\n"
-           "              [--user-name NAME] [--width W] [--height H] [--pixel-format NAME] [--fps F]\n"
-           "              [--streams N] [--packet-loss PERMILLE] [--reorder PERMILLE] [--duplicate "
-           "PERMILLE]\n"
-           "              [--seed N] [--xml local|zip|file:DIR] [--heartbeat-timeout MS] [--verbose]\n"
-           "              [--assign-addresses]\n"
+    return "usage: camsim [--address IP]... [--count N] [--gateway IP] [--serial S] [--mac M] [--vendor V]\n"
+           "              [--model M] [--user-name NAME] [--width W] [--height H] [--pixel-format NAME]\n"
+           "              [--fps F] [--streams N] [--packet-loss PERMILLE] [--reorder PERMILLE]\n"
+           "              [--duplicate PERMILLE] [--seed N] [--xml local|zip|file:DIR]\n"
+           "              [--heartbeat-timeout MS] [--link-speed MBIT] [--offload] [--assign-addresses]\n"
+           "              [--verbose]\n"
            "Simulates GigE Vision cameras on local addresses (default one camera on 127.0.0.1, 1280x1024\n"
-           "BayerRG8 at 30 frames per second) until SIGINT or SIGTERM.\n";
+           "BayerRG8 at 30 frames per second) until SIGINT or SIGTERM.\n"
+           "\n"
+           "Stream modes:\n"
+           "  default             one datagram per GVSP packet, paced like a link of --link-speed, with\n"
+           "                      each channel's packet delay (SCPD) on top: what a camera puts on a wire,\n"
+           "                      for any receiver and any capture tool.\n"
+           "  --link-speed MBIT   the link the packets are paced to, 0 to 100000 Mbit/s (default 1000, a\n"
+           "                      GigE camera); 0 sends each frame as fast as the host can, which only a\n"
+           "                      receiver with a large socket buffer or resend can follow.\n"
+           "  --offload           UDP segmentation offload, to benchmark a receiver on the same host: only\n"
+           "                      on loopback and while no packet socket (tcpdump, a raw receiver) is open\n"
+           "                      in the namespace, which would see 64 KB super-packets instead of GVSP.\n"
+           "\n"
+           "Addresses:\n"
+           "  --gateway IP        the default gateway the cameras report (default 0.0.0.0).\n"
+           "  --assign-addresses  lets FORCEIP add an address the host lacks to the camera's interface (and\n"
+           "                      remove it again when the camera moves on or stops). Needs CAP_NET_ADMIN;\n"
+           "                      meant for a network namespace of the camera's own. Without it such a\n"
+           "                      move is refused, so no peer on the network can change the host's\n"
+           "                      addresses.\n";
 }
 
 ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
@@ -100,6 +120,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
              count = *n;
              return std::nullopt;
          })},
+        {"--gateway", Setter([&](const std::string& v) -> std::optional<std::string> {
+             if (!net::parseIpv4(v))
+                 return "expects an IPv4 address, not '" + v + "'";
+             base.gateway = v;
+             return std::nullopt;
+         })},
         {"--serial", textInto(base.serial)},
         {"--mac", textInto(base.mac)},
         {"--vendor", textInto(base.vendor)},
@@ -121,7 +147,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
         {"--duplicate", unsignedInto(base.duplicatePermille, 1000)},
         {"--seed", unsignedInto(base.seed, UINT64_MAX)},
         {"--xml", textInto(base.xml)},
-        {"--heartbeat-timeout", unsignedInto(base.heartbeatTimeoutMs, 600000)},
+        {"--heartbeat-timeout", unsignedInto(base.heartbeatTimeoutMs, DeviceModel::kMaxHeartbeatMs)},
+        {"--link-speed", unsignedInto(base.linkSpeedMbit, CameraOptions::kMaxLinkSpeedMbit)},
     };
 
     for (size_t i = 0; i < arguments.size(); ++i) {
@@ -140,6 +167,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
         }
         if (name == "--assign-addresses") {
             assignAddresses = true;
+            continue;
+        }
+        if (name == "--offload") {
+            base.offload = true;
             continue;
         }
         const auto option = options.find(name);

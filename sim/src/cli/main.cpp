@@ -6,12 +6,15 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <kit_version.h>
 #include <optional>
 #include <pthread.h>
 #include <variant>
 
 int main(int argc, char** argv) {
     using namespace camsim;
+    if (kit::printVersionIfAsked(argc, argv, "camsim"))
+        return 0;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const cli::ParseResult parsed = cli::parseCommandLine(arguments);
     if (std::holds_alternative<cli::Help>(parsed)) {

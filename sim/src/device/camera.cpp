@@ -32,6 +32,7 @@ Camera::Camera(CameraSetup setup)
                                        setup_.streams, setup_.heartbeatTimeoutMs),
       server_(model_, setup_.network) {
     model_.setDescription(setup_.description, setup_.firstUrl);
+    model_.setLinkSpeed(setup_.link.speedMbit);
 }
 
 Camera::~Camera() {
@@ -81,14 +82,18 @@ void Camera::start() {
                                  " is not an address of this host");
     }
     try {
-        openSockets({address, interface_->mask, 0});
+        openSockets({address, interface_->mask, setup_.network.gateway});
     } catch (const std::system_error& e) {
-        throw std::runtime_error(setup_.label + ": cannot bind " + net::formatIpv4(address) +
-                                 ":3956: " + e.code().message());
+        const std::string why =
+            setup_.label + ": cannot bind " + net::formatIpv4(address) + ":3956: " + e.code().message();
+        if (e.code() == std::errc::address_in_use) {
+            throw AddressInUse(why);
+        }
+        throw std::runtime_error(why);
     }
     {
         std::lock_guard lock(mutex_);
-        NetworkSettings network{address, interface_->mask, 0};
+        NetworkSettings network{address, interface_->mask, setup_.network.gateway};
         model_.setNetwork(network);
         server_.setStartupNetwork(network);
         setup_.network = network;
@@ -100,8 +105,8 @@ void Camera::start() {
                              line.c_str());
             };
         }
-        engine_ =
-            std::make_unique<StreamEngine>(mutex_, changed_, model_, setup_.faults, std::move(streamLog));
+        engine_ = std::make_unique<StreamEngine>(mutex_, changed_, model_, setup_.faults, setup_.link,
+                                                 std::move(streamLog));
     }
     engine_->start();
     control_ = std::jthread([this](const std::stop_token& stop) { controlLoop(stop); });

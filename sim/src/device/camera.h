@@ -26,7 +26,7 @@ namespace camsim {
 
 struct CameraSetup {
     std::string label;       // "camera N" in messages
-    NetworkSettings network; // address it starts on (mask and gateway filled in by start())
+    NetworkSettings network; // address and gateway it starts with (the mask filled in by start())
     DeviceIdentity identity;
     uint32_t sensorWidth{0};
     uint32_t sensorHeight{0};
@@ -35,6 +35,7 @@ struct CameraSetup {
     unsigned streams{1};
     uint32_t heartbeatTimeoutMs{3000};
     FaultInjector faults{1, 0, 0, 0};
+    StreamLink link;
     std::vector<uint8_t> description; // bytes served from device memory (zipped or not)
     std::string firstUrl;
     bool verbose{false};
@@ -48,7 +49,7 @@ public:
     Camera(const Camera&) = delete;
     Camera& operator=(const Camera&) = delete;
 
-    void start(); // throws std::runtime_error with the label and the reason
+    void start(); // throws AddressInUse or std::runtime_error with the label and the reason
     void stop();
 
     CameraInfo info() const;

@@ -58,6 +58,13 @@ CameraSetup makeCameraSetup(const CameraOptions& o, size_t index) {
         bad(index, "invalid address '" + o.address + "'");
     }
     s.network.address = *address;
+    if (!o.gateway.empty()) {
+        const auto gateway = net::parseIpv4(o.gateway);
+        if (!gateway) {
+            bad(index, "invalid gateway '" + o.gateway + "'");
+        }
+        s.network.gateway = *gateway;
+    }
 
     // Defaults derived from the address keep cameras on different addresses apart: a locally administered
     // MAC 02:1C:<address> and a serial "CS<address in hex>".
@@ -107,8 +114,12 @@ CameraSetup makeCameraSetup(const CameraOptions& o, size_t index) {
     if (o.packetLossPermille > 1000 || o.reorderPermille > 1000 || o.duplicatePermille > 1000) {
         bad(index, "fault rates are per mille: 0 to 1000");
     }
-    if (o.heartbeatTimeoutMs < 100 || o.heartbeatTimeoutMs > 600000) {
-        bad(index, "heartbeat timeout must be 100 to 600000 ms");
+    if (o.heartbeatTimeoutMs < 100 || o.heartbeatTimeoutMs > DeviceModel::kMaxHeartbeatMs) {
+        bad(index,
+            "heartbeat timeout must be 100 to " + std::to_string(DeviceModel::kMaxHeartbeatMs) + " ms");
+    }
+    if (o.linkSpeedMbit > CameraOptions::kMaxLinkSpeedMbit) {
+        bad(index, "link speed must be 0 to " + std::to_string(CameraOptions::kMaxLinkSpeedMbit) + " Mbit/s");
     }
     s.sensorWidth = o.width;
     s.sensorHeight = o.height;
@@ -116,6 +127,7 @@ CameraSetup makeCameraSetup(const CameraOptions& o, size_t index) {
     s.fps = o.fps;
     s.streams = o.streams;
     s.heartbeatTimeoutMs = o.heartbeatTimeoutMs;
+    s.link = {o.linkSpeedMbit, o.offload};
     s.faults = FaultInjector(o.seed, o.packetLossPermille, o.reorderPermille, o.duplicatePermille);
     s.verbose = o.verbose;
     s.assignAddresses = o.assignAddresses;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kVersion2_0 = 0x00020000;
 constexpr uint32_t kDeviceModeBigEndianUtf8 = 0x80000001; // big-endian, transmitter, UTF-8
-constexpr uint32_t kLinkSpeedMbps = 10000;
 // User-defined name, serial number, heartbeat disable, link speed, CCP application registers, PENDING_ACK,
 // PACKETRESEND, WRITEMEM and several operations per READREG/WRITEREG.
 constexpr uint32_t kGvcpCapability = 0xF8000000 | 0x20 | 0x04 | 0x02 | 0x01;
@@ -214,7 +213,7 @@ Status DeviceModel::readWord(uint32_t address, uint32_t& value) const {
         value = persistent_.gateway;
         break;
     case b::kLinkSpeed:
-        value = kLinkSpeedMbps;
+        value = linkSpeedMbit_;
         break;
     case b::kNumberOfMessageChannels:
         value = 0;
@@ -311,8 +310,9 @@ ModelWrite DeviceModel::writeWord(uint32_t address, uint32_t value) {
         persistent_.gateway = value;
         return {};
     case b::kHeartbeatTimeout:
-        // The clock behind the heartbeat has no finer use than this lower bound.
-        heartbeatTimeoutMs_ = std::max(value, kMinHeartbeatMs);
+        // Clamped as cameras do: the clock behind the heartbeat has no finer use than the floor, and the
+        // ceiling bounds how long a vanished client can lock everyone else out.
+        heartbeatTimeoutMs_ = std::clamp(value, kMinHeartbeatMs, kMaxHeartbeatMs);
         return {};
     case b::kTimestampControl:
         if ((value & 0x1) != 0) {

@@ -47,6 +47,10 @@ struct ModelWrite {
 class DeviceModel {
 public:
     static constexpr uint32_t kMinHeartbeatMs = 500;
+    // A client that vanishes holds the camera until its heartbeat timeout runs out; ten minutes leave room
+    // for a client paused in a debugger without shutting everyone else out for days. The description's
+    // GevHeartbeatTimeout announces the same range.
+    static constexpr uint32_t kMaxHeartbeatMs = 600000;
     static constexpr uint32_t kPendingTimeoutMs = 300;
 
     DeviceModel(DeviceIdentity identity, NetworkSettings network, FeatureBank features,
@@ -89,6 +93,9 @@ public:
     // What the loss of the control channel resets: acquisition, locks and the stream channels.
     void closeControlChannel();
 
+    // The link speed register: the speed the stream is paced to; an unpaced stream reports 10 Gbit/s.
+    void setLinkSpeed(uint32_t mbit) { linkSpeedMbit_ = mbit != 0 ? mbit : 10000; }
+
     // Nanoseconds since the camera started: the GVSP timestamp clock (1 GHz).
     uint64_t timestampNow() const;
 
@@ -107,6 +114,7 @@ private:
     uint32_t nicConfiguration_{0x4 | 0x2}; // LLA (always) and DHCP, as delivered
     NetworkSettings persistent_;
     uint32_t heartbeatTimeoutMs_;
+    uint32_t linkSpeedMbit_{10000};
     uint32_t gvcpConfiguration_{0};
     uint32_t gvspConfiguration_{0};
     uint64_t latchedTimestamp_{0};

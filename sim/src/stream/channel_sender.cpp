@@ -1,13 +1,14 @@
 // GVSP transmission of one stream channel.
 #include "stream/channel_sender.h"
 
+#include "net/packet_taps.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <netinet/udp.h>
 #include <poll.h>
 #include <system_error>
-#include <thread>
 
 namespace camsim {
 
@@ -15,10 +16,10 @@ namespace {
 constexpr int kSendBufferBytes = 4 << 20;
 constexpr uint32_t kMaxResendRange = 1u << 16;
 constexpr int kFullBufferRetries = 200;
-constexpr std::chrono::nanoseconds kPacingSlice{50000};
 } // namespace
 
-ChannelSender::ChannelSender(uint32_t sourceAddress, FaultInjector faults) : faults_(faults) {
+ChannelSender::ChannelSender(uint32_t sourceAddress, FaultInjector faults, LinkPacer& pacer, bool offload)
+    : faults_(faults), pacer_(pacer), offloadRequested_(offload) {
     bindTo(sourceAddress);
 }
 
@@ -90,6 +91,10 @@ void ChannelSender::sendFrame(const StreamJob& job) {
     slot.payloadPackets =
         static_cast<uint32_t>((slot.data.size() + slot.packetPayload - 1) / slot.packetPayload);
     planFirstTransmission(slot);
+    if (offloadRequested_) {
+        // A capture may start at any time: look again before every frame.
+        noPacketSockets_ = !net::packetSocketsOpen();
+    }
     const size_t sent = ready ? sendPackets(slot, order_, job) : 0;
     counters_.packets.fetch_add(sent, std::memory_order_relaxed);
     counters_.blocks.fetch_add(1, std::memory_order_relaxed);
@@ -145,14 +150,24 @@ std::pair<size_t, size_t> ChannelSender::buildPacket(size_t header, size_t iov, 
     return {dataBytes != 0 ? 2 : 1, headerBytes + dataBytes};
 }
 
-size_t ChannelSender::segmentsPerSend(size_t segment, bool paced) {
+bool ChannelSender::offloadAllowed() const {
+    // Only on loopback, where the super-packets never leave the host, and only while no packet socket
+    // could see them: a capture or a raw receiver expects one GVSP packet per datagram, as on a wire.
+    constexpr uint32_t kLoopbackNet = 0x7F000000;
+    return offloadRequested_ && offloadWorks_ && noPacketSockets_ &&
+           (boundAddress_ & 0xFF000000) == kLoopbackNet;
+}
+
+size_t ChannelSender::segmentsPerSend(size_t segment) {
     // With a segment size set, the kernel refuses even single datagrams on a path whose MTU is smaller
-    // than the segment; so paced or fallback sending clears it rather than leaving it behind.
-    const size_t wanted = paced || !offloadWorks_ ? 0 : segment;
+    // than the segment; so sending packet by packet clears it rather than leaving it behind.
+    const size_t wanted = offloadAllowed() ? segment : 0;
     if (segmentSize_ != wanted) {
         const int value = static_cast<int>(wanted);
         if (::setsockopt(socket_.fd(), SOL_UDP, UDP_SEGMENT, &value, sizeof value) != 0) {
-            kernelOffload_ = offloadWorks_ = false; // an older kernel: one packet per message
+            if (wanted != 0) {
+                kernelOffload_ = offloadWorks_ = false; // an older kernel: one packet per message
+            }
             return 1;
         }
         segmentSize_ = wanted;
@@ -167,29 +182,32 @@ size_t ChannelSender::segmentsPerSend(size_t segment, bool paced) {
 
 size_t ChannelSender::sendPackets(const FrameSlot& slot, const std::vector<uint32_t>& ids,
                                   const StreamJob& job) {
-    const auto start = std::chrono::steady_clock::now();
-    const bool paced = job.delayNs != 0;
+    const bool paced = pacer_.paces(job.delayNs);
     // A full packet (header and a whole payload slice) is the unit the kernel cuts large sends into.
     const size_t fullPacket = gvsp::headerSize(slot.extendedIds) + slot.packetPayload;
-    size_t perSend = segmentsPerSend(fullPacket, paced);
-    const size_t pacedChunk =
-        paced ? std::clamp<size_t>(static_cast<size_t>(kPacingSlice.count() / job.delayNs), 1, kBatch)
-              : kBatch;
+    size_t perSend = segmentsPerSend(fullPacket);
     size_t done = 0;
     int fullRetries = 0;
     while (done < ids.size()) {
-        // Group the next packets into messages: runs of full packets share one message, anything shorter
-        // (leader, trailer, the last slice) ends its message.
+        // Group the next packets into messages: runs of full packets share one message when segmented,
+        // anything shorter (leader, trailer, the last slice) ends its message. A paced batch holds what
+        // the link carries in one pacing slice, so that a sleep between batches stays worth its cost.
         size_t messages = 0, iov = 0, packets = 0;
-        while (done + packets < ids.size() && messages < std::min(kBatch, pacedChunk) &&
-               packets < kMaxPackets) {
+        std::chrono::nanoseconds batchTime{0};
+        const auto roomInSlice = [&] { return !paced || batchTime < LinkPacer::kSlice; };
+        while (done + packets < ids.size() && messages < kBatch && packets < kMaxPackets && roomInSlice()) {
             const size_t first = iov;
             size_t segments = 0;
-            while (done + packets < ids.size() && packets < kMaxPackets && segments < perSend) {
+            std::chrono::nanoseconds messageTime{0}; // link time, without the delays
+            while (done + packets < ids.size() && packets < kMaxPackets && segments < perSend &&
+                   roomInSlice()) {
                 const auto [used, size] = buildPacket(packets, iov, slot, ids[done + packets]);
                 iov += used;
                 ++packets;
                 ++segments;
+                const auto onLink = pacer_.linkTime(size + gvsp::kIpUdpOverhead);
+                messageTime += onLink;
+                batchTime += onLink + std::chrono::nanoseconds(job.delayNs);
                 if (size != fullPacket) {
                     break;
                 }
@@ -199,8 +217,13 @@ size_t ChannelSender::sendPackets(const FrameSlot& slot, const std::vector<uint3
             m.msg_iov = &iov_[first];
             m.msg_iovlen = iov - first;
             packetsIn_[messages] = segments;
+            linkTimeOf_[messages] = messageTime;
             ++messages;
         }
+        if (paced) {
+            pacer_.waitTurn();
+        }
+        const auto sentAt = LinkPacer::Clock::now();
         const int sent =
             ::sendmmsg(socket_.fd(), messages_.data(), static_cast<unsigned>(messages), MSG_NOSIGNAL);
         if (sent < 0) {
@@ -209,7 +232,7 @@ size_t ChannelSender::sendPackets(const FrameSlot& slot, const std::vector<uint3
                 // The path cannot take segmented sends (MTU below the packet size, no checksum offload):
                 // send packet by packet from now on, letting the kernel fragment where it may.
                 offloadWorks_ = false;
-                perSend = segmentsPerSend(fullPacket, paced);
+                perSend = segmentsPerSend(fullPacket);
                 continue;
             }
             if ((errno == EAGAIN || errno == ENOBUFS) && ++fullRetries < kFullBufferRetries) {
@@ -220,11 +243,15 @@ size_t ChannelSender::sendPackets(const FrameSlot& slot, const std::vector<uint3
             break; // unreachable destination, packet larger than the path allows, ...: the block is lost
         }
         fullRetries = 0;
+        std::chrono::nanoseconds linkTime{0};
+        size_t packetsSent = 0;
         for (int i = 0; i < sent; ++i) {
-            done += packetsIn_[static_cast<size_t>(i)];
+            packetsSent += packetsIn_[static_cast<size_t>(i)];
+            linkTime += linkTimeOf_[static_cast<size_t>(i)];
         }
+        done += packetsSent;
         if (paced) {
-            std::this_thread::sleep_until(start + std::chrono::nanoseconds(uint64_t{job.delayNs} * done));
+            pacer_.sent(sentAt, linkTime, std::chrono::nanoseconds(uint64_t{job.delayNs} * packetsSent));
         }
     }
     return done;

@@ -1,7 +1,10 @@
-// Sends the GVSP packets of one stream channel: whole frames in sendmmsg batches (runs of full packets as
-// one segmented send where the kernel and the path allow), resends from the frame history, and test packets.
+// Sends the GVSP packets of one stream channel: whole frames in sendmmsg batches of one datagram per packet,
+// paced by the camera's link, resends from the frame history, and test packets. With offload requested,
+// runs of full packets go as one segmented send where the kernel, the path and the absence of packet
+// sockets allow.
 //
-// Owned and used by the camera's stream thread; the counters are atomics read by any thread.
+// Owned and used by the camera's stream thread, as is the pacer it borrows; the counters are atomics read
+// by any thread.
 #pragma once
 
 #include "gvcp/gvcp_packet.h"
@@ -9,10 +12,12 @@
 #include "net/udp_socket.h"
 #include "stream/fault_injector.h"
 #include "stream/frame_history.h"
+#include "stream/link_pacer.h"
 #include "stream/stream_job.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <sys/socket.h>
@@ -33,7 +38,8 @@ public:
     static constexpr size_t kBatch = 64;       // messages per sendmmsg call
     static constexpr size_t kMaxPackets = 512; // packets per sendmmsg call (two iovecs each)
 
-    ChannelSender(uint32_t sourceAddress, FaultInjector faults);
+    // `pacer` is the camera's link, shared by its channels; it must outlive the sender.
+    ChannelSender(uint32_t sourceAddress, FaultInjector faults, LinkPacer& pacer, bool offload);
 
     // Rebinds the socket when the camera moved to another address; returns the source port in use.
     uint16_t bindTo(uint32_t sourceAddress);
@@ -60,7 +66,9 @@ private:
     std::pair<size_t, size_t> buildPacket(size_t header, size_t iov, const FrameSlot& slot,
                                           uint32_t packetId);
     // Segmentation offload: the kernel cuts one large send into packets of `segment` bytes.
-    size_t segmentsPerSend(size_t segment, bool paced);
+    size_t segmentsPerSend(size_t segment);
+    // Offload requested, and nothing on this path would see the unsegmented sends.
+    bool offloadAllowed() const;
     void sendUnavailable(uint64_t blockId, uint32_t packetId, const StreamJob& job);
     [[nodiscard]] bool applySocketOptions(const StreamJob& job);
 
@@ -81,9 +89,13 @@ private:
     std::array<iovec, 2 * kMaxPackets> iov_{};
     std::array<mmsghdr, kBatch> messages_{};
     std::array<size_t, kBatch> packetsIn_{};
-    size_t segmentSize_{0};    // UDP_SEGMENT currently set on the socket (0: none)
-    bool kernelOffload_{true}; // the kernel knows UDP_SEGMENT
-    bool offloadWorks_{true};  // ... and the current path takes segmented sends
+    std::array<std::chrono::nanoseconds, kBatch> linkTimeOf_{}; // each message's time on the link
+    LinkPacer& pacer_;
+    const bool offloadRequested_;
+    bool noPacketSockets_{false}; // checked before each frame while offload is requested
+    size_t segmentSize_{0};       // UDP_SEGMENT currently set on the socket (0: none)
+    bool kernelOffload_{true};    // the kernel knows UDP_SEGMENT
+    bool offloadWorks_{true};     // ... and the current path takes segmented sends
     std::vector<uint8_t> testPacket_;
 };
 

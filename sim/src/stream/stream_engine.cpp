@@ -8,10 +8,11 @@ namespace camsim {
 using Clock = std::chrono::steady_clock;
 
 StreamEngine::StreamEngine(std::mutex& stateMutex, std::condition_variable_any& changed, DeviceModel& model,
-                           const FaultInjector& faults, Log log)
-    : mutex_(stateMutex), changed_(changed), model_(model), log_(std::move(log)) {
+                           const FaultInjector& faults, const StreamLink& link, Log log)
+    : mutex_(stateMutex), changed_(changed), model_(model), log_(std::move(log)), pacer_(link.speedMbit) {
     for (unsigned c = 0; c < model_.streamChannelCount(); ++c) {
-        senders_.push_back(std::make_unique<ChannelSender>(model_.network().address, faults));
+        senders_.push_back(
+            std::make_unique<ChannelSender>(model_.network().address, faults, pacer_, link.offload));
         model_.channel(c).sourcePort = senders_.back()->sourcePort();
     }
     resendQueue_.reserve(64);
@@ -38,6 +39,7 @@ StreamCounters StreamEngine::counters(unsigned channel) const {
 }
 
 void StreamEngine::run(const std::stop_token& stop) {
+    LinkPacer::sharpenTimers();
     const size_t channels = senders_.size();
     std::vector<gvcp::PacketResendCommand> resends;
     std::vector<unsigned> tests;

@@ -10,6 +10,7 @@
 #include "gvcp/gvcp_packet.h"
 #include "stream/channel_sender.h"
 #include "stream/fault_injector.h"
+#include "stream/link_pacer.h"
 
 #include <camsim/simulator.h>
 #include <condition_variable>
@@ -28,7 +29,7 @@ public:
     // `log` (may be empty) receives one line when a channel opens or closes; it runs on the stream thread.
     using Log = std::function<void(const std::string&)>;
     StreamEngine(std::mutex& stateMutex, std::condition_variable_any& changed, DeviceModel& model,
-                 const FaultInjector& faults, Log log = {});
+                 const FaultInjector& faults, const StreamLink& link, Log log = {});
     ~StreamEngine() { stop(); }
     StreamEngine(const StreamEngine&) = delete;
     StreamEngine& operator=(const StreamEngine&) = delete;
@@ -56,6 +57,7 @@ private:
     std::condition_variable_any& changed_;
     DeviceModel& model_;
     Log log_;
+    LinkPacer pacer_;                                     // the camera's one link: stream thread only
     std::vector<std::unique_ptr<ChannelSender>> senders_; // used by the stream thread only
 
     // Guarded by mutex_.

@@ -23,8 +23,8 @@ RunningCamera startCamera(CameraOptions options, unsigned salt) {
         try {
             simulator->start();
             return {std::move(simulator), options.address};
-        } catch (const std::runtime_error&) {
-            // Taken by a test of another process: try the next address.
+        } catch (const AddressInUse&) {
+            // Taken by a test of another process: try the next address. Any other failure is the test's.
         }
     }
     throw std::runtime_error("no free loopback address for the camera");

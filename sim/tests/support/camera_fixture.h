@@ -16,7 +16,7 @@ struct RunningCamera {
 };
 
 // Starts one camera with `options` (its address is replaced); retries on another address when the first
-// is taken by a test running in parallel.
+// is taken by a test running in parallel, and lets every other failure through.
 RunningCamera startCamera(CameraOptions options, unsigned salt = 0);
 
 } // namespace camsim::test

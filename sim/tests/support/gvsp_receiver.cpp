@@ -28,8 +28,10 @@ std::optional<GvspPacket> parseGvsp(const Bytes& d) {
     return p;
 }
 
-GvspReceiver::GvspReceiver(const std::string& bindAddress) : socket_(bindAddress) {
-    socket_.setReceiveBuffer(16 << 20);
+GvspReceiver::GvspReceiver(const std::string& bindAddress, int receiveBuffer) : socket_(bindAddress) {
+    if (receiveBuffer != kKernelDefaultBuffer) {
+        socket_.setReceiveBuffer(receiveBuffer);
+    }
 }
 
 std::optional<GvspPacket> GvspReceiver::nextPacket(std::chrono::milliseconds timeout) {
@@ -77,6 +79,7 @@ std::optional<ReceivedFrame> GvspReceiver::nextFrame(std::chrono::milliseconds t
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::optional<ReceivedFrame> frame;
     std::set<uint32_t> seen;
+    std::chrono::nanoseconds longestWait{0}; // over every packet read, those of abandoned blocks too
     while (std::chrono::steady_clock::now() < deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -95,7 +98,10 @@ std::optional<ReceivedFrame> GvspReceiver::nextFrame(std::chrono::milliseconds t
             }
         }
         apply(*frame, *p, perPacket, seen);
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        longestWait = std::max(longestWait, now - socket_.lastArrival());
         if (p->format == 2) {
+            frame->longestWait = longestWait;
             return frame;
         }
     }

@@ -34,12 +34,18 @@ struct ReceivedFrame {
     int duplicates{0};
     int outOfOrder{0};
     uint32_t payloadPackets{0};
+    // The longest any packet read for this frame (or for a block abandoned on the way) waited in the socket:
+    // a receiver held off the CPU for longer than its buffer lasts loses packets whatever the sender does.
+    std::chrono::nanoseconds longestWait{0};
     bool complete() const { return missing.empty(); }
 };
 
 class GvspReceiver {
 public:
-    explicit GvspReceiver(const std::string& bindAddress = "127.0.0.1");
+    static constexpr int kLargeBuffer = 16 << 20;
+    static constexpr int kKernelDefaultBuffer = 0; // what a client that sets nothing gets
+
+    explicit GvspReceiver(const std::string& bindAddress = "127.0.0.1", int receiveBuffer = kLargeBuffer);
     uint16_t port() const { return socket_.port(); }
     const RawUdp& socket() const { return socket_; }
 

@@ -59,6 +59,10 @@ RawUdp::RawUdp(const std::string& bindAddress, uint16_t port, bool broadcast)
         ::close(fd_);
         throw std::runtime_error("bind " + bindAddress);
     }
+    // The first request for an arrival time turns the kernel's stamps on, and only for datagrams that come
+    // later: ask now, so that lastArrival() never reports a datagram that came first as read just now.
+    timespec ignored{};
+    (void)::ioctl(fd_, SIOCGSTAMPNS, &ignored);
 }
 
 RawUdp::~RawUdp() {
@@ -78,16 +82,15 @@ std::optional<std::pair<Bytes, Peer>> RawUdp::receive(std::chrono::milliseconds 
     if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) {
         return std::nullopt;
     }
-    Bytes buffer(65536);
     sockaddr_in from{};
     socklen_t length = sizeof from;
     const ssize_t n =
-        ::recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
+        ::recvfrom(fd_, scratch_->data(), scratch_->size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
     if (n < 0) {
         return std::nullopt;
     }
-    buffer.resize(static_cast<size_t>(n));
-    return std::make_pair(std::move(buffer), Peer{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)});
+    Bytes datagram(scratch_->begin(), scratch_->begin() + n);
+    return std::make_pair(std::move(datagram), Peer{ntohl(from.sin_addr.s_addr), ntohs(from.sin_port)});
 }
 
 uint16_t RawUdp::port() const {

@@ -1,8 +1,10 @@
 // Test-side UDP socket and big-endian helpers, independent of the simulator's own wire code.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <netinet/in.h>
 #include <optional>
 #include <string>
@@ -45,6 +47,7 @@ public:
 
 private:
     int fd_{-1};
+    std::unique_ptr<std::array<uint8_t, 65536>> scratch_{std::make_unique<std::array<uint8_t, 65536>>()};
 };
 
 } // namespace camsim::test
