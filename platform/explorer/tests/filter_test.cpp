@@ -1,0 +1,86 @@
+// Search by name or display name as the user types, and the three visibility levels.
+#include "support/explorer_harness.h"
+
+#include <GenApi/types.h>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace explorer::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class Search : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seedFixture(h.port);
+        h.open(fixtureDescription());
+    }
+    ExplorerHarness h;
+};
+
+TEST_F(Search, KeepsMatchesWithTheirCategoriesAsTheUserTypes) {
+    QTest::keyClicks(h.search(), "exp");
+    EXPECT_THAT(h.shownNames(), ElementsAre("AcquisitionControl", "ExposureTime"));
+    QTest::keyClicks(h.search(), "x");
+    EXPECT_THAT(h.shownNames(), IsEmpty());
+    QTest::keyClick(h.search(), Qt::Key_Backspace);
+    EXPECT_THAT(h.shownNames(), ElementsAre("AcquisitionControl", "ExposureTime"));
+}
+
+TEST_F(Search, MatchesDisplayNamesAndIgnoresCase) {
+    h.search()->setText("pixel f");
+    EXPECT_THAT(h.shownNames(), ElementsAre("ImageFormatControl", "PixelFormat"));
+    h.search()->setText("USERSET");
+    EXPECT_THAT(h.shownNames(), ElementsAre("DeviceControl", "UserSetLoad"));
+}
+
+TEST_F(Search, CategoryNamesAloneMatchNothingAndClearingRestoresTheTree) {
+    const auto all = h.shownNames();
+    h.search()->setText("Control");
+    EXPECT_THAT(h.shownNames(), IsEmpty()) << "only features match; categories follow them";
+    h.search()->clear();
+    EXPECT_EQ(h.shownNames(), all);
+}
+
+TEST_F(Search, StaysWithinTheVisibilityLevel) {
+    h.search()->setText("Gev");
+    EXPECT_THAT(h.shownNames(), IsEmpty()) << "transport features are for experts";
+    h.visibility()->setCurrentIndex(GenApi::Expert);
+    EXPECT_THAT(h.shownNames(),
+                ElementsAre("TransportLayerControl", "GevCurrentIPAddress", "GevMACAddress", "GevLinkID"));
+}
+
+struct LevelCase {
+    GenApi::EVisibility level;
+    bool expertCategoryShown; // GevMACAddress, Beginner itself, in an Expert category
+    bool guruFeatureShown;    // TLParamsLocked, Guru, in that category
+    bool guruCategoryShown;   // LutData, in a Guru category
+};
+
+class VisibilityLevels : public ::testing::TestWithParam<LevelCase> {};
+
+TEST_P(VisibilityLevels, ShowWhatTheLevelAndTheCategoriesAllow) {
+    ExplorerHarness h;
+    seedFixture(h.port);
+    h.open(fixtureDescription());
+    const LevelCase& c = GetParam();
+    h.visibility()->setCurrentIndex(c.level);
+    EXPECT_TRUE(h.find("Width").isValid());
+    EXPECT_EQ(h.find("GevMACAddress").isValid(), c.expertCategoryShown);
+    EXPECT_EQ(h.find("TLParamsLocked").isValid(), c.guruFeatureShown);
+    EXPECT_EQ(h.find("LutData").isValid(), c.guruCategoryShown);
+    EXPECT_FALSE(h.find("WidthReg").isValid()) << "not listed by a category";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, VisibilityLevels,
+                         ::testing::Values(LevelCase{GenApi::Beginner, false, false, false},
+                                           LevelCase{GenApi::Expert, true, false, false},
+                                           LevelCase{GenApi::Guru, true, true, true}));
+
+} // namespace
+} // namespace explorer::testing

@@ -1,0 +1,71 @@
+// Values another change invalidated are read again, polled features follow the device while shown, and
+// the host hears of each change.
+#include "model/feature_tree_model.h"
+#include "support/explorer_harness.h"
+
+#include <QComboBox>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace explorer::testing {
+namespace {
+
+using detail::FeatureTreeModel;
+
+class Refresh : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seedFixture(h.port);
+        h.open(fixtureDescription());
+        h.visibility()->setCurrentIndex(GenApi::Guru);
+    }
+    bool write(const char* name, const QVariant& value) {
+        return h.tree()->model()->setData(h.find(name, FeatureTreeModel::ValueColumn), value);
+    }
+    ExplorerHarness h;
+};
+
+TEST_F(Refresh, ADependentFeatureIsReadAgainAfterTheChangeItDependsOn) {
+    EXPECT_TRUE(h.find("Width", 1).flags() & Qt::ItemIsEditable);
+    ASSERT_TRUE(write("TLParamsLocked", 1));
+    ExplorerHarness::settle();
+    EXPECT_FALSE(h.find("Width", 1).flags() & Qt::ItemIsEditable) << "Width's lock reads TLParamsLocked";
+    EXPECT_EQ(h.find("Width", 1).data(FeatureTreeModel::LockReasonRole).toString(),
+              "Locked by the device in its present state");
+}
+
+TEST_F(Refresh, PolledFeaturesFollowTheDeviceWhileShown) {
+    h.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.widget.get()));
+    EXPECT_EQ(h.valueOf("DeviceTemperature"), "41.5 C");
+    h.port.setU32(reg::kTemperature, 420);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.valueOf("DeviceTemperature") == "42.0 C"; }))
+        << h.valueOf("DeviceTemperature").toStdString();
+}
+
+TEST_F(Refresh, PollingStopsWhileHidden) {
+    EXPECT_EQ(h.valueOf("DeviceTemperature"), "41.5 C");
+    h.port.setU32(reg::kTemperature, 420);
+    QTest::qWait(300);
+    EXPECT_EQ(h.valueOf("DeviceTemperature"), "41.5 C") << "a hidden widget does not poll";
+}
+
+TEST_F(Refresh, TheHostHearsOfEachChangeAndItsAnswerLeavesTheDevicesValueShown) {
+    h.answer = 1; // the user declined to stop the acquisition; the device keeps the new value
+    ASSERT_TRUE(write("Width", 800));
+    EXPECT_EQ(h.changes, std::vector<std::string>{"Width"});
+    EXPECT_EQ(h.valueOf("Width"), "800 px");
+    ASSERT_TRUE(write("ExposureTime", 20.0));
+    EXPECT_EQ(h.changes, (std::vector<std::string>{"Width", "ExposureTime"}));
+}
+
+TEST_F(Refresh, AnUnchangedValueIsNotWrittenNorReported) {
+    const size_t before = h.port.writes();
+    EXPECT_TRUE(write("Width", 640));
+    EXPECT_EQ(h.port.writes(), before);
+    EXPECT_TRUE(h.changes.empty());
+}
+
+} // namespace
+} // namespace explorer::testing
