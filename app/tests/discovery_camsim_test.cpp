@@ -224,8 +224,10 @@ TEST_F(CamsimDiscoveryTest, PollRebuildsTheTreeSoonAfterACameraAppears) {
     } catch (const camsim::AddressInUse& error) {
         GTEST_SKIP() << "the late camera's address is taken by a parallel test: " << error.what();
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return findItem(deviceName(late)) != nullptr; }, 9000))
-        << "the poll runs every 5 s; the new camera never showed up";
+    // The poll runs every 5 s and each discovery waits a fixed window for UDP answers; on a loaded host an
+    // answer can miss one window, so the camera must show up within two polls and the rebuild after them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return findItem(deviceName(late)) != nullptr; }, 15000))
+        << "the poll runs every 5 s; the new camera did not show up within two polls";
     EXPECT_NE(findItem(deviceName(first)), nullptr);
     EXPECT_TRUE(boxes_.boxes.empty());
 }

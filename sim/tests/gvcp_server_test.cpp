@@ -198,6 +198,17 @@ TEST_F(GvcpServerTest, RetriedCommandIsAnsweredAgainNotRepeated) {
     EXPECT_EQ(statusOf(server.handle(command, kAppB, now)), Status::AccessDenied);
 }
 
+TEST_F(GvcpServerTest, RetryWithoutAcknowledgeFlagGetsNoAcknowledge) {
+    ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
+    ASSERT_EQ(statusOf(server.handle(commandBytes(gvcp::command::WriteReg, {features::Width, 320}, 78), kAppA,
+                                     now)),
+              Status::Success);
+    const auto silent =
+        server.handle(commandBytes(gvcp::command::WriteReg, {features::Width, 320}, 78, 0x00), kAppA, now);
+    EXPECT_FALSE(silent.reply);
+    EXPECT_FALSE(silent.pending);
+}
+
 TEST_F(GvcpServerTest, SlowCommandSendsPendingAckWhenEnabled) {
     ASSERT_EQ(write(kAppA, wire::bootstrap::kControlChannelPrivilege, 2), Status::Success);
     ASSERT_EQ(write(kAppA, features::UserSetSelector, 1), Status::Success);

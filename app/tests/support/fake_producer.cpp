@@ -385,7 +385,7 @@ GcError FakeProducer::DevCreateDataStream(GcHandle deviceHandle, std::uint32_t /
         return kInvalidHandle;
     if (stream_)
         return kAccessDenied;
-    stream_.emplace();
+    stream_ = FakeStream{}; // not emplace(): clang 14 judges the nested type not default-constructible
     stream_->handle = nextHandle_++;
     stream = stream_->handle;
     return kGcSuccess;

@@ -40,6 +40,20 @@ std::string zipped(const std::string& text) {
     return std::string(zip.begin(), zip.end());
 }
 
+// A zip bomb that lies: both headers of its one entry claim `claimed` unpacked bytes, while the stream
+// inflates to the whole text.
+std::string lyingAboutItsSize(std::string archive, std::uint32_t claimed) {
+    const auto patch = [&](const char* signature, std::size_t sizeField) {
+        const std::size_t at = archive.find(signature, 0, 4);
+        EXPECT_NE(at, std::string::npos);
+        for (std::size_t i = 0; i < 4 && at != std::string::npos; ++i)
+            archive[at + sizeField + i] = static_cast<char>(claimed >> (8 * i));
+    };
+    patch("PK\x03\x04", 22); // local file header: uncompressed size
+    patch("PK\x01\x02", 24); // central directory: uncompressed size
+    return archive;
+}
+
 // A GenICam root with both description folders, and a producer whose device answers from it.
 class DescriptionReaderTest : public ::testing::Test {
 protected:
@@ -121,6 +135,44 @@ TEST_F(DescriptionReaderTest, RefusesALocalLengthThatWouldWrapWhenRounded) {
     producer_.device.url = "local:cam.xml;10000;ffffffffffffffff";
     EXPECT_EQ(deviceFailure(), DescriptionFailure::OutOfMemory);
     EXPECT_TRUE(producer_.readSizes().empty());
+}
+
+// Lengths a hostile device may announce, each refused before anything is read or allocated.
+class AnnouncedLengthTest : public DescriptionReaderTest,
+                            public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(AnnouncedLengthTest, IsRefusedWithoutReading) {
+    producer_.device.url = std::string("local:cam.xml;10000;") + GetParam();
+    EXPECT_EQ(deviceFailure(), DescriptionFailure::OutOfMemory);
+    EXPECT_TRUE(producer_.readSizes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, AnnouncedLengthTest,
+                         ::testing::Values("80000000", "7fffffff", "fffffffc", "100000000",
+                                           "8000000000000000"));
+
+TEST_F(DescriptionReaderTest, LocalDescriptionOfNoBytesIsNotReadAndEmpty) {
+    producer_.device.url = "local:cam.xml;10000;0";
+    const DescriptionText read = readDevice();
+    EXPECT_TRUE(read.ok());
+    EXPECT_EQ(read.text, "");
+    EXPECT_TRUE(producer_.readSizes().empty());
+}
+
+TEST_F(DescriptionReaderTest, ZippedLocalDescriptionOfNoBytesIsABadArchive) {
+    producer_.device.url = "local:cam.zip;10000;0";
+    EXPECT_EQ(deviceFailure(), DescriptionFailure::BadArchive);
+    EXPECT_TRUE(producer_.readSizes().empty());
+}
+
+TEST_F(DescriptionReaderTest, AbsoluteFileNameStaysInsideTheFolder) {
+    writeFile("xml/secret.xml", "<Secret/>");
+    const fs::path outside = root_ / "xml" / "secret.xml";
+    producer_.device.url = "file:" + outside.string();
+    EXPECT_EQ(deviceFailure(), DescriptionFailure::FileNotFound);
+    // The same name below the folder is what the URL means.
+    writeFile(fs::path("xml/Cameras/Dalo") / outside.relative_path(), kXml);
+    EXPECT_EQ(readDevice().text, kXml);
 }
 
 TEST_F(DescriptionReaderTest, KeepsTheUnknownScheme) {
@@ -219,6 +271,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    const std::string whole = zipped(std::string(4096, 'x'));
                                    return whole.substr(0, whole.size() / 2);
                                },
+                               "file:cam.zip", nullptr, DescriptionFailure::BadArchive},
+                      FileCase{"ZipBombLyingAboutItsSize", "xml/Cameras/Dalo/cam.zip",
+                               [] { return lyingAboutItsSize(zipped(std::string(16 << 20, ' ')), 64); },
                                "file:cam.zip", nullptr, DescriptionFailure::BadArchive},
                       FileCase{"HugeZippedEntry", "xml/Cameras/Dalo/cam.zip",
                                [] { return zipped(std::string(kMaxDescriptionBytes + 1, ' ')); },

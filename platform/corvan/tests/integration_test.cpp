@@ -12,11 +12,13 @@
 #include <atomic>
 #include <camsim/simulator.h>
 #include <camsim/test_pattern.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <memory>
@@ -26,9 +28,11 @@
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
+#include <wire/unique_fd.h>
 
 namespace corvan {
 namespace {
@@ -537,27 +541,144 @@ TEST_P(StreamTest, MulticastStreamReachesTheControllerAndAMonitor) {
     }
 }
 
-TEST_P(StreamTest, CameraThatVanishesEndsInTimeoutsNotHangs) {
-    auto s = openCamera();
-    Grabber g(s->device, 0, 4, payloadSize(s->device));
+// Starts the grab and takes its first frame, complete, handing its buffer back.
+void startWithAFirstFrame(Grabber& g) {
     ASSERT_EQ(g.created, GC_ERR_SUCCESS);
     g.queueAll();
     g.start();
     const auto first = g.next();
     ASSERT_TRUE(first);
+    EXPECT_EQ(first->incomplete, 0u);
     g.requeue(*first);
-    sim_->stop();
+}
+
+// With the camera gone, a control call times out within its tries and the stream stops at once.
+void expectPromptEndsWithoutTheCamera(DEV_HANDLE device, DS_HANDLE ds) {
     const auto start = steady_clock::now();
     uint32_t value = 0;
-    EXPECT_EQ(test::readRegister(s->device, 0x0A00, value), GC_ERR_TIMEOUT);
+    EXPECT_EQ(test::readRegister(device, 0x0A00, value), GC_ERR_TIMEOUT);
     EXPECT_LT(steady_clock::now() - start, milliseconds(1500));
+    const auto stopStart = steady_clock::now();
+    EXPECT_EQ(DSStopAcquisition(ds, 0), GC_ERR_SUCCESS);
+    EXPECT_LT(steady_clock::now() - stopStart, milliseconds(500));
+}
+
+TEST_P(StreamTest, CameraThatVanishesEndsInTimeoutsNotHangs) {
+    auto s = openCamera();
+    Grabber g(s->device, 0, 4, payloadSize(s->device));
+    ASSERT_NO_FATAL_FAILURE(startWithAFirstFrame(g));
+    sim_->stop();
     // Frames in flight are delivered incomplete by the frame time-out, or not at all; nothing waits forever.
     while (const auto f = g.next(1200)) {
         g.requeue(*f);
     }
-    const auto stopStart = steady_clock::now();
-    EXPECT_EQ(DSStopAcquisition(g.ds, 0), GC_ERR_SUCCESS);
-    EXPECT_LT(steady_clock::now() - stopStart, milliseconds(500));
+    expectPromptEndsWithoutTheCamera(s->device, g.ds);
+}
+
+// A camera in a child process, so that it can die as a real one does: at once, in the middle of a frame.
+// The child runs the simulator only; the producer stays in this process.
+class ChildCamera {
+public:
+    ChildCamera() = default;
+    ChildCamera(const ChildCamera&) = delete;
+    ChildCamera& operator=(const ChildCamera&) = delete;
+    ~ChildCamera() { kill(); }
+
+    // True once the camera runs at options.address; false when that address is taken (a parallel test's).
+    bool start(const camsim::CameraOptions& options) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe2: " << std::strerror(errno);
+            return false;
+        }
+        const wire::UniqueFd readEnd(ends[0]);
+        wire::UniqueFd writeEnd(ends[1]);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            char verdict = 'f';
+            try {
+                camsim::Simulator sim({options});
+                sim.start();
+                verdict = 'r';
+                (void)!::write(writeEnd.get(), &verdict, 1);
+                for (;;) {
+                    ::pause(); // until the parent kills it
+                }
+            } catch (const camsim::AddressInUse&) {
+                verdict = 'b';
+            } catch (...) {
+            }
+            (void)!::write(writeEnd.get(), &verdict, 1);
+            ::_exit(1);
+        }
+        writeEnd.reset();
+        char verdict = 0;
+        const bool told = pid_ > 0 && ::read(readEnd.get(), &verdict, 1) == 1;
+        if (told && verdict == 'r') {
+            return true;
+        }
+        kill();
+        if (verdict != 'b') {
+            ADD_FAILURE() << "the camera process did not start";
+        }
+        return false;
+    }
+    void kill() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_{-1};
+};
+
+// The camera's link is so slow that sending one frame takes nearly its whole period: a kill once a
+// frame has begun cuts it in half.
+class KilledCameraTest : public CamsimTest {
+protected:
+    void SetUp() override {
+        camsim::CameraOptions o = cameraOptions(640, 480, "Mono8", 4);
+        o.linkSpeedMbit = 10; // 307200 bytes: about 250 ms on the wire
+        for (int attempt = 0; attempt < 8 && address_ == 0; ++attempt) {
+            const uint32_t address = test::uniqueTestAddress();
+            o.address = test::dotted(address);
+            o.mac = macFor(address);
+            if (camera_.start(o)) {
+                address_ = address;
+            }
+        }
+        ASSERT_NE(address_, 0u) << "no free test address for the camera process";
+    }
+    ChildCamera camera_;
+};
+
+TEST_F(KilledCameraTest, FrameCutByTheKillIsDeliveredIncompleteAndNothingHangs) {
+    auto s = openCamera();
+    Grabber g(s->device, 0, 4, payloadSize(s->device));
+    ASSERT_NO_FATAL_FAILURE(startWithAFirstFrame(g));
+    // Kill once the next frame is a few packets under way.
+    const uint64_t seen = test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_RECEIVED);
+    const auto waitLimit = steady_clock::now() + seconds(2);
+    while (test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_RECEIVED) < seen + 10 &&
+           steady_clock::now() < waitLimit) {
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    ASSERT_GE(test::streamInfo(g.ds, CORVAN_STREAM_INFO_PACKETS_RECEIVED), seen + 10)
+        << "no next frame began";
+    camera_.kill();
+
+    // The frame time-out (1 s) ends the cut frame; its missing packets are counted, not waited for.
+    const auto cut = g.next(3000);
+    ASSERT_TRUE(cut) << "the frame cut by the kill was never delivered";
+    EXPECT_NE(cut->incomplete, 0u);
+    EXPECT_LT(cut->filled, 640u * 480u);
+    EXPECT_GT(test::bufferInfo(g.ds, cut->buffer, CORVAN_BUFFER_INFO_PACKETS_MISSING), 0u);
+    g.requeue(*cut);
+    EXPECT_FALSE(g.next(1500)) << "a frame from a dead camera";
+    expectPromptEndsWithoutTheCamera(s->device, g.ds);
 }
 
 // Names of this process's threads, for the message of a failed count.

@@ -71,7 +71,10 @@ GvcpResponse GvcpServer::handle(std::span<const uint8_t> datagram, const net::En
                            header->command != cmd::PacketResend && header->requestId != 0;
     if (retriable && lastAck_ && lastAck_->source == source && lastAck_->requestId == header->requestId &&
         lastAck_->command == header->command) {
-        response.reply = lastAck_->reply;
+        // A retry that asks for no acknowledge gets none, as the first sending would have.
+        if (header->ackRequired()) {
+            response.reply = lastAck_->reply;
+        }
         response.log = describe("retry answered again", source, header->requestId, Status::Success);
         return response;
     }

@@ -51,6 +51,9 @@ Step readRegisterSpace(Producer& producer, GcHandle handle, const DescriptionUrl
     const std::uint64_t length = roundUpToRegisterSize(url.localLength);
     if (length > kMaxDescriptionBytes)
         return failed(DescriptionFailure::OutOfMemory);
+    // No bytes, no read: the producer refuses a read into no buffer (an empty vector has none).
+    if (length == 0)
+        return Bytes{};
     Bytes bytes(static_cast<std::size_t>(length));
     auto size = static_cast<std::uint32_t>(length);
     if (const GcError code = producer.GCReadData(handle, url.localAddress, bytes.data(), size);

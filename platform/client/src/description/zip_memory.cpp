@@ -28,6 +28,9 @@ uLong ZCALLBACK readMemory(voidpf /*opaque*/, voidpf stream, void* buffer, uLong
     const std::uint64_t available =
         file->bytes.size() - std::min<std::uint64_t>(file->position, file->bytes.size());
     const std::uint64_t count = std::min<std::uint64_t>(size, available);
+    // An empty archive has no data() to copy from, not even nothing.
+    if (count == 0)
+        return 0;
     std::memcpy(buffer, file->bytes.data() + file->position, count);
     file->position += count;
     return static_cast<uLong>(count);

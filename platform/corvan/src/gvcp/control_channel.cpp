@@ -1,6 +1,7 @@
 // Control channel transactions and the splitting of register and memory accesses.
 #include "gvcp/control_channel.h"
 
+#include "gvcp/ack_reader.h"
 #include "wire/bootstrap.h"
 #include "wire/byte_io.h"
 
@@ -82,30 +83,21 @@ Status ControlChannel::transact(const Builder& build, uint16_t answer, const Pay
             if (!ok(r)) {
                 return r;
             }
-            const auto ack = gvcp::parseAck({reply.data(), length});
-            if (!ack || ack->header.ackId != id) {
+            const AckReading reading = readAck({reply.data(), length}, id, answer);
+            if (reading.kind == AckReading::Kind::Stray) {
                 ignored_.fetch_add(1, std::memory_order_relaxed);
                 continue;
             }
-            if (ack->header.answer == command::PendingAck) {
+            if (reading.kind == AckReading::Kind::Pending) {
                 // The device needs longer: wait what it announces, plus one time-out of slack, before
                 // retrying.
-                const auto ms = gvcp::parsePendingAck(ack->payload);
-                if (!ms) {
-                    ignored_.fetch_add(1, std::memory_order_relaxed);
-                    continue;
-                }
-                deadline = steady_clock::now() + milliseconds(*ms) + timing_.timeout;
+                deadline = steady_clock::now() + reading.pending + timing_.timeout;
                 continue;
             }
-            if (ack->header.answer != static_cast<uint16_t>(answer)) {
-                ignored_.fetch_add(1, std::memory_order_relaxed);
-                continue;
+            if (reading.ack.header.status != 0) {
+                return statusFromDevice(reading.ack.header.status);
             }
-            if (ack->header.status != 0) {
-                return statusFromDevice(ack->header.status);
-            }
-            return onAck(*ack);
+            return onAck(reading.ack);
         }
     }
     return Status::Timeout;
@@ -114,13 +106,7 @@ Status ControlChannel::transact(const Builder& build, uint16_t answer, const Pay
 Status ControlChannel::readRegister(uint32_t address, uint32_t& value) {
     const uint32_t addresses[1] = {address};
     return transact([&](uint16_t id) { return gvcp::makeReadReg(id, addresses); }, command::ReadRegAck,
-                    [&](const gvcp::Ack& ack) {
-                        if (ack.payload.size() < 4) {
-                            return Status::Error;
-                        }
-                        value = wire::loadBe32(ack.payload.data());
-                        return Status::Success;
-                    });
+                    [&](const gvcp::Ack& ack) { return readRegisterReply(ack, value); });
 }
 
 Status ControlChannel::writeRegister(uint32_t address, uint32_t value) {
@@ -133,14 +119,7 @@ Status ControlChannel::writeRegister(uint32_t address, uint32_t value) {
 Status ControlChannel::readMemory(uint32_t address, std::span<uint8_t> out) {
     return transact(
         [&](uint16_t id) { return gvcp::makeReadMem(id, address, static_cast<uint16_t>(out.size())); },
-        command::ReadMemAck,
-        [&](const gvcp::Ack& ack) {
-            if (ack.payload.size() != 4 + out.size() || wire::loadBe32(ack.payload.data()) != address) {
-                return Status::Error;
-            }
-            std::memcpy(out.data(), ack.payload.data() + 4, out.size());
-            return Status::Success;
-        });
+        command::ReadMemAck, [&](const gvcp::Ack& ack) { return readMemoryReply(ack, address, out); });
 }
 
 namespace {
