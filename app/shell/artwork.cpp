@@ -93,18 +93,22 @@ QImage treeImageStrip() {
     return strip;
 }
 
-QList<QIcon> treeImages() {
-    QPixmap strip = QPixmap::fromImage(treeImageStrip());
+QList<QIcon> cutImageStrip(const QImage& stripImage, int size, int count) {
+    QPixmap strip = QPixmap::fromImage(stripImage);
     strip.setMask(strip.createMaskFromColor(Qt::black));
     QList<QIcon> images;
-    for (int i = 0; i < kTreeImageCount; ++i) {
-        const QPixmap image = strip.copy(i * kTreeImageSize, 0, kTreeImageSize, kTreeImageSize);
+    for (int i = 0; i < count; ++i) {
+        const QPixmap image = strip.copy(i * size, 0, size, size);
         QIcon icon(image);
         // A selected item shows its own image; without this the style tints it with the highlight.
         icon.addPixmap(image, QIcon::Selected);
         images.append(icon);
     }
     return images;
+}
+
+QList<QIcon> treeImages() {
+    return cutImageStrip(treeImageStrip(), kTreeImageSize, kTreeImageCount);
 }
 
 QIcon applicationIcon() {

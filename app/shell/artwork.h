@@ -25,6 +25,9 @@ QImage treeImageStrip();
 // The six tree images cut from the strip, black made transparent, in TreeImage order. A selected item
 // shows the same image as an unselected one.
 QList<QIcon> treeImages();
+// The first count square pictures of size pixels cut from an image strip, black made transparent, each
+// shown unchanged when selected or pressed.
+QList<QIcon> cutImageStrip(const QImage& strip, int size, int count);
 // Icon 128, big and small.
 QIcon applicationIcon();
 // The "DALO_FRONT" banner of the main page, 776 x 80.

@@ -33,16 +33,28 @@ std::unique_ptr<QDialog> CameraWindowRegistry::unregisterWindow(QDialog* window)
 }
 
 void CameraWindowRegistry::closeAll() {
+    const std::lock_guard lock(mutex_);
+    for (const auto& window : windows_)
+        window->done(QDialog::Rejected);
+    // Moved out first, so that the set is empty while the windows go.
     std::vector<std::unique_ptr<QDialog>> closing;
-    {
-        const std::lock_guard lock(mutex_);
-        for (const auto& window : windows_)
-            window->done(QDialog::Rejected);
-        closing.swap(windows_);
-        lastOpened_ = nullptr;
-    }
-    // Destroyed outside the lock: a window's destructor may look at the registry itself.
+    closing.swap(windows_);
+    lastOpened_ = nullptr;
     closing.clear();
+}
+
+QDialog* CameraWindowRegistry::find(const std::function<bool(const QDialog&)>& test) const {
+    const std::lock_guard lock(mutex_);
+    const auto found =
+        std::find_if(windows_.begin(), windows_.end(), [&test](const auto& w) { return test(*w); });
+    return found == windows_.end() ? nullptr : found->get();
+}
+
+void CameraWindowRegistry::forEach(const std::function<void(QDialog&)>& visit) {
+    const std::lock_guard lock(mutex_);
+    // By index: a nested loop inside a visit may change the set; a window leaves it before it is destroyed.
+    for (std::size_t i = 0; i < windows_.size(); ++i)
+        visit(*windows_[i]);
 }
 
 std::size_t CameraWindowRegistry::count() const {

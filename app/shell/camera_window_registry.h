@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,8 +25,13 @@ public:
     QDialog* registerWindow(std::unique_ptr<QDialog> window);
     // Removes a window from the set and hands it back (null when it was not registered).
     std::unique_ptr<QDialog> unregisterWindow(QDialog* window);
-    // Ends each window's dialog with the cancel result and destroys it; forgets the last opened one.
+    // Ends each window's dialog with the cancel result and destroys it, under the lock; forgets the last
+    // opened one. A window's destructor takes the device-handle lock inside this one.
     void closeAll();
+    // The first window, in the order they were registered, for which test holds; null when none does.
+    QDialog* find(const std::function<bool(const QDialog&)>& test) const;
+    // Calls visit for every window under the lock.
+    void forEach(const std::function<void(QDialog&)>& visit);
 
     std::size_t count() const;
     bool empty() const { return count() == 0; }
@@ -35,7 +41,10 @@ public:
     void forgetLastOpened();
 
 private:
-    mutable std::mutex mutex_; // guards windows_ and lastOpened_
+    // Guards windows_ and lastOpened_. Recursive: a window being closed or destroyed under it may run a
+    // nested event loop (a stop that keeps messages flowing), whose idle forwarding takes it again; the
+    // set is always consistent (emptied before windows are destroyed) when that happens.
+    mutable std::recursive_mutex mutex_;
     std::vector<std::unique_ptr<QDialog>> windows_;
     QDialog* lastOpened_ = nullptr;
 };

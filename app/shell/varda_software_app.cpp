@@ -14,6 +14,9 @@ int CVardaSoftwareApp::run(const QStringList& arguments) {
     if (commandLine.unregister)
         return 0;
     CVardaSoftwareDlg mainWindow(producer_, boxes_, !commandLine.embedding);
+    // Run modally, yet block no other window: the camera windows are top-level windows of their own and
+    // take input beside it. Window-modal without a parent blocks nothing.
+    mainWindow.setWindowModality(Qt::WindowModal);
     mainWindow.exec();
     return 0;
 }

@@ -1,9 +1,11 @@
 // CVardaSoftwareDlg: the main window: the task page, the device tree, discovery and its poll.
 #include "shell/varda_software_dlg.h"
 
+#include "camera/video_window.h"
 #include "device/gc_error.h"
 #include "shell/about_dlg.h"
 #include "shell/artwork.h"
+#include "shell/device_opening.h"
 #include "shell/device_tree.h"
 #include "shell/message_boxes.h"
 #include "shell/task_page.h"
@@ -22,6 +24,18 @@ constexpr QSize kWindowSize(784, 484);
 constexpr int kTreeMargin = 8;
 constexpr int kTreeWidth = 476;
 
+// Sets a flag for the length of a scope.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
 } // namespace
 
 CVardaSoftwareDlg::CVardaSoftwareDlg(Producer& producer, MessageBoxes& boxes, bool startDiscovery,
@@ -37,6 +51,10 @@ CVardaSoftwareDlg::CVardaSoftwareDlg(Producer& producer, MessageBoxes& boxes, bo
     pollTimer_.setObjectName(QStringLiteral("2"));
     pollTimer_.setSingleShot(false);
     connect(&pollTimer_, &QTimer::timeout, this, &CVardaSoftwareDlg::PollDeviceChanges);
+    // The idle notification: camera windows refresh themselves at this rate while the program runs.
+    idleTimer_.setInterval(kIdleIntervalMs);
+    connect(&idleTimer_, &QTimer::timeout, this, &CVardaSoftwareDlg::forwardIdle);
+    idleTimer_.start();
 
     connect(page_, &TaskPage::linkActivated, this, &CVardaSoftwareDlg::onLinkActivated);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedDevice(); });
@@ -55,12 +73,14 @@ CVardaSoftwareDlg::~CVardaSoftwareDlg() {
 }
 
 void CVardaSoftwareDlg::DiscoverDevices() {
-    if (discoveryRunning_)
+    if (busy())
         return;
     const WaitScope wait(QStringLiteral("Searching for connected devices..."), this);
     discoveryRunning_ = true;
 
     CloseAllCameraWindows();
+    // From here on the producer calls run beside the GUI thread, which keeps the wait window painting.
+    const ResponsiveProducer::OffloadScope offload(producer_);
     if (producerHandle_) {
         producer_.TLClose(*producerHandle_);
         producerHandle_.reset();
@@ -81,10 +101,15 @@ void CVardaSoftwareDlg::DiscoverDevices() {
 
 void CVardaSoftwareDlg::PollDeviceChanges() {
     pollTimer_.stop();
-    if (discoveryRunning_)
+    if (busy())
         return;
 
-    const bool changed = producerHandle_ && deviceCountsChanged(producer_, *producerHandle_, counts_);
+    bool changed = false;
+    if (producerHandle_) {
+        const FlagScope polling(polling_);
+        const ResponsiveProducer::OffloadScope offload(producer_);
+        changed = deviceCountsChanged(producer_, *producerHandle_, counts_);
+    }
     if (cameraWindows_.lastOpened() != nullptr)
         return;
     if (changed)
@@ -96,9 +121,99 @@ void CVardaSoftwareDlg::PollDeviceChanges() {
 void CVardaSoftwareDlg::OpenSelectedDevice() {
     QTreeWidgetItem* const selected = tree_->selectedItem();
     pollTimer_.stop();
-    if (!DeviceTree::record(selected))
+    const std::optional<DeviceRecord> record = DeviceTree::record(selected);
+    if (!record || busy() || !producerHandle_)
         return;
-    // Opening the device into a camera window is the camera window's part; nothing more happens yet.
+
+    // A window of this device is open already: bring it back.
+    const QString deviceName = QString::fromStdString(record->deviceName);
+    QDialog* const open = cameraWindows_.find(
+        [&deviceName](const QDialog& window) { return window.windowTitle().startsWith(deviceName); });
+    if (open != nullptr) {
+        open->showNormal();
+        QMetaObject::invokeMethod(
+            open,
+            [open] {
+                open->activateWindow();
+                open->setFocus();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+
+    const FlagScope opening(opening_);
+    const WaitScope wait(QStringLiteral("Opening device..."), this);
+    std::unique_ptr<CVideoWindow> window;
+    {
+        const ResponsiveProducer::OffloadScope offload(producer_);
+        try {
+            const GcHandle device = openDevice(producer_, *producerHandle_, *record);
+            window = std::make_unique<CVideoWindow>(producer_, boxes_, *this, *producerHandle_, device, 0);
+            cameraWindows_.setLastOpened(window.get());
+            if (window->ready())
+                window->initialise();
+        } catch (const FailureText& failure) {
+            showError(boxes_, this, QString::fromStdString(failure.what()));
+        }
+    }
+    if (!window)
+        return;
+    if (!window->ready()) {
+        // Destroyed outside the offloading, so that no event loop runs inside its destructor; the device
+        // closes with it.
+        window.reset();
+        cameraWindows_.forgetLastOpened();
+        return;
+    }
+    showCameraWindow(std::move(window));
+}
+
+void CVardaSoftwareDlg::OpenStreamWindow(const CVideoWindow& caller, std::uint32_t streamIndex) {
+    if (CVideoWindow* open = CVideoWindow::findByTitle(caller.BuildWindowTitle(streamIndex));
+        open != nullptr) {
+        open->showNormal();
+        open->activateWindow();
+        open->raise();
+        return;
+    }
+    if (busy())
+        return;
+    std::unique_ptr<CVideoWindow> window;
+    {
+        // The description is read again for the new window: the GUI thread keeps painting meanwhile.
+        const FlagScope opening(opening_);
+        const ResponsiveProducer::OffloadScope offload(producer_);
+        window = std::make_unique<CVideoWindow>(producer_, boxes_, *this, caller.producerHandle(),
+                                                caller.device(), streamIndex);
+        if (window->ready())
+            window->initialise();
+    }
+    // Like the tree's, a window without its node maps would be of no use; it is discarded (outside the
+    // offloading, so that no event loop runs inside its destructor).
+    if (!window->ready())
+        return;
+    showCameraWindow(std::move(window));
+}
+
+void CVardaSoftwareDlg::showCameraWindow(std::unique_ptr<CVideoWindow> window) {
+    window->show();
+    cameraWindows_.registerWindow(std::move(window));
+}
+
+void CVardaSoftwareDlg::cameraWindowClosed(CVideoWindow& window) {
+    std::unique_ptr<QDialog> closed = cameraWindows_.unregisterWindow(&window);
+    cameraWindows_.forgetLastOpened();
+    pollTimer_.start(1);
+    // Destroyed once its close has been handled: this runs inside the window's own close event.
+    if (closed)
+        closed.release()->deleteLater();
+}
+
+void CVardaSoftwareDlg::forwardIdle() {
+    if (busy())
+        return;
+    QEvent idle(messageEventType(WM_IDLEUPDATECMDUI));
+    cameraWindows_.forEach([&idle](QDialog& window) { QCoreApplication::sendEvent(&window, &idle); });
 }
 
 void CVardaSoftwareDlg::CloseAllCameraWindows() {

@@ -6,8 +6,12 @@
 namespace varda {
 
 // Numbers of the private messages; they are unique per receiving window, not across windows.
-inline constexpr int WM_START_DISCOVERY = 2024; // main window: run a discovery
-inline constexpr int WM_WAIT_PROGRESS = 2024;   // wait window: set the bar to the event's position
+inline constexpr int WM_START_DISCOVERY = 2024;   // main window: run a discovery
+inline constexpr int WM_WAIT_PROGRESS = 2024;     // wait window: set the bar to the event's position
+inline constexpr int WM_STREAM_ERROR = 2024;      // camera window: show the acquisition thread's error text
+inline constexpr int WM_RESTART_STREAM = 2025;    // camera window: release and set up the stream again
+inline constexpr int WM_PARAMETER_CHANGED = 3024; // camera window: a device feature changed
+inline constexpr int WM_IDLEUPDATECMDUI = 0x036A; // camera window, sent: refresh toolbar, menu and status
 
 // The Qt event type that carries a private message with the given number.
 constexpr QEvent::Type messageEventType(int message) {

@@ -1,4 +1,5 @@
 // The tree's images: six distinct 16 x 16 pictures, black transparent, the same when selected.
+#include "camera/toolbar_artwork.h"
 #include "shell/artwork.h"
 
 #include <QPixmap>
@@ -49,6 +50,23 @@ TEST(TreeImagesTest, AllSixDiffer) {
         seen.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(kTreeImageCount));
+}
+
+TEST(ToolbarImagesTest, ElevenDistinctPicturesOfTwentyTwoWithATransparentBackground) {
+    EXPECT_EQ(toolbarImageStrip().size(), QSize(kToolbarImageSize * kToolbarStripImages, kToolbarImageSize));
+    const QList<QIcon> images = toolbarImages();
+    ASSERT_EQ(images.size(), kToolbarImagesUsed);
+    std::set<QByteArray> seen;
+    for (int i = 0; i < images.size(); ++i) {
+        const QImage image = images[i]
+                                 .pixmap(QSize(kToolbarImageSize, kToolbarImageSize))
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(image.size(), QSize(kToolbarImageSize, kToolbarImageSize)) << i;
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << i;
+        seen.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+    }
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kToolbarImagesUsed));
 }
 
 } // namespace

@@ -310,11 +310,14 @@ TEST_F(DiscoveryTest, RequestsDuringADiscoveryReturnAtOnce) {
         if (call != "TLGetNumDevices" || nested)
             return;
         nested = true;
-        EXPECT_TRUE(dlg->discoveryRunning());
-        EXPECT_FALSE(dlg->isEnabled()) << "the wait window disables the main window";
-        dlg->DiscoverDevices();
-        dlg->PollDeviceChanges();
-        EXPECT_FALSE(dlg->pollTimer().isActive()) << "a poll during a discovery stops its timer";
+        // The call runs beside the GUI thread; the requests come from it, as a queued message would.
+        runOnGuiThread([&] {
+            EXPECT_TRUE(dlg->discoveryRunning());
+            EXPECT_FALSE(dlg->isEnabled()) << "the wait window disables the main window";
+            dlg->DiscoverDevices();
+            dlg->PollDeviceChanges();
+            EXPECT_FALSE(dlg->pollTimer().isActive()) << "a poll during a discovery stops its timer";
+        });
     };
     window().DiscoverDevices();
     EXPECT_TRUE(nested);
@@ -331,8 +334,10 @@ TEST_F(DiscoveryTest, PollRebuildShowsTheHourglassAndTheLinkDoesNot) {
     std::vector<bool> hourglass;
     producer.onCall = [&](const std::string& call) {
         if (call == "TLOpen")
-            hourglass.push_back(QGuiApplication::overrideCursor() != nullptr &&
-                                QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            runOnGuiThread([&] {
+                hourglass.push_back(QGuiApplication::overrideCursor() != nullptr &&
+                                    QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            });
     };
     producer.interfaces[0].devices.push_back(device("V::B::MAC000000000002"));
     dlg->PollDeviceChanges();

@@ -3,6 +3,8 @@
 
 #include "shell/task_page.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
@@ -34,6 +36,14 @@ std::vector<std::string> ShellTest::treeLines() const {
 QTreeWidgetItem* ShellTest::findItem(const QString& text) const {
     const auto found = dlg->tree().findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
+}
+
+void ShellTest::runOnGuiThread(const std::function<void()>& work) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (QThread::currentThread() == application->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(application, work, Qt::BlockingQueuedConnection);
 }
 
 FakeDevice ShellTest::device(const std::string& name, std::uint32_t privilege, const std::string& serial) {

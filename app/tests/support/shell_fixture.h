@@ -6,6 +6,7 @@
 #include "support/fake_producer.h"
 #include "support/recording_message_boxes.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -18,6 +19,10 @@ public:
     // A device whose bootstrap registers answer a probe: serial at 0xD8, privilege at 0xA00.
     static FakeDevice device(const std::string& name, std::uint32_t privilege = 0,
                              const std::string& serial = "SN1");
+
+    // Runs work on the GUI thread and returns when it is done: directly there, queued from another thread
+    // (a producer call that discovery or opening runs beside the GUI thread).
+    static void runOnGuiThread(const std::function<void()>& work);
 
 protected:
     // The window is made on demand so that each test can script the producer first.

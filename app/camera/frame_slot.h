@@ -1,0 +1,62 @@
+// FrameSlot: the triple buffer that carries rotated frames from the acquisition thread to the paint.
+#pragma once
+
+#include <QImage>
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace varda {
+
+// Three frames: the writer's, the ready one and the one on screen. The acquisition thread fills the
+// write frame and publishes it by swapping it with the ready frame under the mutex; the GUI thread
+// takes the ready frame for display by swapping it with the display frame. No frame is copied and,
+// once the frames have room for the stream's geometry, nothing is allocated. A frame published while
+// the previous one was not yet taken replaces it.
+//
+// Threads: write() and publish() belong to one writer thread at a time (the acquisition thread, or the
+// GUI thread while no acquisition runs); takeReady(), displayed() and clear() to the GUI thread;
+// reserve() only while no writer runs.
+class FrameSlot {
+public:
+    struct Frame {
+        // Makes the frame hold width x height pixels of bytesPerPixel bytes (1 grey, 3 BGR8), rows
+        // bottom-up as the rotation writes them. Allocates only when the frame has too little room, and
+        // wraps the image anew only when the geometry changes.
+        void prepare(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel);
+        std::uint8_t* data() { return pixels.data(); }
+
+        std::vector<std::uint8_t> pixels;
+        QImage image; // over pixels: the rotated frame, first stored row at the bottom of the picture
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::uint32_t bytesPerPixel = 0;
+        int angle = 0; // the rotation the frame was drawn with
+        std::chrono::steady_clock::time_point published;
+    };
+
+    // Gives every frame room for bytes.
+    void reserve(std::size_t bytes);
+    Frame& write() { return *write_; }
+    void publish();
+    // The newest published frame becomes the display frame; null when nothing new was published.
+    const Frame* takeReady();
+    // The frame on screen, or null.
+    const Frame* displayed() const { return hasDisplay_ ? display_ : nullptr; }
+    // Forgets the frames published so far; the display shows nothing until the next one.
+    void clear();
+
+private:
+    std::array<Frame, 3> frames_;
+    Frame* write_ = &frames_[0];   // the writer's
+    Frame* ready_ = &frames_[1];   // under mutex_
+    Frame* display_ = &frames_[2]; // the GUI thread's
+    mutable std::mutex mutex_;     // guards ready_, readyFresh_ and the swaps that touch ready_
+    bool readyFresh_ = false;      // under mutex_: ready_ holds a frame not yet taken
+    bool hasDisplay_ = false;      // GUI thread: display_ holds a frame
+};
+
+} // namespace varda

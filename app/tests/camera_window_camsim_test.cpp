@@ -1,0 +1,616 @@
+// Camera windows on simulated cameras over loopback through the real producer: opening from the tree,
+// bringing a window back, stream windows sharing their device, closing, the title and status line,
+// play and stop, a camera that vanishes, the view figures and every supported pixel format on screen.
+#include "camera/camera_commands.h"
+#include "camera/camera_stream.h"
+#include "camera/device_handle_registry.h"
+#include "camera/status_line.h"
+#include "camera/video_window.h"
+#include "shell/task_page.h"
+#include "shell/wait_dlg.h"
+#include "support/shell_fixture.h"
+
+#include <QAction>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+#include <camsim/simulator.h>
+#include <client/corvan_producer.h>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <pixmill.h>
+#include <string>
+#include <vector>
+
+namespace varda::testing {
+namespace {
+
+// Cameras of this program live in 127.3.<block>.x, one block per test (the tests run in parallel, each
+// in its own process); discovery's tests use the blocks below 20.
+camsim::CameraOptions camera(int block, int host, const std::string& pixelFormat = "BayerRG8",
+                             std::uint32_t width = 64, std::uint32_t height = 48) {
+    camsim::CameraOptions options;
+    options.address = "127.3." + std::to_string(block) + "." + std::to_string(host);
+    options.vendor = "Camsim";
+    options.model = "Window Test";
+    char mac[13];
+    std::snprintf(mac, sizeof mac, "02CB%02X%02X00%02X", 0x40, block, host);
+    options.mac = mac;
+    options.width = width;
+    options.height = height;
+    options.pixelFormat = pixelFormat;
+    options.fps = 25;
+    return options;
+}
+
+std::string deviceName(const camsim::CameraOptions& options) {
+    return options.vendor + "::" + options.model + "::MAC" + options.mac;
+}
+
+class CameraWindowTest : public ::testing::Test {
+protected:
+    void start(std::vector<camsim::CameraOptions> cameras) {
+        std::string addresses;
+        for (const auto& options : cameras)
+            addresses += (addresses.empty() ? "" : ",") + options.address;
+        ::setenv("CORVAN_INTERFACES", "lo", 1);
+        ::setenv("CORVAN_DISCOVERY_ADDRESSES", addresses.c_str(), 1);
+        simulator_.emplace(std::move(cameras));
+        try {
+            simulator_->start();
+        } catch (const std::exception& error) {
+            GTEST_SKIP() << "cannot start the simulated cameras: " << error.what();
+        }
+        dlg_ = std::make_unique<CVardaSoftwareDlg>(producer_, boxes_, false);
+        dlg_->show();
+        dlg_->DiscoverDevices();
+    }
+
+    // Selects the device's tree item and opens it; the window it made, or null.
+    //
+    // The tests of this program run in parallel processes, and each discovery probes every camera that
+    // answers on loopback, the other processes' too, taking control of it for a moment. A camera opened
+    // in that moment is only monitored and cannot stream ("Failed to create video stream:
+    // GC_ERR_ACCESS_DENIED"); such an opening is tried again.
+    CVideoWindow* openFromTree(const camsim::CameraOptions& options) {
+        const auto found = dlg_->tree().findItems(QString::fromStdString(deviceName(options)),
+                                                  Qt::MatchExactly | Qt::MatchRecursive);
+        if (found.isEmpty())
+            return nullptr;
+        dlg_->tree().setCurrentItem(found.first());
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const std::size_t before = dlg_->cameraWindows().count();
+            dlg_->OpenSelectedDevice();
+            if (dlg_->cameraWindows().count() == before)
+                return nullptr;
+            auto* window = qobject_cast<CVideoWindow*>(dlg_->cameraWindows().lastOpened());
+            const bool deniedByAProbe =
+                boxes_.boxes.size() == 1 &&
+                boxes_.boxes[0].text.endsWith(QStringLiteral("GC_ERR_ACCESS_DENIED")) && window != nullptr &&
+                !window->stream().hasDataStream();
+            if (!deniedByAProbe)
+                return window;
+            boxes_.boxes.clear();
+            dlg_->CloseAllCameraWindows();
+            QTest::qWait(150 * (attempt + 1));
+        }
+        return nullptr;
+    }
+
+    // Plays until the window has painted `frames` frames.
+    static bool playUntilPainted(CVideoWindow& window, std::uint64_t frames) {
+        const std::uint64_t before = window.paintedFrames();
+        window.runCommand(command::kPlay);
+        return QTest::qWaitFor([&] { return window.paintedFrames() >= before + frames; }, 10000);
+    }
+
+    std::string errors() const {
+        std::string texts;
+        for (const auto& box : boxes_.boxes)
+            texts += box.caption.toStdString() + ": " + box.text.toStdString() + "\n";
+        return texts;
+    }
+
+    std::optional<camsim::Simulator> simulator_;
+    client::CorvanProducer producer_;
+    RecordingMessageBoxes boxes_;
+    std::unique_ptr<CVardaSoftwareDlg> dlg_;
+};
+
+TEST_F(CameraWindowTest, OpensTheSelectedDeviceIntoItsStreamZeroWindow) {
+    const auto options = camera(20, 1);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+    EXPECT_EQ(window->windowTitle().toStdString(), deviceName(options) + " [Video stream 0]");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->objectName(), QStringLiteral("130"));
+    EXPECT_EQ(window->streamIndex(), 0u);
+    EXPECT_EQ(CWaitDlg::current(), nullptr) << "the wait window closed with the opening";
+    EXPECT_FALSE(dlg_->pollTimer().isActive()) << "an open from the tree stops the poll";
+
+    // The status line right after initialisation.
+    const StatusLine& status = window->statusLine();
+    EXPECT_EQ(status.partText(2), QStringLiteral(" 64 X 48"));
+    EXPECT_EQ(status.partText(3), QStringLiteral(" BayerRG8"));
+    EXPECT_EQ(status.partText(7), QStringLiteral(" 100 %"));
+    EXPECT_EQ(status.partText(8), QStringLiteral(" 0-"));
+    EXPECT_EQ(status.partRect(9).right() + 1, 900);
+
+    // The main window's idle forwarding refreshes the window: Play comes on.
+    EXPECT_FALSE(window->toolbarAction(command::kPlay)->isEnabled()) << "off until the first refresh";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->toolbarAction(command::kPlay)->isEnabled(); }, 2000));
+    // A one-stream device: "&0" alone is enabled, and checked while its window is open.
+    for (std::size_t i = 0; i < command::kOpenStream.size(); ++i) {
+        const QAction* item = window->menuAction(command::kOpenStream[i]);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->text(), QStringLiteral("&%1").arg(i));
+        EXPECT_EQ(item->isEnabled(), i == 0) << i;
+        EXPECT_EQ(item->isChecked(), i == 0) << i;
+    }
+    EXPECT_TRUE(window->toolbarAction(command::kPlay)->isEnabled());
+    EXPECT_FALSE(window->toolbarAction(command::kStop)->isEnabled());
+    EXPECT_FALSE(window->menuAction(command::kSaveSnapshot)->isEnabled()) << "greyed while stopped";
+}
+
+struct MenuItem {
+    const char* text;
+    int command;
+};
+
+TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNextAction) {
+    const auto options = camera(20, 2);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    const MenuItem items[] = {
+        {"&Play", command::kPlay},
+        {"&Stop", command::kStop},
+        {"&More...", command::kOpenStreamMore},
+        {"&Save snapshot...", command::kSaveSnapshot},
+        {"Save &multi snapshot", command::kMultiSnapshot},
+        {"&Export...", command::kExportConfiguration},
+        {"&Import...", command::kImportConfiguration},
+        {"&Device parameters", command::kDeviceParameters},
+        {"&Video", command::kVideo},
+        {"&Statistics", command::kStatistics},
+        {"Zoom &in", command::kZoomIn},
+        {"Zoom &out", command::kZoomOut},
+        {"&Fit to window", command::kFitToWindow},
+        {"&Actual pixels", command::kActualPixels},
+        {"&Left 90-", command::kRotateLeft},
+        {"&Right 90-", command::kRotateRight},
+        {"&Image timeout...", command::kImageTimeout},
+        {"&Buffer size...", command::kBufferSize},
+        {"M&ulticast address...", command::kMulticastAddress},
+        {"&Max. display FPS...", command::kMaxDisplayRate},
+    };
+    for (const MenuItem& item : items) {
+        const QAction* action = window->menuAction(item.command);
+        ASSERT_NE(action, nullptr) << item.text;
+        EXPECT_EQ(action->text(), QString::fromLatin1(item.text));
+        EXPECT_EQ(action->objectName(), QString::number(item.command));
+        EXPECT_EQ(action->data().toInt(), item.command);
+    }
+
+    // Fifteen places on the toolbar, four of them separators.
+    const QList<QAction*> buttons = window->toolBar()->actions();
+    ASSERT_EQ(buttons.size(), 15);
+    const int order[] = {
+        command::kPlay,        command::kStop,         0, command::kDeviceParameters, 0,
+        command::kVideo,       command::kStatistics,   0, command::kZoomIn,           command::kZoomOut,
+        command::kFitToWindow, command::kActualPixels, 0, command::kRotateLeft,       command::kRotateRight};
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(buttons[i]->isSeparator(), order[i] == 0) << i;
+        if (order[i] == 0)
+            continue;
+        EXPECT_EQ(buttons[i]->data().toInt(), order[i]) << i;
+        EXPECT_EQ(buttons[i]->icon().actualSize(QSize(22, 22)), QSize(22, 22)) << i;
+    }
+    EXPECT_EQ(window->toolbarAction(command::kPlay)->toolTip(), QStringLiteral("Play video"));
+    EXPECT_EQ(window->toolbarAction(command::kRotateRight)->toolTip(), QStringLiteral("Rotate right 90-"));
+    EXPECT_EQ(window->toolbarAction(command::kStatistics)->toolTip(), QStringLiteral("Show statistics"));
+    EXPECT_EQ(window->toolbarAction(command::kDeviceParameters)->toolTip(),
+              QStringLiteral("Show device parameters"));
+
+    QAction* video = window->toolbarAction(command::kVideo);
+    EXPECT_TRUE(video->isChecked());
+    EXPECT_EQ(video->toolTip(), QStringLiteral("Do not show video"));
+    video->trigger();
+    EXPECT_FALSE(window->stream().showVideo());
+    EXPECT_FALSE(video->isChecked());
+    EXPECT_FALSE(window->menuAction(command::kVideo)->isChecked());
+    EXPECT_EQ(video->toolTip(), QStringLiteral("Show video"));
+    window->menuAction(command::kVideo)->trigger();
+    EXPECT_TRUE(window->stream().showVideo());
+    EXPECT_TRUE(video->isChecked());
+    EXPECT_EQ(video->toolTip(), QStringLiteral("Do not show video"));
+}
+
+TEST_F(CameraWindowTest, ClosingWhilePlayingStopsReleasesAndClosesTheDevice) {
+    const auto options = camera(21, 2);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    ASSERT_TRUE(playUntilPainted(*window, 2)) << errors();
+    const GcHandle device = window->device();
+    const GcHandle stream = window->stream().dataStream();
+
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg_->cameraWindows().empty());
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(device), 0u);
+    std::uint64_t delivered = 0;
+    std::uint32_t size = sizeof delivered;
+    EXPECT_NE(producer_.DSGetStreamInfo(stream, 1, &delivered, size), kGcSuccess) << "the stream is closed";
+    char vendor[256] = {};
+    size = sizeof vendor;
+    EXPECT_NE(producer_.DevGetInfo(device, DeviceInfo::Vendor, vendor, size), kGcSuccess) << "and the device";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+TEST_F(CameraWindowTest, OpeningAnOpenDeviceBringsItsWindowBack) {
+    const auto options = camera(21, 1);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    window->showMinimized();
+    const GcHandle device = window->device();
+
+    dlg_->OpenSelectedDevice();
+    EXPECT_EQ(dlg_->cameraWindows().count(), 1u) << "no second window";
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(device), 1u) << "no second opening";
+    EXPECT_FALSE(window->isMinimized()) << "restored to its normal size";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+TEST_F(CameraWindowTest, StreamWindowsShareTheirDeviceWhichClosesWithTheLast) {
+    auto options = camera(22, 1);
+    options.streams = 2;
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* first = openFromTree(options);
+    ASSERT_NE(first, nullptr) << errors();
+    EXPECT_EQ(first->numberOfStreams(), 2u);
+    const GcHandle device = first->device();
+
+    first->runCommand(command::kOpenStream[1]);
+    ASSERT_EQ(dlg_->cameraWindows().count(), 2u) << errors();
+    CVideoWindow* second = CVideoWindow::findByTitle(first->BuildWindowTitle(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->device(), device) << "one handle for both streams";
+    EXPECT_EQ(second->streamIndex(), 1u);
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(device), 2u);
+    first->refresh();
+    EXPECT_TRUE(first->menuAction(command::kOpenStream[1])->isEnabled());
+    EXPECT_TRUE(first->menuAction(command::kOpenStream[1])->isChecked());
+
+    first->runCommand(command::kOpenStream[1]);
+    EXPECT_EQ(dlg_->cameraWindows().count(), 2u) << "the open stream window is brought back";
+
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dlg_->cameraWindows().count(), 1u);
+    EXPECT_EQ(dlg_->cameraWindows().lastOpened(), nullptr) << "a closed window forgets the last opened one";
+    EXPECT_TRUE(dlg_->pollTimer().isActive()) << "closing restarts the poll";
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(device), 1u);
+    char vendor[256] = {};
+    std::uint32_t size = sizeof vendor;
+    EXPECT_EQ(producer_.DevGetInfo(device, DeviceInfo::Vendor, vendor, size), kGcSuccess)
+        << "the device stays open for the second window";
+
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg_->cameraWindows().empty());
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(device), 0u);
+    size = sizeof vendor;
+    EXPECT_NE(producer_.DevGetInfo(device, DeviceInfo::Vendor, vendor, size), kGcSuccess)
+        << "the last window closed the device";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+TEST_F(CameraWindowTest, DiscoveryClosesEveryWindowAndItsDevice) {
+    const auto options = camera(23, 1);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    ASSERT_TRUE(playUntilPainted(*window, 1)) << errors();
+    const GcHandle device = window->device();
+
+    boxes_.answers = {BoxAnswer::Yes};
+    Q_EMIT dlg_->page().anchorClicked(QUrl(QStringLiteral("#discover")));
+    EXPECT_TRUE(dlg_->cameraWindows().empty());
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(device), 0u);
+    EXPECT_TRUE(dlg_->pollTimer().isActive()) << "the rebuild restarts the 5-second poll";
+    ASSERT_EQ(boxes_.boxes.size(), 1u) << errors();
+    EXPECT_EQ(boxes_.boxes[0].icon, BoxIcon::Question);
+}
+
+TEST_F(CameraWindowTest, PlaysAndStopsThroughTheWindow) {
+    const auto options = camera(24, 1);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+
+    ASSERT_TRUE(playUntilPainted(*window, 3)) << "no moving video; " << errors();
+    EXPECT_EQ(window->statusLine().partText(0), QStringLiteral("   PLAYING"));
+    EXPECT_TRUE(window->stream().playing());
+    window->refresh();
+    EXPECT_FALSE(window->toolbarAction(command::kPlay)->isEnabled());
+    EXPECT_TRUE(window->toolbarAction(command::kStop)->isEnabled());
+    EXPECT_FALSE(window->menuAction(command::kPlay)->isEnabled());
+    EXPECT_TRUE(window->menuAction(command::kStop)->isEnabled());
+    EXPECT_TRUE(window->statusLine().partText(1).endsWith(QStringLiteral(" frames")))
+        << window->statusLine().partText(1).toStdString();
+    EXPECT_NE(window->statusLine().partText(1), QStringLiteral(" 0 frames"));
+
+    window->runCommand(command::kStop);
+    EXPECT_EQ(window->statusLine().partText(0), QStringLiteral("   STOPPED"));
+    EXPECT_FALSE(window->stream().playing());
+    EXPECT_TRUE(window->statusLine().partText(4).isEmpty()) << "no rate while stopped";
+    EXPECT_TRUE(window->toolbarAction(command::kPlay)->isEnabled());
+
+    // Playing again works on the same prepared stream.
+    EXPECT_TRUE(playUntilPainted(*window, 2))
+        << errors() << window->stream().frameCount() << " frames, " << window->stream().playing();
+    window->runCommand(command::kStop);
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+TEST_F(CameraWindowTest, ACameraThatVanishesShowsItsErrorAndTheWindowStaysUsable) {
+    const auto options = camera(25, 1);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    window->stream().setTimeoutOn(true);
+    window->stream().setImageTimeoutMs(1000);
+    ASSERT_TRUE(playUntilPainted(*window, 2)) << errors();
+
+    simulator_->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes_.boxes.empty(); }, 10000)) << "no error was shown";
+    EXPECT_EQ(boxes_.boxes[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes_.boxes[0].icon, BoxIcon::Error);
+    EXPECT_EQ(boxes_.boxes[0].text, QStringLiteral("Time out waiting for image"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->stream().playing(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->statusLine().partText(0), QStringLiteral("   STOPPED")) << "the thread's Stop arrived";
+
+    // Still usable: its view commands work and it closes cleanly.
+    window->runCommand(command::kActualPixels);
+    window->runCommand(command::kZoomIn);
+    window->refresh();
+    // 64 x 1.1 = 70.4, truncated to 70, which is 109 % of 64
+    EXPECT_EQ(window->statusLine().partText(7), QStringLiteral(" 109 %"));
+    EXPECT_TRUE(window->toolbarAction(command::kPlay)->isEnabled());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg_->cameraWindows().empty());
+}
+
+// A 640 x 480 Mono8 frame on screen: the zoom, fit, rotation, scroll and readout figures, and the picture
+// painted where the view says.
+class CameraViewTest : public CameraWindowTest {
+protected:
+    // Each test has a camera of its own (host), since they run in parallel.
+    void openView(int host) {
+        options_ = camera(26, host, "Mono8", 640, 480);
+        start({options_});
+        if (IsSkipped())
+            return;
+        window_ = openFromTree(options_);
+        ASSERT_NE(window_, nullptr) << errors();
+        ASSERT_TRUE(playUntilPainted(*window_, 2)) << errors();
+        window_->runCommand(command::kStop);
+        window_->runCommand(command::kActualPixels);
+    }
+    // Resizes the window so that its client area has this size.
+    void setClientSize(QSize client) {
+        const QSize frame = window_->size() - window_->clientArea().size();
+        window_->resize(client + frame);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window_->clientArea().size(), client);
+    }
+    QImage screen() const { return window_->clientArea().grab().toImage(); }
+    // The grey level of a source pixel of the last frame.
+    int source(int x, int y) const {
+        const std::lock_guard lock(window_->stream().frameLock());
+        return window_->stream().lastShownFrame()[y * 640 + x];
+    }
+    QSize displayed() const { return {window_->view().displayedWidth(), window_->view().displayedHeight()}; }
+
+    camsim::CameraOptions options_;
+    CVideoWindow* window_ = nullptr;
+};
+
+TEST_F(CameraViewTest, ZoomStepsTruncateAndTheStatusLineFollows) {
+    openView(1);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    window_->runCommand(command::kZoomIn);
+    EXPECT_EQ(displayed(), QSize(704, 528));
+    EXPECT_EQ(window_->statusLine().partText(7), QStringLiteral(" 110 %"));
+    EXPECT_EQ(window_->horizontalBar().maximum(), 704);
+    EXPECT_EQ(window_->verticalBar().maximum(), 528);
+    window_->runCommand(command::kActualPixels);
+    window_->runCommand(command::kZoomOut);
+    EXPECT_EQ(displayed(), QSize(581, 436));
+    EXPECT_EQ(window_->statusLine().partText(7), QStringLiteral(" 90 %"));
+}
+
+TEST_F(CameraViewTest, FitUsesTheClientAreaAndActualPixelsFollowsTheTurn) {
+    openView(2);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    setClientSize(QSize(1020, 800));
+    window_->runCommand(command::kFitToWindow);
+    EXPECT_EQ(displayed(), QSize(960, 720));
+    EXPECT_EQ(window_->horizontalBar().value(), 0);
+
+    window_->runCommand(command::kRotateRight);
+    EXPECT_EQ(window_->view().angle(), 90);
+    EXPECT_EQ(displayed(), QSize(720, 960));
+    EXPECT_EQ(window_->statusLine().partText(8), QStringLiteral(" 90-"));
+    window_->runCommand(command::kActualPixels);
+    EXPECT_EQ(displayed(), QSize(480, 640));
+    for (int turn = 0; turn < 2; ++turn)
+        window_->runCommand(command::kRotateLeft);
+    EXPECT_EQ(window_->view().angle(), -90);
+    EXPECT_EQ(window_->statusLine().partText(8), QStringLiteral(" -90-"));
+}
+
+TEST_F(CameraViewTest, PageRightMovesATenthOfTheDisplayedWidth) {
+    openView(3);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    setClientSize(QSize(1020, 1000));
+    window_->runCommand(command::kFitToWindow);
+    ASSERT_EQ(displayed().width(), 1000);
+    window_->horizontalBar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(window_->horizontalBar().value(), 100);
+    EXPECT_EQ(window_->view().offsetX(), 100);
+    window_->horizontalBar().triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(window_->view().offsetX(), 99);
+}
+
+TEST_F(CameraViewTest, ClickReadsThePixelUnderIt) {
+    openView(4);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    QTest::mouseClick(&window_->clientArea(), Qt::LeftButton, {}, QPoint(0, 35));
+    EXPECT_EQ(window_->statusLine().partText(9), QStringLiteral("MousePoint  X = 1  Y = 2"));
+    QTest::mouseClick(&window_->clientArea(), Qt::LeftButton, {}, QPoint(320, 273));
+    EXPECT_EQ(window_->statusLine().partText(9), QStringLiteral("MousePoint  X = 320  Y = 240"));
+    QTest::mouseClick(&window_->clientArea(), Qt::LeftButton, {}, QPoint(650, 100));
+    EXPECT_EQ(window_->statusLine().partText(9), QStringLiteral("MousePoint  X = 320  Y = 240"))
+        << "a click right of the image leaves the readout";
+}
+
+TEST_F(CameraViewTest, PaintShowsTheFrameUprightAndTurnedWhileStopped) {
+    openView(5);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    setClientSize(QSize(700, 800));
+    QImage shown = screen();
+    for (const QPoint p : {QPoint(0, 0), QPoint(639, 0), QPoint(0, 479), QPoint(639, 479), QPoint(123, 321)})
+        EXPECT_EQ(qGray(shown.pixel(p.x(), p.y() + 35)), source(p.x(), p.y())) << p.x() << "," << p.y();
+
+    // Stopped, a turn draws the last frame again: clockwise, the bottom-left pixel comes to the top-left.
+    window_->runCommand(command::kRotateRight);
+    window_->runCommand(command::kActualPixels);
+    shown = screen();
+    for (const QPoint p : {QPoint(0, 0), QPoint(479, 0), QPoint(0, 639), QPoint(200, 100)})
+        EXPECT_EQ(qGray(shown.pixel(p.x(), p.y() + 35)), source(p.y(), 479 - p.x())) << p.x() << "," << p.y();
+}
+
+// Every supported pixel format: the window's picture is Pixmill's conversion of the delivered frame.
+struct FormatCase {
+    const char* name;
+    std::uint32_t code;
+};
+
+class PixelFormatOnScreenTest : public CameraWindowTest, public ::testing::WithParamInterface<FormatCase> {};
+
+// What Pixmill makes of a frame of this format: BGR8, or grey for Mono8 (drawn without conversion).
+std::vector<std::uint8_t> pixmillBgr(std::uint32_t code, std::uint32_t width, std::uint32_t height,
+                                     const std::uint8_t* raw) {
+    const std::uint32_t pixels = width * height;
+    std::vector<std::uint8_t> bgr(pixels * 6);
+    std::vector<std::uint8_t> unpack(pixels * 6);
+    const ImageDescriptor image{code, width, height, 0, raw};
+    const std::uint32_t bits = (code >> 16) & 0xFF;
+    const bool bayer = (code & 0xFFFF) >= 0x0008;
+    if (code == kPixmillMono8) {
+        for (std::uint32_t i = 0; i < pixels; ++i)
+            bgr[i * 3] = bgr[i * 3 + 1] = bgr[i * 3 + 2] = raw[i];
+    } else if (bits == 12 && bayer) {
+        const std::uint32_t count = pixels * 6;
+        const std::uint32_t packed = pixels * 3 / 2;
+        ConvertBayerPackedToBgr(0, &image, bgr.data(), &count, unpack.data(), &packed);
+    } else if (bits == 12) {
+        const std::uint32_t packed = pixels * 3 / 2;
+        ConvertMonoPackedToBgr(0, &image, bgr.data(), &packed, unpack.data(), &packed);
+    } else if (bayer) {
+        const std::uint32_t count = pixels * (bits == 8 ? 3 : 6);
+        ConvertBayerToBgr(0, &image, bgr.data(), &count);
+    } else {
+        const std::uint32_t count = pixels * 2;
+        ConvertMonoToBgr(0, &image, bgr.data(), &count);
+    }
+    return bgr;
+}
+
+TEST_P(PixelFormatOnScreenTest, PaintsWhatPixmillMakesOfTheFrame) {
+    const FormatCase& format = GetParam();
+    const int host = static_cast<int>(format.code & 0x3F) + 1;
+    const auto options = camera(27, host, format.name);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    EXPECT_EQ(window->stream().pixelFormat(), format.code);
+    ASSERT_TRUE(playUntilPainted(*window, 1)) << errors();
+    window->runCommand(command::kStop);
+    window->runCommand(command::kActualPixels);
+    QCoreApplication::processEvents();
+
+    std::vector<std::uint8_t> expected;
+    {
+        const std::lock_guard lock(window->stream().frameLock());
+        const std::uint8_t* raw = window->stream().lastRawFrame();
+        ASSERT_NE(raw, nullptr);
+        expected = pixmillBgr(format.code, 64, 48, raw);
+    }
+    const QImage shown = window->clientArea().grab().toImage();
+    int differing = 0;
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const QRgb painted = shown.pixel(x, y + 35);
+            const std::uint8_t* want = &expected[static_cast<std::size_t>(y * 64 + x) * 3];
+            differing += qBlue(painted) != want[0] || qGreen(painted) != want[1] || qRed(painted) != want[2];
+        }
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the 64 x 48 frame painted otherwise than Pixmill converts them";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PixelFormatOnScreenTest,
+    ::testing::Values(FormatCase{"Mono8", kPixmillMono8}, FormatCase{"Mono10", kPixmillMono10},
+                      FormatCase{"Mono10Packed", kPixmillMono10Packed}, FormatCase{"Mono12", kPixmillMono12},
+                      FormatCase{"Mono12Packed", kPixmillMono12Packed},
+                      FormatCase{"BayerGR8", kPixmillBayerGR8}, FormatCase{"BayerRG8", kPixmillBayerRG8},
+                      FormatCase{"BayerGB8", kPixmillBayerGB8}, FormatCase{"BayerBG8", kPixmillBayerBG8},
+                      FormatCase{"BayerGR10", kPixmillBayerGR10}, FormatCase{"BayerRG10", kPixmillBayerRG10},
+                      FormatCase{"BayerGB10", kPixmillBayerGB10}, FormatCase{"BayerBG10", kPixmillBayerBG10},
+                      FormatCase{"BayerGR12", kPixmillBayerGR12}, FormatCase{"BayerRG12", kPixmillBayerRG12},
+                      FormatCase{"BayerGB12", kPixmillBayerGB12}, FormatCase{"BayerBG12", kPixmillBayerBG12},
+                      FormatCase{"BayerGR10Packed", kPixmillBayerGR10Packed},
+                      FormatCase{"BayerRG10Packed", kPixmillBayerRG10Packed},
+                      FormatCase{"BayerGB10Packed", kPixmillBayerGB10Packed},
+                      FormatCase{"BayerBG10Packed", kPixmillBayerBG10Packed},
+                      FormatCase{"BayerGR12Packed", kPixmillBayerGR12Packed},
+                      FormatCase{"BayerRG12Packed", kPixmillBayerRG12Packed},
+                      FormatCase{"BayerGB12Packed", kPixmillBayerGB12Packed},
+                      FormatCase{"BayerBG12Packed", kPixmillBayerBG12Packed}),
+    [](const auto& tested) { return std::string(tested.param.name); });
+
+} // namespace
+} // namespace varda::testing

@@ -1,0 +1,120 @@
+// The triple buffer between the acquisition thread and the paint: the newest frame wins, nothing is
+// copied or allocated once the frames have room, and a writer never waits for the reader.
+#include "camera/frame_slot.h"
+
+#include <atomic>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <set>
+#include <thread>
+
+namespace varda {
+namespace {
+
+void publishValue(FrameSlot& slot, std::uint8_t value) {
+    FrameSlot::Frame& frame = slot.write();
+    frame.prepare(4, 2, 1);
+    std::memset(frame.data(), value, 8);
+    slot.publish();
+}
+
+TEST(FrameSlotTest, NothingIsShownUntilAFrameIsPublishedAndTaken) {
+    FrameSlot slot;
+    EXPECT_EQ(slot.takeReady(), nullptr);
+    EXPECT_EQ(slot.displayed(), nullptr);
+    publishValue(slot, 7);
+    EXPECT_EQ(slot.displayed(), nullptr) << "published is not yet shown";
+    const FrameSlot::Frame* taken = slot.takeReady();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(slot.displayed(), taken);
+    EXPECT_EQ(taken->pixels[0], 7);
+    EXPECT_EQ(slot.takeReady(), nullptr) << "a frame is taken once";
+    EXPECT_EQ(slot.displayed(), taken) << "and stays on screen";
+}
+
+TEST(FrameSlotTest, AFrameNotYetTakenIsReplacedByTheNext) {
+    FrameSlot slot;
+    publishValue(slot, 1);
+    publishValue(slot, 2);
+    publishValue(slot, 3);
+    const FrameSlot::Frame* taken = slot.takeReady();
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->pixels[0], 3);
+}
+
+TEST(FrameSlotTest, TheWriterNeverGetsTheFrameOnScreen) {
+    FrameSlot slot;
+    publishValue(slot, 1);
+    const FrameSlot::Frame* shown = slot.takeReady();
+    for (std::uint8_t value = 2; value < 10; ++value) {
+        EXPECT_NE(&slot.write(), shown);
+        publishValue(slot, value);
+    }
+    EXPECT_EQ(shown->pixels[0], 1) << "the frame on screen was not written while it was shown";
+}
+
+TEST(FrameSlotTest, ReservedFramesNeitherMoveNorRewrapWhileTheGeometryStays) {
+    FrameSlot slot;
+    slot.reserve(64 * 48 * 3);
+    std::set<const std::uint8_t*> memory;
+    std::set<const uchar*> images;
+    for (int i = 0; i < 12; ++i) {
+        FrameSlot::Frame& frame = slot.write();
+        frame.prepare(64, 48, 3);
+        memory.insert(frame.data());
+        images.insert(frame.image.constBits());
+        slot.publish();
+        (void)slot.takeReady();
+    }
+    EXPECT_EQ(memory.size(), 3u) << "three frames, each keeping its memory";
+    EXPECT_EQ(images, std::set<const uchar*>(memory.begin(), memory.end()))
+        << "each image reads its frame in place";
+}
+
+TEST(FrameSlotTest, ImageWrapsTheRotatedGeometryAndFormat) {
+    FrameSlot slot;
+    FrameSlot::Frame& frame = slot.write();
+    frame.prepare(3, 5, 3);
+    EXPECT_EQ(frame.image.size(), QSize(3, 5));
+    EXPECT_EQ(frame.image.format(), QImage::Format_BGR888);
+    EXPECT_EQ(frame.image.bytesPerLine(), 9) << "rows without padding, as the rotation writes them";
+    frame.prepare(5, 3, 1);
+    EXPECT_EQ(frame.image.size(), QSize(5, 3));
+    EXPECT_EQ(frame.image.format(), QImage::Format_Grayscale8);
+}
+
+TEST(FrameSlotTest, ClearForgetsWhatWasShown) {
+    FrameSlot slot;
+    publishValue(slot, 1);
+    (void)slot.takeReady();
+    publishValue(slot, 2);
+    slot.clear();
+    EXPECT_EQ(slot.displayed(), nullptr);
+    EXPECT_EQ(slot.takeReady(), nullptr);
+}
+
+TEST(FrameSlotTest, WriterAndReaderOnTwoThreadsSeeWholeFrames) {
+    FrameSlot slot;
+    slot.reserve(256);
+    std::atomic<bool> done{false};
+    std::jthread writer([&] {
+        for (int i = 0; i < 20000; ++i) {
+            FrameSlot::Frame& frame = slot.write();
+            frame.prepare(16, 16, 1);
+            std::memset(frame.data(), i & 0xFF, 256);
+            slot.publish();
+        }
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        if (const FrameSlot::Frame* frame = slot.takeReady(); frame != nullptr) {
+            for (int b = 1; b < 256; ++b)
+                torn += frame->pixels[static_cast<std::size_t>(b)] != frame->pixels[0];
+        }
+    }
+    EXPECT_EQ(torn, 0) << "a frame taken for display is never written at the same time";
+}
+
+} // namespace
+} // namespace varda
