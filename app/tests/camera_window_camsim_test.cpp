@@ -8,10 +8,15 @@
 #include "camera/video_window.h"
 #include "shell/task_page.h"
 #include "shell/wait_dlg.h"
+#include "support/modal_answer.h"
 #include "support/shell_fixture.h"
 
 #include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <camsim/simulator.h>
@@ -611,6 +616,68 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"BayerGB12Packed", kPixmillBayerGB12Packed},
                       FormatCase{"BayerBG12Packed", kPixmillBayerBG12Packed}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+// ---- Options and device configuration --------------------------------------------------------------
+
+// Chooses path in the next file dialog.
+std::unique_ptr<QTimer> whenFileDialogOpens(const QString& path) {
+    return whenDialogOpens([path](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        ASSERT_NE(files, nullptr) << dialog.metaObject()->className();
+        files->selectFile(path);
+        dialog.accept(); // QFileDialog::accept, which takes the selected name
+    });
+}
+
+TEST_F(CameraWindowTest, OptionAndConfigurationCommandsReachTheStreamAndTheCamera) {
+    const auto options = camera(40, 1, "Mono8");
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    window->refresh();
+    for (const int command :
+         {command::kImageTimeout, command::kBufferSize, command::kMulticastAddress, command::kMaxDisplayRate,
+          command::kOpenStreamMore, command::kExportConfiguration, command::kImportConfiguration})
+        EXPECT_TRUE(window->menuAction(command)->isEnabled()) << command;
+
+    auto watch = whenDialogOpens([](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "169");
+        dialog.findChild<QLineEdit*>("1077")->setText("12");
+        press(dialog, "OK");
+    });
+    window->runCommand(command::kMaxDisplayRate);
+    EXPECT_EQ(window->stream().maximumDisplayRate(), 12u);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("window.dcf");
+    watch = whenFileDialogOpens(file);
+    window->runCommand(command::kExportConfiguration);
+    ASSERT_TRUE(QFile::exists(file)) << errors();
+
+    // Import writes features and sets the stream up again: not while playing.
+    ASSERT_TRUE(playUntilPainted(*window, 1)) << errors();
+    window->refresh();
+    EXPECT_FALSE(window->menuAction(command::kImportConfiguration)->isEnabled());
+    EXPECT_TRUE(window->menuAction(command::kExportConfiguration)->isEnabled());
+    EXPECT_FALSE(window->menuAction(command::kBufferSize)->isEnabled());
+    EXPECT_TRUE(window->menuAction(command::kMaxDisplayRate)->isEnabled());
+    window->runCommand(command::kStop);
+    EXPECT_TRUE(window->menuAction(command::kImportConfiguration)->isEnabled());
+
+    // The import puts back the width the file holds and leaves the window with a stream to play.
+    using Features = camsim::Simulator::FeatureAddresses;
+    simulator_->writeRegister(0, Features::kWidth, 32);
+    watch = whenFileDialogOpens(file);
+    window->runCommand(command::kImportConfiguration);
+    EXPECT_EQ(simulator_->readRegister(0, Features::kWidth), 64u);
+    EXPECT_TRUE(window->stream().hasDataStream());
+    EXPECT_TRUE(playUntilPainted(*window, 1)) << errors();
+    window->runCommand(command::kStop);
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
 
 } // namespace
 } // namespace varda::testing
