@@ -5,8 +5,10 @@
 #include "camera/camera_stream.h"
 #include "camera/camera_window_owner.h"
 #include "camera/device_handle_registry.h"
+#include "camera/options/option_commands.h"
 #include "camera/status_line.h"
 #include "camera/toolbar_artwork.h"
+#include "config/configuration_commands.h"
 #include "shell/artwork.h"
 #include "shell/message_boxes.h"
 #include "shell/wait_dlg.h"
@@ -53,10 +55,7 @@ constexpr int kPartAngle = 8;
 constexpr int kPartReadout = 9;
 
 // Commands whose windows and dialogs come with later work: present, never enabled.
-constexpr std::array kNotYetAvailable{command::kDeviceParameters,    command::kExportConfiguration,
-                                      command::kImportConfiguration, command::kOpenStreamMore,
-                                      command::kImageTimeout,        command::kBufferSize,
-                                      command::kMulticastAddress,    command::kMaxDisplayRate};
+constexpr std::array kNotYetAvailable{command::kDeviceParameters};
 
 bool available(int command) {
     return std::find(kNotYetAvailable.begin(), kNotYetAvailable.end(), command) == kNotYetAvailable.end();
@@ -333,7 +332,9 @@ void CVideoWindow::refresh() {
     menuAction(command::kPlay)->setEnabled(!playing);
     for (const int command : {command::kStop, command::kSaveSnapshot, command::kMultiSnapshot})
         menuAction(command)->setEnabled(playing && available(command));
-    for (const int command : {command::kBufferSize, command::kImageTimeout, command::kMulticastAddress})
+    // Import writes features and then sets the stream up again, which needs a stopped stream.
+    for (const int command : {command::kBufferSize, command::kImageTimeout, command::kMulticastAddress,
+                              command::kImportConfiguration})
         menuAction(command)->setEnabled(!playing && available(command));
 
     const bool video = stream_->showVideo();
@@ -425,12 +426,34 @@ void CVideoWindow::runCommand(int command) {
     case command::kMultiSnapshot:
         companions_->toggleMultiSnapshot();
         break;
+    case command::kImageTimeout:
+        runImageTimeoutCommand(*stream_, boxes_, this);
+        break;
+    case command::kBufferSize:
+        runBufferSizeCommand(*stream_, boxes_, this);
+        break;
+    case command::kMulticastAddress:
+        runMulticastCommand(*stream_, boxes_, this);
+        break;
+    case command::kMaxDisplayRate:
+        runMaxDisplayRateCommand(*stream_, boxes_, this);
+        break;
+    case command::kOpenStreamMore:
+        if (const std::optional<std::uint32_t> channel = askStreamChannel(this, numberOfStreams()))
+            owner_.OpenStreamWindow(*this, *channel);
+        break;
+    case command::kExportConfiguration:
+        runExportCommand(nodeMaps_.deviceMap(), boxes_, this);
+        break;
+    case command::kImportConfiguration:
+        if (!stream_->playing() && runImportCommand(nodeMaps_.deviceMap(), boxes_, this))
+            restartStream();
+        break;
     default: {
         const auto* stream = std::find(command::kOpenStream.begin(), command::kOpenStream.end(), command);
         if (stream != command::kOpenStream.end())
             owner_.OpenStreamWindow(*this, static_cast<std::uint32_t>(stream - command::kOpenStream.begin()));
-        // The device-parameters window and the option dialogs are not available: their commands stay
-        // disabled.
+        // The device-parameters window is not available yet: its command stays disabled.
         break;
     }
     }

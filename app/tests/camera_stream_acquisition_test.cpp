@@ -31,9 +31,11 @@ protected:
         EXPECT_TRUE(s.StartPlaying());
         return s;
     }
-    // Delivers a frame and waits until the thread has counted it.
+    // Delivers a frame and waits until the thread has counted it. The pause first keeps two frames further
+    // apart than the display interval, however quickly the thread takes them, so each one is drawn.
     void frame(CameraStream& s, std::uint32_t width, std::uint32_t height) {
         const std::uint32_t before = s.frameCount();
+        std::this_thread::sleep_for(1ms);
         ASSERT_TRUE(deliver(width, height));
         ASSERT_TRUE(eventually([&] { return s.frameCount() == before + 1; }));
     }

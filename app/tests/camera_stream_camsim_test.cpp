@@ -3,6 +3,7 @@
 #include "camera/camera_stream.h"
 #include "device/node_maps.h"
 #include "device/require_feature.h"
+#include "support/camsim_device.h"
 #include "support/holding_helper.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_stream_host.h"
@@ -50,42 +51,20 @@ protected:
     void TearDown() override {
         stream_.reset();
         maps_.reset();
-        if (device_ != 0)
-            producer_.DevClose(device_);
-        if (producerHandle_ != 0)
-            producer_.TLClose(producerHandle_);
+        closeCamsimDevice(producer_, producerHandle_, device_);
     }
 
     // Starts the simulated camera and opens it through the producer (control access where it is free).
     void start(const camsim::CameraOptions& options) {
         options_ = options;
-        ::setenv("CORVAN_INTERFACES", "lo", 1);
-        ::setenv("CORVAN_DISCOVERY_ADDRESSES", options.address.c_str(), 1);
-        simulator_.emplace(std::vector<camsim::CameraOptions>{options});
-        try {
-            simulator_->start();
-        } catch (const std::exception& error) {
-            GTEST_SKIP() << "cannot start the simulated camera: " << error.what();
-        }
+        if (const std::string failure = startCamsim(simulator_, options); !failure.empty())
+            GTEST_SKIP() << failure;
     }
 
     void open() {
-        ASSERT_EQ(producer_.TLOpen(producerHandle_), 0);
-        std::uint32_t interfaces = 0;
-        ASSERT_EQ(producer_.TLGetNumInterfaces(producerHandle_, interfaces), 0);
-        GcHandle interfaceHandle = 0;
-        for (std::uint32_t i = 0; i < interfaces && interfaceHandle == 0; ++i) {
-            char name[128];
-            std::uint32_t size = sizeof name;
-            ASSERT_EQ(producer_.TLGetInterfaceName(producerHandle_, i, name, size), 0);
-            if (std::string(name).find("\\lo ") != std::string::npos) {
-                ASSERT_EQ(producer_.TLOpenInterface(producerHandle_, name, interfaceHandle), 0);
-            }
-        }
-        ASSERT_NE(interfaceHandle, 0u) << "no loopback interface";
-        const std::string name = "Camsim::" + options_.model + "::MAC" + options_.mac;
-        ASSERT_EQ(producer_.TLOpenDevice(interfaceHandle, name.c_str(), 1, device_), 0) << name;
-        producer_.TLCloseInterface(interfaceHandle);
+        openCamsimDevice(producer_, options_, producerHandle_, device_);
+        if (HasFatalFailure())
+            return;
         maps_ = std::make_unique<NodeMaps>(producer_, producerHandle_, device_);
         std::string failure;
         ASSERT_TRUE(maps_->LoadNodeMaps([&failure](const std::string& text) { failure = text; })) << failure;

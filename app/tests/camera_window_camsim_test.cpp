@@ -8,11 +8,13 @@
 #include "camera/video_window.h"
 #include "shell/task_page.h"
 #include "shell/wait_dlg.h"
+#include "support/modal_answer.h"
 #include "support/shell_fixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -381,69 +383,6 @@ TEST_F(CameraWindowTest, PlaysAndStopsThroughTheWindow) {
     EXPECT_TRUE(boxes_.boxes.empty()) << errors();
 }
 
-TEST_F(CameraWindowTest, StatisticsSnapshotAndSeriesRunFromTheWindowsCommands) {
-    const auto options = camera(40, 1, "Mono8");
-    start({options});
-    if (IsSkipped())
-        return;
-    CVideoWindow* window = openFromTree(options);
-    ASSERT_NE(window, nullptr) << errors();
-    ASSERT_TRUE(playUntilPainted(*window, 2)) << errors();
-    CameraCompanions& companions = window->companions();
-
-    // Statistics: the toggle opens the window, whose rows fill while the video plays.
-    window->runCommand(command::kStatistics);
-    CStatisticsWindow* statistics = companions.statisticsWindow();
-    ASSERT_NE(statistics, nullptr);
-    EXPECT_TRUE(window->menuAction(command::kStatistics)->isChecked());
-    auto* list = statistics->findChild<QTableWidget*>(QStringLiteral("1020"));
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(static_cast<std::size_t>(list->rowCount()), window->stream().statistics().size());
-    EXPECT_EQ(list->item(list->rowCount() - 1, 0)->text(), "LostBuffersQueueFull");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list->item(0, 1) != nullptr; }, 5000)) << "no update arrived";
-    window->runCommand(command::kStatistics);
-    EXPECT_EQ(companions.statisticsWindow(), nullptr);
-    EXPECT_FALSE(window->menuAction(command::kStatistics)->isChecked());
-
-    // A snapshot through the file dialog, answered as a user would.
-    QTemporaryDir dir;
-    const QString snapshot = dir.filePath(QStringLiteral("snap"));
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->selectFile(snapshot);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog keeps its accept protected
-    });
-    window->runCommand(command::kSaveSnapshot);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !companions.saver().busy(); }, 5000));
-    const QImage image(snapshot + QStringLiteral(".bmp")); // the default type
-    EXPECT_EQ(image.size(), QSize(64, 48));
-
-    // A series of 20 frames from the multi-snapshot dialog.
-    window->runCommand(command::kMultiSnapshot);
-    CMultiSnapDlg* dialog = companions.multiSnapDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(window->menuAction(command::kMultiSnapshot)->isChecked());
-    dialog->findChild<QLineEdit*>(QStringLiteral("1420"))->setText(QStringLiteral("20"));
-    dialog->findChild<QLineEdit*>(QStringLiteral("1423"))->setText(dir.filePath(QStringLiteral("run.jpg")));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1421")), Qt::LeftButton);
-    EXPECT_EQ(companions.multiSnapDialog(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return companions.series().savedIndex() == 20; }, 10000)) << errors();
-    const QStringList series =
-        QDir(dir.path()).entryList({QStringLiteral("run-*.jpg")}, QDir::Files, QDir::Name);
-    ASSERT_EQ(series.size(), 20);
-    EXPECT_EQ(series.front(), "run-00001.jpg");
-    EXPECT_EQ(series.back(), "run-00020.jpg");
-
-    // Closing the window with both companions open closes them with it.
-    window->runCommand(command::kStatistics);
-    window->runCommand(command::kMultiSnapshot);
-    window->runCommand(command::kStop);
-    dlg_->CloseAllCameraWindows();
-    QApplication::processEvents();
-    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
-}
-
 TEST_F(CameraWindowTest, ACameraThatVanishesShowsItsErrorAndTheWindowStaysUsable) {
     const auto options = camera(25, 1);
     start({options});
@@ -683,6 +622,128 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"BayerGB12Packed", kPixmillBayerGB12Packed},
                       FormatCase{"BayerBG12Packed", kPixmillBayerBG12Packed}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+// ---- Options and device configuration --------------------------------------------------------------
+
+// Chooses path in the next file dialog.
+std::unique_ptr<QTimer> whenFileDialogOpens(const QString& path) {
+    return whenDialogOpens([path](QDialog& dialog) {
+        auto* files = qobject_cast<QFileDialog*>(&dialog);
+        ASSERT_NE(files, nullptr) << dialog.metaObject()->className();
+        files->selectFile(path);
+        dialog.accept(); // QFileDialog::accept, which takes the selected name
+    });
+}
+
+TEST_F(CameraWindowTest, OptionAndConfigurationCommandsReachTheStreamAndTheCamera) {
+    const auto options = camera(40, 1, "Mono8");
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    window->refresh();
+    for (const int command :
+         {command::kImageTimeout, command::kBufferSize, command::kMulticastAddress, command::kMaxDisplayRate,
+          command::kOpenStreamMore, command::kExportConfiguration, command::kImportConfiguration})
+        EXPECT_TRUE(window->menuAction(command)->isEnabled()) << command;
+
+    auto watch = whenDialogOpens([](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), "169");
+        dialog.findChild<QLineEdit*>("1077")->setText("12");
+        press(dialog, "OK");
+    });
+    window->runCommand(command::kMaxDisplayRate);
+    EXPECT_EQ(window->stream().maximumDisplayRate(), 12u);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("window.dcf");
+    watch = whenFileDialogOpens(file);
+    window->runCommand(command::kExportConfiguration);
+    ASSERT_TRUE(QFile::exists(file)) << errors();
+
+    // Import writes features and sets the stream up again: not while playing.
+    ASSERT_TRUE(playUntilPainted(*window, 1)) << errors();
+    window->refresh();
+    EXPECT_FALSE(window->menuAction(command::kImportConfiguration)->isEnabled());
+    EXPECT_TRUE(window->menuAction(command::kExportConfiguration)->isEnabled());
+    EXPECT_FALSE(window->menuAction(command::kBufferSize)->isEnabled());
+    EXPECT_TRUE(window->menuAction(command::kMaxDisplayRate)->isEnabled());
+    window->runCommand(command::kStop);
+    EXPECT_TRUE(window->menuAction(command::kImportConfiguration)->isEnabled());
+
+    // The import puts back the width the file holds and leaves the window with a stream to play.
+    using Features = camsim::Simulator::FeatureAddresses;
+    simulator_->writeRegister(0, Features::kWidth, 32);
+    watch = whenFileDialogOpens(file);
+    window->runCommand(command::kImportConfiguration);
+    EXPECT_EQ(simulator_->readRegister(0, Features::kWidth), 64u);
+    EXPECT_TRUE(window->stream().hasDataStream());
+    EXPECT_TRUE(playUntilPainted(*window, 1)) << errors();
+    window->runCommand(command::kStop);
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+// ---- Companions ------------------------------------------------------------------------------------
+
+TEST_F(CameraWindowTest, StatisticsSnapshotAndSeriesRunFromTheWindowsCommands) {
+    const auto options = camera(41, 1, "Mono8");
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    ASSERT_TRUE(playUntilPainted(*window, 2)) << errors();
+    CameraCompanions& companions = window->companions();
+
+    // Statistics: the toggle opens the window, whose rows fill while the video plays.
+    window->runCommand(command::kStatistics);
+    CStatisticsWindow* statistics = companions.statisticsWindow();
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_TRUE(window->menuAction(command::kStatistics)->isChecked());
+    auto* list = statistics->findChild<QTableWidget*>(QStringLiteral("1020"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(list->rowCount()), window->stream().statistics().size());
+    EXPECT_EQ(list->item(list->rowCount() - 1, 0)->text(), "LostBuffersQueueFull");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->item(0, 1) != nullptr; }, 5000)) << "no update arrived";
+    window->runCommand(command::kStatistics);
+    EXPECT_EQ(companions.statisticsWindow(), nullptr);
+    EXPECT_FALSE(window->menuAction(command::kStatistics)->isChecked());
+
+    // A snapshot through the file dialog, answered as a user would.
+    QTemporaryDir dir;
+    const QString snapshot = dir.filePath(QStringLiteral("snap"));
+    const auto answer = whenFileDialogOpens(snapshot);
+    window->runCommand(command::kSaveSnapshot);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !companions.saver().busy(); }, 5000));
+    const QImage image(snapshot + QStringLiteral(".bmp")); // the default type
+    EXPECT_EQ(image.size(), QSize(64, 48));
+
+    // A series of 20 frames from the multi-snapshot dialog.
+    window->runCommand(command::kMultiSnapshot);
+    CMultiSnapDlg* dialog = companions.multiSnapDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(window->menuAction(command::kMultiSnapshot)->isChecked());
+    dialog->findChild<QLineEdit*>(QStringLiteral("1420"))->setText(QStringLiteral("20"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("1423"))->setText(dir.filePath(QStringLiteral("run.jpg")));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1421")), Qt::LeftButton);
+    EXPECT_EQ(companions.multiSnapDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return companions.series().savedIndex() == 20; }, 10000)) << errors();
+    const QStringList series =
+        QDir(dir.path()).entryList({QStringLiteral("run-*.jpg")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(series.size(), 20);
+    EXPECT_EQ(series.front(), "run-00001.jpg");
+    EXPECT_EQ(series.back(), "run-00020.jpg");
+
+    // Closing the window with both companions open closes them with it.
+    window->runCommand(command::kStatistics);
+    window->runCommand(command::kMultiSnapshot);
+    window->runCommand(command::kStop);
+    dlg_->CloseAllCameraWindows();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
 
 } // namespace
 } // namespace varda::testing

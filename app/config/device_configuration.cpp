@@ -1,0 +1,121 @@
+// Export and import of device configuration files: the feature work of each, run by runWithProgress.
+#include "config/device_configuration.h"
+
+#include "config/dcf_format.h"
+#include "config/dcf_reader.h"
+#include "config/dcf_writer.h"
+#include "config/dev_cfg_export_import_dlg.h"
+#include "config/progress_run.h"
+
+#include <QStringList>
+#include <climits>
+#include <vector>
+
+namespace varda {
+namespace {
+
+QString text(const GenICam::GenericException& error) {
+    return QString::fromUtf8(error.GetDescription());
+}
+
+int progressSteps(std::size_t count) {
+    return count > INT_MAX ? INT_MAX : static_cast<int>(count);
+}
+
+// At most this many names are listed in the warning about skipped features; the rest are counted.
+constexpr qsizetype kListedSkipped = 12;
+
+QString skippedWarning(const QStringList& skipped) {
+    QString names = skipped.mid(0, kListedSkipped).join(QStringLiteral("\n"));
+    if (skipped.size() > kListedSkipped)
+        names += QStringLiteral("\n... and %1 more").arg(skipped.size() - kListedSkipped);
+    return QStringLiteral("%1 setting(s) of the file were not applied, because this camera has no such "
+                          "feature or cannot write it now:\n%2")
+        .arg(skipped.size())
+        .arg(names);
+}
+
+bool exportFeatures(const std::string& path, GenApi::CNodeMapRef& deviceMap, ProgressReporter& progress) {
+    DcfWriter writer;
+    GenApi::NodeList_t nodes;
+    deviceMap._GetNodes(nodes);
+    progress.setSteps(progressSteps(nodes.size()));
+    for (GenApi::INode* node : nodes) {
+        progress.step();
+        try {
+            const std::optional<const char*> element = dcfElementName(*node);
+            if (!element)
+                continue;
+            const GenICam::gcstring name = node->GetName();
+            progress.setLabel(QStringLiteral("Exporting ") + QString::fromUtf8(name.c_str()));
+            const GenApi::CValuePtr value(node);
+            writer.add(*element, name.c_str(), value->ToString(false).c_str());
+        } catch (const GenICam::GenericException& error) {
+            progress.showError(text(error));
+        }
+    }
+    if (const std::string failure = writer.save(path); !failure.empty()) {
+        progress.showError(QString::fromStdString(failure));
+        return false;
+    }
+    return true;
+}
+
+bool importFeatures(const std::string& path, GenApi::CNodeMapRef& deviceMap, ProgressReporter& progress) {
+    const DcfContents contents = readDcfFile(path);
+    if (!contents.loadFailure.empty()) {
+        progress.showError(QString::fromStdString(contents.loadFailure));
+        return false;
+    }
+    progress.setSteps(progressSteps(contents.childCount));
+    QStringList skipped;
+    for (const DcfEntry& entry : contents.entries) {
+        progress.step();
+        const QString name = QString::fromStdString(entry.name);
+        try {
+            GenApi::INode* const node = deviceMap._GetNode(entry.name.c_str());
+            if (!node || node->GetAccessMode() != GenApi::RW) {
+                skipped.push_back(name);
+                continue;
+            }
+            progress.setLabel(QStringLiteral("Importing ") + QString::fromUtf8(node->GetName().c_str()));
+            const GenApi::CValuePtr value(node);
+            if (!value) {
+                // A writable node without a value (a command, a port): nothing a file can set.
+                skipped.push_back(name);
+                continue;
+            }
+            value->FromString(entry.value.c_str(), true);
+        } catch (const GenICam::GenericException& error) {
+            progress.showError(text(error));
+        }
+    }
+    if (!contents.fault.empty()) {
+        progress.step();
+        progress.showError(QString::fromStdString(contents.fault));
+        return false;
+    }
+    if (!skipped.isEmpty())
+        progress.showWarning(skippedWarning(skipped));
+    return true;
+}
+
+} // namespace
+
+bool ExportDeviceConfiguration(const QString& path, GenApi::CNodeMapRef& deviceMap, MessageBoxes& boxes,
+                               QWidget* window) {
+    CDevCfgExportImportDlg dialog(window, QStringLiteral("Exporting device configuration..."));
+    return runWithProgress(dialog, boxes, window, [&](ProgressReporter& progress) {
+        return exportFeatures(path.toStdString(), deviceMap, progress);
+    });
+}
+
+bool ImportDeviceConfiguration(const QString& path, GenApi::CNodeMapRef& deviceMap, MessageBoxes& boxes,
+                               QWidget* window) {
+    CDevCfgExportImportDlg dialog(window, QStringLiteral("Importing device configuration..."));
+    return runWithProgress(dialog, boxes, window, [&](ProgressReporter& progress) {
+        return importFeatures(path.toStdString(), deviceMap, progress);
+    });
+}
+
+} // namespace varda
