@@ -195,7 +195,10 @@ TEST_F(CameraCompanionsTest, AMultiSnapshotRunSavesNumberedFramesAndTheReopenedD
     ASSERT_TRUE(s.StartPlaying());
     for (int i = 0; i < 5; ++i)
         frame(s);
-    ASSERT_TRUE(processUntil([&] { return companions_->series().savedIndex() == 3; }));
+    ASSERT_TRUE(processUntil([&] { return companions_->series().savedIndex() == 3; }))
+        << "taken " << companions_->multiSnapState().index << ", saved " << companions_->series().savedIndex()
+        << ", dropped " << companions_->series().droppedFrames() << ", shown " << s.frameCount() << "; "
+        << ::testing::PrintToString(boxTexts());
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files, QDir::Name),
               (QStringList{"run-00001.bmp", "run-00002.bmp", "run-00003.bmp"}));
     EXPECT_FALSE(companions_->multiSnapState().active);
