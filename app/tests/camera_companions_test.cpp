@@ -79,7 +79,7 @@ protected:
         ASSERT_NE(dialog, nullptr);
         dialog->findChild<QLineEdit*>(QStringLiteral("1420"))->setText(QString::number(count));
         dialog->findChild<QLineEdit*>(QStringLiteral("1423"))->setText(dir_.filePath(name));
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1421")), Qt::LeftButton);
+        dialog->findChild<QPushButton*>(QStringLiteral("1421"))->click();
     }
     static bool processUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + 5s;
@@ -188,7 +188,7 @@ TEST_F(CameraCompanionsTest, AMultiSnapshotRunSavesNumberedFramesAndTheReopenedD
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QLineEdit*>(QStringLiteral("1420"))->setText(QStringLiteral("3"));
     dialog->findChild<QLineEdit*>(QStringLiteral("1423"))->setText(dir_.filePath(QStringLiteral("run.bmp")));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1421")), Qt::LeftButton);
+    dialog->findChild<QPushButton*>(QStringLiteral("1421"))->click();
     EXPECT_EQ(companions_->multiSnapDialog(), nullptr) << "start closes the dialog";
     EXPECT_TRUE(companions_->multiSnapState().active);
 
@@ -218,7 +218,7 @@ TEST_F(CameraCompanionsTest, StoppingTheAcquisitionEndsARun) {
     CMultiSnapDlg* dialog = companions_->multiSnapDialog();
     ASSERT_NE(dialog, nullptr);
     dialog->findChild<QLineEdit*>(QStringLiteral("1423"))->setText(dir_.filePath(QStringLiteral("stop.tif")));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1421")), Qt::LeftButton);
+    dialog->findChild<QPushButton*>(QStringLiteral("1421"))->click();
     ASSERT_TRUE(s.StartPlaying());
     frame(s);
     EXPECT_TRUE(s.StopThread());

@@ -727,7 +727,7 @@ TEST_F(CameraWindowTest, StatisticsSnapshotAndSeriesRunFromTheWindowsCommands) {
     EXPECT_TRUE(window->menuAction(command::kMultiSnapshot)->isChecked());
     dialog->findChild<QLineEdit*>(QStringLiteral("1420"))->setText(QStringLiteral("20"));
     dialog->findChild<QLineEdit*>(QStringLiteral("1423"))->setText(dir.filePath(QStringLiteral("run.jpg")));
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("1421")), Qt::LeftButton);
+    dialog->findChild<QPushButton*>(QStringLiteral("1421"))->click();
     EXPECT_EQ(companions.multiSnapDialog(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return companions.series().savedIndex() == 20; }, 10000)) << errors();
     const QStringList series =
