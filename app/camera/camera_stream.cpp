@@ -578,6 +578,7 @@ void CameraStream::showFrame(const std::uint8_t* delivered, std::uint64_t width,
     host_.drawFrame(frameWidth, frameHeight, shown, displayBytesPerPixel(code));
     lastShownFrame_ = shown;
     lastRawFrame_ = delivered;
+    host_.frameShown();
 }
 
 bool CameraStream::queryStatistic(std::int32_t id, std::uint64_t& value) const {

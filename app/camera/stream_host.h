@@ -36,6 +36,10 @@ public:
     virtual void postStreamError(std::string text) = 0;
     virtual void postStopCommand() = 0;
 
+    // Acquisition thread, under the frame lock: a frame has been converted for display and recorded as
+    // the last shown frame; the multi-snapshot step runs here.
+    virtual void frameShown() {}
+
     // Acquisition thread: the statistics update (9216) of one record, for the statistics window if one is
     // open; the record outlives the window.
     virtual void postStatisticsUpdate(const StatisticsRecord& record) = 0;

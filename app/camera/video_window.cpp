@@ -55,8 +55,7 @@ constexpr int kPartAngle = 8;
 constexpr int kPartReadout = 9;
 
 // Commands whose windows and dialogs come with later work: present, never enabled.
-constexpr std::array kNotYetAvailable{command::kDeviceParameters, command::kStatistics,
-                                      command::kSaveSnapshot, command::kMultiSnapshot};
+constexpr std::array kNotYetAvailable{command::kDeviceParameters};
 
 bool available(int command) {
     return std::find(kNotYetAvailable.begin(), kNotYetAvailable.end(), command) == kNotYetAvailable.end();
@@ -125,6 +124,7 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
     // The stream holds the frame lock, the counter and the display interval of its window.
     stream_ = std::make_unique<CameraStream>(producer_, boxes_, this, producerHandle_, device_, streamIndex_,
                                              nodeMaps_, *this);
+    companions_ = std::make_unique<CameraCompanions>(*this, *stream_, boxes_, freeSpace_);
     ready_ = nodeMaps_.LoadNodeMaps(
         [this](const std::string& text) { showError(boxes_, this, QString::fromStdString(text)); });
     if (ready_)
@@ -152,9 +152,11 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
 }
 
 CVideoWindow::~CVideoWindow() {
-    // No companion window exists yet to close first. The stream stops its thread and releases itself
-    // silently: the window is going away, and nothing could be done about a failure.
+    // The thread ends first, so nothing samples or saves any more; then the companion windows close
+    // (a series writes the frames it holds). The stream releases itself silently: the window is going
+    // away, and nothing could be done about a failure.
     stream_->StopThread();
+    companions_.reset();
     stream_.reset();
     DeviceHandleRegistry::instance().remove(producer_, device_);
 }
@@ -341,10 +343,10 @@ void CVideoWindow::refresh() {
     const bool statistics = statisticsWindowOpen();
     menuAction(command::kStatistics)->setChecked(statistics);
     toolbarAction(command::kStatistics)->setChecked(statistics);
-    // No device-parameters window or multi-snapshot dialog can be open yet.
+    // No device-parameters window can be open yet.
     menuAction(command::kDeviceParameters)->setChecked(false);
     toolbarAction(command::kDeviceParameters)->setChecked(false);
-    menuAction(command::kMultiSnapshot)->setChecked(false);
+    menuAction(command::kMultiSnapshot)->setChecked(companions_->multiSnapDialog() != nullptr);
     updateToggleTips();
 
     refreshStreamItems(titleBase());
@@ -415,6 +417,15 @@ void CVideoWindow::runCommand(int command) {
     case command::kRotateRight:
         rotate(true);
         break;
+    case command::kStatistics:
+        companions_->toggleStatistics();
+        break;
+    case command::kSaveSnapshot:
+        companions_->saveSnapshot();
+        break;
+    case command::kMultiSnapshot:
+        companions_->toggleMultiSnapshot();
+        break;
     case command::kImageTimeout:
         runImageTimeoutCommand(*stream_, boxes_, this);
         break;
@@ -442,7 +453,7 @@ void CVideoWindow::runCommand(int command) {
         const auto* stream = std::find(command::kOpenStream.begin(), command::kOpenStream.end(), command);
         if (stream != command::kOpenStream.end())
             owner_.OpenStreamWindow(*this, static_cast<std::uint32_t>(stream - command::kOpenStream.begin()));
-        // The companion windows are not available yet: their commands stay disabled.
+        // The device-parameters window is not available yet: its command stays disabled.
         break;
     }
     }
@@ -459,6 +470,7 @@ void CVideoWindow::play() {
 
 void CVideoWindow::stop() {
     (void)stream_->StopThread(); // a second Stop finds no thread and only refreshes the status line
+    companions_->acquisitionStopped();
     statusLine_->setPartText(kPartState, QStringLiteral("   STOPPED"));
 }
 
@@ -583,12 +595,16 @@ void CVideoWindow::postStopCommand() {
         Qt::QueuedConnection);
 }
 
-void CVideoWindow::postStatisticsUpdate(const StatisticsRecord&) {
-    // Only an open statistics window takes updates, and none can be opened yet.
+void CVideoWindow::postStatisticsUpdate(const StatisticsRecord& record) {
+    companions_->postStatisticsUpdate(record);
 }
 
 bool CVideoWindow::statisticsWindowOpen() const {
-    return false;
+    return companions_->statisticsWindowOpen();
+}
+
+void CVideoWindow::frameShown() {
+    companions_->frameShown();
 }
 
 void CVideoWindow::postExplorerLocked(bool) {

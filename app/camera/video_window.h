@@ -1,7 +1,9 @@
 // CVideoWindow: the camera window of one stream of one device: menus, toolbar, status line and video.
 #pragma once
 
+#include "camera/camera_companions.h"
 #include "camera/frame_slot.h"
+#include "camera/snapshot_disk_space.h"
 #include "camera/stream_host.h"
 #include "camera/view_state.h"
 #include "device/node_maps.h"
@@ -98,6 +100,10 @@ public:
     void postStatisticsUpdate(const StatisticsRecord& record) override;
     bool statisticsWindowOpen() const override;
     void postExplorerLocked(bool locked) override;
+    void frameShown() override;
+
+    // The statistics window, snapshots and multi-snapshot run of this window.
+    CameraCompanions& companions() const { return *companions_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -190,6 +196,9 @@ private:
     std::chrono::nanoseconds totalDeliveryToPaint_{0};
     std::chrono::nanoseconds longestDeliveryToPaint_{0};
 
+    StatvfsFreeSpace freeSpace_;
+    // Made right after the stream; the destructor ends the stream's thread before it goes.
+    std::unique_ptr<CameraCompanions> companions_;
     // Declared last: destroyed first, so its thread ends before anything it calls goes away.
     std::unique_ptr<CameraStream> stream_;
 };

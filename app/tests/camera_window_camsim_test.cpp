@@ -12,12 +12,18 @@
 #include "support/shell_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <camsim/simulator.h>
 #include <client/corvan_producer.h>
@@ -676,6 +682,66 @@ TEST_F(CameraWindowTest, OptionAndConfigurationCommandsReachTheStreamAndTheCamer
     EXPECT_TRUE(window->stream().hasDataStream());
     EXPECT_TRUE(playUntilPainted(*window, 1)) << errors();
     window->runCommand(command::kStop);
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+// ---- Companions ------------------------------------------------------------------------------------
+
+TEST_F(CameraWindowTest, StatisticsSnapshotAndSeriesRunFromTheWindowsCommands) {
+    const auto options = camera(41, 1, "Mono8");
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    ASSERT_TRUE(playUntilPainted(*window, 2)) << errors();
+    CameraCompanions& companions = window->companions();
+
+    // Statistics: the toggle opens the window, whose rows fill while the video plays.
+    window->runCommand(command::kStatistics);
+    CStatisticsWindow* statistics = companions.statisticsWindow();
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_TRUE(window->menuAction(command::kStatistics)->isChecked());
+    auto* list = statistics->findChild<QTableWidget*>(QStringLiteral("1020"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(list->rowCount()), window->stream().statistics().size());
+    EXPECT_EQ(list->item(list->rowCount() - 1, 0)->text(), "LostBuffersQueueFull");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->item(0, 1) != nullptr; }, 5000)) << "no update arrived";
+    window->runCommand(command::kStatistics);
+    EXPECT_EQ(companions.statisticsWindow(), nullptr);
+    EXPECT_FALSE(window->menuAction(command::kStatistics)->isChecked());
+
+    // A snapshot through the file dialog, answered as a user would.
+    QTemporaryDir dir;
+    const QString snapshot = dir.filePath(QStringLiteral("snap"));
+    const auto answer = whenFileDialogOpens(snapshot);
+    window->runCommand(command::kSaveSnapshot);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !companions.saver().busy(); }, 5000));
+    const QImage image(snapshot + QStringLiteral(".bmp")); // the default type
+    EXPECT_EQ(image.size(), QSize(64, 48));
+
+    // A series of 20 frames from the multi-snapshot dialog.
+    window->runCommand(command::kMultiSnapshot);
+    CMultiSnapDlg* dialog = companions.multiSnapDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(window->menuAction(command::kMultiSnapshot)->isChecked());
+    dialog->findChild<QLineEdit*>(QStringLiteral("1420"))->setText(QStringLiteral("20"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("1423"))->setText(dir.filePath(QStringLiteral("run.jpg")));
+    dialog->findChild<QPushButton*>(QStringLiteral("1421"))->click();
+    EXPECT_EQ(companions.multiSnapDialog(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return companions.series().savedIndex() == 20; }, 10000)) << errors();
+    const QStringList series =
+        QDir(dir.path()).entryList({QStringLiteral("run-*.jpg")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(series.size(), 20);
+    EXPECT_EQ(series.front(), "run-00001.jpg");
+    EXPECT_EQ(series.back(), "run-00020.jpg");
+
+    // Closing the window with both companions open closes them with it.
+    window->runCommand(command::kStatistics);
+    window->runCommand(command::kMultiSnapshot);
+    window->runCommand(command::kStop);
+    dlg_->CloseAllCameraWindows();
+    QApplication::processEvents();
     EXPECT_TRUE(boxes_.boxes.empty()) << errors();
 }
 
