@@ -100,6 +100,8 @@ public:
     std::size_t frameBufferCount() const { return frameBuffers_.size(); }
     // Delivered frames too large for the working buffers or for their frame buffer: never shown.
     std::uint64_t oversizeFrames() const { return oversizeFrames_.load(std::memory_order_relaxed); }
+    // The producer's system handle the window was opened with (its grabber port and map use it).
+    GcHandle transportLayer() const { return transportLayer_; }
     GcHandle dataStream() const { return stream_; }
     const WorkingBuffers& workingBuffers() const { return working_; }
 
