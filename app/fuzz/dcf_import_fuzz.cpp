@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const varda::DcfContents contents = varda::parseDcfText(text, "fuzz.dcf");
 
     if (!contents.loadFailure.empty()) {
-        require(contents.entries.empty() && contents.childCount == 0, "a file that failed to load has no entries");
+        require(contents.entries.empty() && contents.childCount == 0,
+                "a file that failed to load has no entries");
         return 0;
     }
     require(contents.entries.size() <= contents.childCount, "entries are children of the root");

@@ -15,6 +15,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
+#include <thread>
 
 namespace varda::testing {
 namespace {
@@ -60,8 +62,10 @@ protected:
         EXPECT_TRUE(stream->SetupStream());
         return *stream;
     }
+    // The pause keeps frames further apart than the display interval, so every frame is shown.
     void frame(CameraStream& s) {
         const std::uint32_t before = s.frameCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(deliver(64, 48, pattern()));
         ASSERT_TRUE(eventually([&] { return s.frameCount() == before + 1; }));
     }
