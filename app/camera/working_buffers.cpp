@@ -1,4 +1,4 @@
-// WorkingBuffers: a camera window's conversion, unpack and rotation buffers for one image geometry.
+// WorkingBuffers: a camera window's conversion and unpack buffers for one image geometry.
 #include "camera/working_buffers.h"
 
 namespace varda {
@@ -7,25 +7,21 @@ namespace {
 
 constexpr std::size_t kConversionBytesPerPixel = 6;
 constexpr std::size_t kUnpackBytesPerPixel = 6;
-constexpr std::size_t kRotationBytesPerPixel = 12;
 
 } // namespace
 
 void WorkingBuffers::allocate(std::uint32_t width, std::uint32_t height, bool withConversion) {
     release();
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
-    // Pages are committed as frames touch them, so the rotation room costs only what is used.
     if (withConversion)
         conversion_ = std::make_unique_for_overwrite<std::uint8_t[]>(pixels * kConversionBytesPerPixel);
     unpack_ = std::make_unique_for_overwrite<std::uint8_t[]>(pixels * kUnpackBytesPerPixel);
-    rotation_ = std::make_unique_for_overwrite<std::uint8_t[]>(pixels * kRotationBytesPerPixel);
     pixels_ = pixels;
 }
 
 void WorkingBuffers::release() {
     conversion_.reset();
     unpack_.reset();
-    rotation_.reset();
     pixels_ = 0;
 }
 

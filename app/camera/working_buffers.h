@@ -1,4 +1,4 @@
-// WorkingBuffers: a camera window's conversion, unpack and rotation buffers for one image geometry.
+// WorkingBuffers: a camera window's conversion and unpack buffers for one image geometry.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +7,9 @@
 
 namespace varda {
 
-// Made by the stream setup on the GUI thread while no acquisition thread runs and used by the thread
-// afterwards; never resized while a thread runs. Memory is left uninitialised: every frame overwrites
-// what it uses.
+// The display pipeline rotates into buffers of its own. Made by the stream setup on the GUI thread while no
+// acquisition thread runs and used by the thread afterwards; never resized while a thread runs. Memory is
+// left uninitialised: every frame overwrites what it uses.
 class WorkingBuffers {
 public:
     // Room for frames of up to width x height pixels of pixelFormat. Throws std::bad_alloc.
@@ -23,13 +23,11 @@ public:
 
     std::uint8_t* conversion() const { return conversion_.get(); } // width x height x 6, or null
     std::uint8_t* unpack() const { return unpack_.get(); }         // width x height x 6
-    std::uint8_t* rotation() const { return rotation_.get(); }     // width x height x 12
     std::size_t pixels() const { return pixels_; }
 
 private:
     std::unique_ptr<std::uint8_t[]> conversion_;
     std::unique_ptr<std::uint8_t[]> unpack_;
-    std::unique_ptr<std::uint8_t[]> rotation_;
     std::size_t pixels_ = 0;
 };
 
