@@ -137,8 +137,9 @@ void BM_BuildModel(benchmark::State& state) {
     GenApi::CNodeMapRef map("Device");
     map._LoadXMLFromString(description().toUtf8().constData());
     map._Connect(&adapter, "Device");
+    explorer::detail::DeviceWorker worker;
     for (auto _ : state) {
-        explorer::detail::FeatureTreeModel model(*map._GetNodeMap());
+        explorer::detail::FeatureTreeModel model(*map._GetNodeMap(), worker);
         benchmark::DoNotOptimize(model.featureCount());
     }
 }

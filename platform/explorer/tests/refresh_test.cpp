@@ -20,18 +20,20 @@ protected:
         h.open(fixtureDescription());
         h.visibility()->setCurrentIndex(GenApi::Guru);
     }
+    // Whether the value went to the device, which has answered when this returns.
     bool write(const char* name, const QVariant& value) {
-        return h.tree()->model()->setData(h.find(name, FeatureTreeModel::ValueColumn), value);
+        const bool sent = h.tree()->model()->setData(h.readRow(name, FeatureTreeModel::ValueColumn), value);
+        h.settle();
+        return sent;
     }
     ExplorerHarness h;
 };
 
 TEST_F(Refresh, ADependentFeatureIsReadAgainAfterTheChangeItDependsOn) {
-    EXPECT_TRUE(h.find("Width", 1).flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(h.readRow("Width").flags() & Qt::ItemIsEditable);
     ASSERT_TRUE(write("TLParamsLocked", 1));
-    ExplorerHarness::settle();
-    EXPECT_FALSE(h.find("Width", 1).flags() & Qt::ItemIsEditable) << "Width's lock reads TLParamsLocked";
-    EXPECT_EQ(h.find("Width", 1).data(FeatureTreeModel::LockReasonRole).toString(),
+    EXPECT_FALSE(h.readRow("Width").flags() & Qt::ItemIsEditable) << "Width's lock reads TLParamsLocked";
+    EXPECT_EQ(h.readRow("Width").data(FeatureTreeModel::LockReasonRole).toString(),
               "Locked by the device in its present state");
 }
 

@@ -7,7 +7,8 @@ namespace explorer::detail {
 
 // Editors commit only what the user confirms: Enter in a spin box or line edit, a chosen entry in a
 // combo box, a click on a check box or command button. Leaving an editor any other way discards it.
-// Editors read limits and entries from the node when they open, so they offer what is valid now.
+// Editors take limits and entries from what the row's last read found, never from the node, whose
+// calls may wait on the device.
 class FeatureDelegate : public QStyledItemDelegate {
     Q_OBJECT
 

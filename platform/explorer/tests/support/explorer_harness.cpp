@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTreeView>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace explorer::testing {
 
@@ -99,8 +100,14 @@ QModelIndex ExplorerHarness::find(const QString& name, int column) const {
     return found;
 }
 
+QModelIndex ExplorerHarness::readRow(const QString& name, int column) const {
+    (void)find(name, detail::FeatureTreeModel::ValueColumn).data(detail::FeatureTreeModel::AccessRole);
+    settle();
+    return find(name, column);
+}
+
 QString ExplorerHarness::valueOf(const QString& name) const {
-    return find(name, detail::FeatureTreeModel::ValueColumn).data().toString();
+    return readRow(name).data().toString();
 }
 
 std::vector<std::string> ExplorerHarness::shownNames() const {
@@ -117,9 +124,8 @@ void ExplorerHarness::select(const QString& name) {
     tree()->setCurrentIndex(find(name));
 }
 
-void ExplorerHarness::settle() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+void ExplorerHarness::settle() const {
+    EXPECT_TRUE(widget->waitForDevice()) << "the device worker did not settle";
 }
 
 } // namespace explorer::testing
