@@ -50,9 +50,11 @@ ExplorerHarness::ExplorerHarness(size_t registerBytes) : port(registerBytes) {
 
 ExplorerHarness::~ExplorerHarness() = default;
 
-void ExplorerHarness::open(const QString& description, bool monitorOnly, const QString& portNode) {
+void ExplorerHarness::open(const QString& description, bool monitorOnly, const QString& portNode,
+                           client::_IPort* portObject) {
     widget->SetProperty(static_cast<int>(Property::PortNodeName), portNode);
-    widget->SetProperty(static_cast<int>(Property::PortObject), static_cast<client::_IPort*>(&port));
+    widget->SetProperty(static_cast<int>(Property::PortObject),
+                        portObject ? portObject : static_cast<client::_IPort*>(&port));
     widget->SetProperty(static_cast<int>(Property::MonitorOnly), monitorOnly);
     widget->SetProperty(static_cast<int>(Property::DescriptionText), description);
 }

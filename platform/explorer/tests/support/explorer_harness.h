@@ -40,7 +40,9 @@ public:
     explicit ExplorerHarness(size_t registerBytes = 0x200);
     ~ExplorerHarness();
 
-    void open(const QString& description, bool monitorOnly = false, const QString& portNode = "Device");
+    // Over `port`, or over portObject when one is given.
+    void open(const QString& description, bool monitorOnly = false, const QString& portNode = "Device",
+              client::_IPort* portObject = nullptr);
 
     MemoryPort port;
     std::unique_ptr<CGenicamExplorer> widget;
