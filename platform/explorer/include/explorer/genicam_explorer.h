@@ -79,6 +79,7 @@ private:
     bool applyProperty(int id, const PropertyValue& value);
     void rebuild();
     void closeSession();
+    void prefetchShownRows();
     void onCurrentChanged();
     void onSearchEdited(const QString& text);
     void onVisibilityChosen(int level);

@@ -181,6 +181,11 @@ bool FeatureTreeModel::busy() const {
     return outstanding_ > 0 || !wanted_.empty() || dispatchQueued_ || flushPending_;
 }
 
+void FeatureTreeModel::prefetch(const QModelIndex& index) {
+    if (index.isValid())
+        want(itemOf(index), static_cast<int>(index.internalId()));
+}
+
 void FeatureTreeModel::invalidate(FeatureItem& item) {
     ++item.generation;
     item.needsRead = true;
@@ -530,9 +535,11 @@ void FeatureTreeModel::flushDirty() {
     for (const int item : flushing_) {
         dirtyFlags_[static_cast<size_t>(item)] = false;
         invalidate(items_[static_cast<size_t>(item)]);
-        redraw(item);
     }
+    const bool any = !flushing_.empty();
     flushing_.clear();
+    if (any)
+        Q_EMIT rowsInvalidated();
 }
 
 void FeatureTreeModel::checkCommands() {

@@ -49,7 +49,7 @@ struct FeatureItem {
 // Rows ask the device worker for their node's state when a view first wants it, so only what is shown
 // touches the device, and once per invalidation however often it is painted. Until the read arrives a
 // row shows a placeholder (never read) or its last value (invalidated). Node callbacks (any thread, node
-// map lock held) only queue the item; the GUI thread marks it for reading again and redraws it.
+// map lock held) only queue the item; the GUI thread marks it for reading again and tells the views.
 // Writes come from editors through setData, run on the worker, and are reported to the write observer
 // once accepted; reads asked meanwhile wait until the observer has returned.
 class FeatureTreeModel : public QAbstractItemModel {
@@ -86,6 +86,8 @@ public:
     bool poll(int64_t elapsedMs);
     // Something is asked of the worker, or about to be, whose answer has not been shown yet.
     bool busy() const;
+    // Asks for the row's read if it was invalidated, as a paint of it would.
+    void prefetch(const QModelIndex& index);
 
     int featureCount() const { return static_cast<int>(items_.size()); }
     // The item behind an index of this model, for the filter, which runs for every row on each keystroke.
@@ -103,6 +105,9 @@ public:
 
 Q_SIGNALS:
     void writeRefused(const QString& feature, const QString& error);
+    // Node callbacks invalidated rows. They keep showing their last value, so nothing is redrawn: views
+    // prefetch the rows they show, which redraw when their values arrive.
+    void rowsInvalidated();
 
 private:
     struct ReadResult {

@@ -251,6 +251,8 @@ void CGenicamExplorer::rebuild() {
     model_->setMonitorOnly(monitorOnly_);
     model_->setParametersLocked(locked_);
     model_->setWriteObserver([this](const std::string& name) { notifyHost(name); });
+    connect(model_.get(), &detail::FeatureTreeModel::rowsInvalidated, this,
+            &CGenicamExplorer::prefetchShownRows);
     connect(model_.get(), &detail::FeatureTreeModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
                 const QModelIndex shown = details_->shown();
@@ -275,6 +277,17 @@ void CGenicamExplorer::rebuild() {
         pollTimer_->start(static_cast<int>(session_->pollMs));
     }
     Q_EMIT featuresLoaded();
+}
+
+void CGenicamExplorer::prefetchShownRows() {
+    if (!proxy_ || !tree_->isVisible())
+        return; // rows are read when they are painted
+    const int bottom = tree_->viewport()->height();
+    for (QModelIndex row = tree_->indexAt(QPoint(0, 0));
+         row.isValid() && tree_->visualRect(row).top() < bottom; row = tree_->indexBelow(row))
+        model_->prefetch(proxy_->mapToSource(row.siblingAtColumn(detail::FeatureTreeModel::ValueColumn)));
+    if (const QModelIndex shown = details_->shown(); shown.isValid())
+        model_->prefetch(shown);
 }
 
 void CGenicamExplorer::onCurrentChanged() {
