@@ -136,17 +136,63 @@ QRect FeatureDelegate::buttonRect(const QRect& cell) {
                  cell.height() - 2);
 }
 
+QMargins FeatureDelegate::textInsets(const QStyleOptionViewItem& cell, QStyle* style) const {
+    if (style != insetsStyle_ || cell.decorationSize != insetsIconSize_) {
+        textInsets_.fill(std::nullopt);
+        insetsStyle_ = style;
+        insetsIconSize_ = cell.decorationSize;
+    }
+    const bool check = cell.features & QStyleOptionViewItem::HasCheckIndicator;
+    const bool icon = cell.features & QStyleOptionViewItem::HasDecoration;
+    std::optional<QMargins>& insets = textInsets_[(check ? 1 : 0) + (icon ? 2 : 0)];
+    if (!insets) {
+        QStyleOptionViewItem probe = cell;
+        probe.text = QStringLiteral("x");
+        probe.features |= QStyleOptionViewItem::HasDisplay;
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &probe, cell.widget);
+        // The style keeps a margin inside the text's rectangle, as it does when it draws the text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+        insets = QMargins(text.left() - cell.rect.left() + margin, 0,
+                          cell.rect.right() - text.right() + margin, 0);
+    }
+    return *insets;
+}
+
+void FeatureDelegate::paintCell(QPainter* painter, QStyleOptionViewItem& cell, QStyle* style) const {
+    const QString text = cell.text;
+    cell.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget); // all but the text
+    if (text.isEmpty())
+        return;
+    const QRect area = cell.rect.marginsRemoved(textInsets(cell, style));
+    if (area.width() <= 0)
+        return;
+    const QStaticText& laid = texts_.laidOut(text, cell.font, area.width());
+    QPalette::ColorGroup group = (cell.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const QRect placed =
+        QStyle::alignedRect(cell.direction, cell.displayAlignment, laid.size().toSize(), area);
+    painter->save();
+    painter->setFont(cell.font);
+    painter->setPen(cell.palette.color(
+        group, (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(area, Qt::IntersectClip);
+    painter->drawStaticText(placed.topLeft(), laid);
+    painter->restore();
+}
+
 void FeatureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
-    if (index.column() != FeatureTreeModel::ValueColumn || kindAt(index) != FeatureKind::Command) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    if (index.column() != FeatureTreeModel::ValueColumn || kindAt(index) != FeatureKind::Command) {
+        paintCell(painter, cell, style);
+        return;
+    }
     const QString state = cell.text;
     cell.text.clear();
-    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, option.widget);
 
     QStyleOptionButton button;
