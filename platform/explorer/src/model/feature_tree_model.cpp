@@ -272,10 +272,12 @@ void FeatureTreeModel::applyReads(const std::vector<ReadResult>& results) {
         item.everRead = true;
         if (result.generation == item.generation)
             item.needsRead = false;
-        const FeatureItem& previous = items_[static_cast<size_t>(last < 0 ? 0 : last)];
-        if (last >= 0 && previous.parent == item.parent && previous.row + 1 == item.row) {
-            last = result.item;
-            continue;
+        if (last >= 0) {
+            const FeatureItem& previous = items_[static_cast<size_t>(last)];
+            if (previous.parent == item.parent && previous.row + 1 == item.row) {
+                last = result.item;
+                continue;
+            }
         }
         flush();
         first = last = result.item;
