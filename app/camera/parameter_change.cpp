@@ -10,9 +10,9 @@ namespace {
 
 // What the stream delivers or where it goes: geometry, format, acquisition mode, packets, destination.
 constexpr std::array<std::string_view, 14> kRestartFeatures{
-    "Width",   "Height",  "PixelFormat",          "AcquisitionMode", "SpecialTriggerMode",
-    "OffsetX", "OffsetY", "Binning",              "BinningVertical", "InitializeParameters",
-    "GevSCPD", "GevSCDA", "PacketSize",           "GevSCPSPacketSize",
+    "Width",   "Height",  "PixelFormat", "AcquisitionMode",   "SpecialTriggerMode",
+    "OffsetX", "OffsetY", "Binning",     "BinningVertical",   "InitializeParameters",
+    "GevSCPD", "GevSCDA", "PacketSize",  "GevSCPSPacketSize",
 };
 
 } // namespace

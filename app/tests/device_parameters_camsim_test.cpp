@@ -102,8 +102,9 @@ protected:
     // The explorer's value cell of a feature, found as the user sees it.
     static QModelIndex value(CCameraConfigDlg& dialog, const char* feature) {
         const QAbstractItemModel* model = dialog.findChild<QTreeView*>(QStringLiteral("features"))->model();
-        const QModelIndexList found = model->match(model->index(0, 0), kNameRole, QString::fromLatin1(feature),
-                                                   1, Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList found =
+            model->match(model->index(0, 0), kNameRole, QString::fromLatin1(feature), 1,
+                         Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? QModelIndex() : found.front().siblingAtColumn(1);
     }
     // What the user confirms in the feature's editor, or the click on a command's button.
@@ -279,7 +280,8 @@ void PrintTo(const ReactionCase& c, std::ostream* out) {
     *out << c.feature << (c.playing ? " while playing" : " while stopped");
 }
 
-class ParameterReactionTest : public DeviceParametersTest, public ::testing::WithParamInterface<ReactionCase> {};
+class ParameterReactionTest : public DeviceParametersTest,
+                              public ::testing::WithParamInterface<ReactionCase> {};
 
 TEST_P(ParameterReactionTest, FollowsTheFeature) {
     const ReactionCase& c = GetParam();

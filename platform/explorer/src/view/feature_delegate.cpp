@@ -55,7 +55,7 @@ QWidget* enumerationEditor(QWidget* parent, GenApi::IEnumeration& feature, const
         GenApi::CEnumEntryPtr entry(node);
         if (!entry || !GenApi::IsAvailable(node) || node->GetVisibility() == GenApi::Invisible)
             continue;
-        editor->addItem(displayNameOf(*node), toQString(entry->GetSymbolic()));
+        editor->addItem(entryTextOf(*entry), toQString(entry->GetSymbolic()));
         editor->setItemData(editor->count() - 1, toQString(node->GetToolTip()), Qt::ToolTipRole);
     }
     // Choosing an entry is the confirmation.
