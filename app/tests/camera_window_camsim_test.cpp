@@ -100,12 +100,7 @@ protected:
         return QTest::qWaitFor([&] { return window.paintedFrames() >= before + frames; }, 10000);
     }
 
-    std::string errors() const {
-        std::string texts;
-        for (const auto& box : boxes_.boxes)
-            texts += box.caption.toStdString() + ": " + box.text.toStdString() + "\n";
-        return texts;
-    }
+    std::string errors() const { return boxes_.transcript(); }
 
     std::optional<camsim::Simulator> simulator_;
     client::CorvanProducer producer_;

@@ -127,12 +127,7 @@ protected:
 
     QString statusPart(int part) const { return window_->statusLine().partText(part); }
 
-    std::string errors() const {
-        std::string texts;
-        for (const auto& box : boxes_.boxes)
-            texts += box.caption.toStdString() + ": " + box.text.toStdString() + "\n";
-        return texts;
-    }
+    std::string errors() const { return boxes_.transcript(); }
 
     std::optional<camsim::Simulator> simulator_;
     client::CorvanProducer producer_;
