@@ -6,6 +6,7 @@
 #include "camera/camera_window_owner.h"
 #include "camera/device_handle_registry.h"
 #include "camera/options/option_commands.h"
+#include "camera/parameter_change.h"
 #include "camera/status_line.h"
 #include "camera/toolbar_artwork.h"
 #include "config/configuration_commands.h"
@@ -53,13 +54,6 @@ constexpr int kPartRate = 4;
 constexpr int kPartZoom = 7;
 constexpr int kPartAngle = 8;
 constexpr int kPartReadout = 9;
-
-// Commands whose windows and dialogs come with later work: present, never enabled.
-constexpr std::array kNotYetAvailable{command::kDeviceParameters};
-
-bool available(int command) {
-    return std::find(kNotYetAvailable.begin(), kNotYetAvailable.end(), command) == kNotYetAvailable.end();
-}
 
 struct ToolButton {
     int image; // -1 for a separator
@@ -125,6 +119,8 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
     stream_ = std::make_unique<CameraStream>(producer_, boxes_, this, producerHandle_, device_, streamIndex_,
                                              nodeMaps_, *this);
     companions_ = std::make_unique<CameraCompanions>(*this, *stream_, boxes_, freeSpace_);
+    deviceParameters_ = std::make_unique<DeviceParametersCompanion>(
+        *this, nodeMaps_, *stream_, [this] { runCommand(command::kDeviceParameters); });
     ready_ = nodeMaps_.LoadNodeMaps(
         [this](const std::string& text) { showError(boxes_, this, QString::fromStdString(text)); });
     if (ready_)
@@ -152,7 +148,9 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
 }
 
 CVideoWindow::~CVideoWindow() {
-    // The thread ends first, so nothing samples or saves any more; then the companion windows close
+    // The device-parameters window closes first: it reads through this window's port and node maps.
+    deviceParameters_.reset();
+    // Then the thread ends, so nothing samples or saves any more; then the companion windows close
     // (a series writes the frames it holds). The stream releases itself silently: the window is going
     // away, and nothing could be done about a failure.
     stream_->StopThread();
@@ -236,7 +234,6 @@ QAction* CVideoWindow::addMenuCommand(QMenu* menu, const QString& text, int comm
     action->setObjectName(commandName(command));
     action->setData(command);
     action->setCheckable(checkable);
-    action->setEnabled(available(command));
     connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
     commands_[command].menu = action;
     return action;
@@ -302,7 +299,6 @@ void CVideoWindow::buildToolBar() {
         action->setData(command);
         action->setCheckable(button.checkable);
         action->setToolTip(QString::fromLatin1(button.tip));
-        action->setEnabled(available(command));
         connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
         commands_[command].toolbar = action;
     }
@@ -311,7 +307,9 @@ void CVideoWindow::buildToolBar() {
 }
 
 void CVideoWindow::updateToggleTips() {
-    toolbarAction(command::kDeviceParameters)->setToolTip(QStringLiteral("Show device parameters"));
+    toolbarAction(command::kDeviceParameters)
+        ->setToolTip(deviceParameters_->open() ? QStringLiteral("Hide device parameters")
+                                               : QStringLiteral("Show device parameters"));
     toolbarAction(command::kStatistics)
         ->setToolTip(statisticsWindowOpen() ? QStringLiteral("Hide statistics")
                                             : QStringLiteral("Show statistics"));
@@ -331,11 +329,11 @@ void CVideoWindow::refresh() {
 
     menuAction(command::kPlay)->setEnabled(!playing);
     for (const int command : {command::kStop, command::kSaveSnapshot, command::kMultiSnapshot})
-        menuAction(command)->setEnabled(playing && available(command));
+        menuAction(command)->setEnabled(playing);
     // Import writes features and then sets the stream up again, which needs a stopped stream.
     for (const int command : {command::kBufferSize, command::kImageTimeout, command::kMulticastAddress,
                               command::kImportConfiguration})
-        menuAction(command)->setEnabled(!playing && available(command));
+        menuAction(command)->setEnabled(!playing);
 
     const bool video = stream_->showVideo();
     menuAction(command::kVideo)->setChecked(video);
@@ -343,9 +341,9 @@ void CVideoWindow::refresh() {
     const bool statistics = statisticsWindowOpen();
     menuAction(command::kStatistics)->setChecked(statistics);
     toolbarAction(command::kStatistics)->setChecked(statistics);
-    // No device-parameters window can be open yet.
-    menuAction(command::kDeviceParameters)->setChecked(false);
-    toolbarAction(command::kDeviceParameters)->setChecked(false);
+    const bool parameters = deviceParameters_->open();
+    menuAction(command::kDeviceParameters)->setChecked(parameters);
+    toolbarAction(command::kDeviceParameters)->setChecked(parameters);
     menuAction(command::kMultiSnapshot)->setChecked(companions_->multiSnapDialog() != nullptr);
     updateToggleTips();
 
@@ -417,6 +415,9 @@ void CVideoWindow::runCommand(int command) {
     case command::kRotateRight:
         rotate(true);
         break;
+    case command::kDeviceParameters:
+        deviceParameters_->toggle();
+        break;
     case command::kStatistics:
         companions_->toggleStatistics();
         break;
@@ -453,7 +454,6 @@ void CVideoWindow::runCommand(int command) {
         const auto* stream = std::find(command::kOpenStream.begin(), command::kOpenStream.end(), command);
         if (stream != command::kOpenStream.end())
             owner_.OpenStreamWindow(*this, static_cast<std::uint32_t>(stream - command::kOpenStream.begin()));
-        // The device-parameters window is not available yet: its command stays disabled.
         break;
     }
     }
@@ -474,6 +474,34 @@ void CVideoWindow::stop() {
     statusLine_->setPartText(kPartState, QStringLiteral("   STOPPED"));
 }
 
+// A feature changed in the device-parameters window, which waits for the answer: 1 when the user declined
+// to stop the acquisition the change needs, else 0.
+long CVideoWindow::parameterChanged(const char* featureName) {
+    switch (parameterReaction(featureName)) {
+    case ParameterReaction::RestartStream:
+        if (stream_->playing()) {
+            if (boxes_.show(this, QString::fromLatin1(kStopForParameterText),
+                            QString::fromLatin1(kStopForParameterCaption), BoxIcon::Warning,
+                            BoxButtons::YesNo) != BoxAnswer::Yes)
+                return 1;
+            // The thread posts its Stop on the way out; the restart posted after it comes after it.
+            (void)stream_->StopThread();
+        }
+        // Made anew once the sender has its answer, with the device's new values.
+        postMessage(this, WM_RESTART_STREAM);
+        return 0;
+    case ParameterReaction::StartAcquisition:
+        runCommand(command::kPlay);
+        return 0;
+    case ParameterReaction::StopAcquisition:
+        runCommand(command::kStop);
+        return 0;
+    case ParameterReaction::None:
+        break;
+    }
+    return 0;
+}
+
 void CVideoWindow::restartStream() {
     (void)stream_->ReleaseStream();
     (void)stream_->SetupStream();
@@ -492,7 +520,8 @@ bool CVideoWindow::event(QEvent* event) {
         return true;
     }
     if (type == messageEventType(WM_PARAMETER_CHANGED)) {
-        // Changed device features are followed by the device-parameters window, which is not here yet.
+        if (auto* sent = dynamic_cast<SentMessageEvent*>(event))
+            sent->result = parameterChanged(static_cast<const char*>(sent->parameter()));
         return true;
     }
     return QDialog::event(event);
@@ -607,8 +636,8 @@ void CVideoWindow::frameShown() {
     companions_->frameShown();
 }
 
-void CVideoWindow::postExplorerLocked(bool) {
-    // Only an open device-parameters window is locked, and none can be opened yet.
+void CVideoWindow::postExplorerLocked(bool locked) {
+    deviceParameters_->postLocked(locked);
 }
 
 // ---- Display pipeline -------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "camera/camera_companions.h"
+#include "camera/device_parameters_companion.h"
 #include "camera/frame_slot.h"
 #include "camera/snapshot_disk_space.h"
 #include "camera/stream_host.h"
@@ -104,6 +105,8 @@ public:
 
     // The statistics window, snapshots and multi-snapshot run of this window.
     CameraCompanions& companions() const { return *companions_; }
+    // The device-parameters window of this window.
+    DeviceParametersCompanion& deviceParameters() const { return *deviceParameters_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -156,6 +159,7 @@ private:
     void play();
     void stop();
     void restartStream();
+    long parameterChanged(const char* featureName);
 
     Producer& producer_;
     MessageBoxes& boxes_;
@@ -199,6 +203,8 @@ private:
     StatvfsFreeSpace freeSpace_;
     // Made right after the stream; the destructor ends the stream's thread before it goes.
     std::unique_ptr<CameraCompanions> companions_;
+    // Made with the companions; closed first of all, as it lends this window's port and node maps.
+    std::unique_ptr<DeviceParametersCompanion> deviceParameters_;
     // Declared last: destroyed first, so its thread ends before anything it calls goes away.
     std::unique_ptr<CameraStream> stream_;
 };

@@ -1,4 +1,5 @@
 // Entry of VardaSoftware: the Qt application, the real producer and message boxes, the application object.
+#include "shell/about_dlg.h"
 #include "shell/qt_message_boxes.h"
 #include "shell/varda_software_app.h"
 
@@ -11,7 +12,7 @@ int main(int argc, char* argv[]) {
         return 0;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varda-Software"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1.4.0"));
+    QApplication::setApplicationVersion(QString::fromLatin1(varda::kVersionText));
 
     client::CorvanProducer producer;
     varda::QtMessageBoxes boxes;

@@ -1,4 +1,5 @@
-// The application's private window messages, delivered as posted Qt events on the receiver's thread.
+// The application's private window messages, delivered as Qt events on the receiver's thread: posted, or
+// sent with a result.
 #include "shell/window_messages.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,12 @@ namespace varda {
 void postMessage(QObject* receiver, int message, long long parameter) {
     // postEvent takes ownership of the heap event.
     QCoreApplication::postEvent(receiver, std::make_unique<MessageEvent>(message, parameter).release());
+}
+
+long sendMessage(QObject* receiver, int message, const void* parameter) {
+    SentMessageEvent event(message, parameter);
+    QCoreApplication::sendEvent(receiver, &event);
+    return event.result;
 }
 
 } // namespace varda

@@ -1,4 +1,5 @@
-// The application's private window messages, delivered as posted Qt events on the receiver's thread.
+// The application's private window messages, delivered as Qt events on the receiver's thread: posted, or
+// sent with a result.
 #pragma once
 
 #include <QEvent>
@@ -28,6 +29,23 @@ public:
 private:
     long long parameter_;
 };
+
+// A sent private message: its first parameter is a pointer that is valid only while the receiver handles
+// it, and the receiver leaves its answer in result.
+class SentMessageEvent final : public QEvent {
+public:
+    SentMessageEvent(int message, const void* parameter)
+        : QEvent(messageEventType(message)), parameter_(parameter) {}
+    const void* parameter() const { return parameter_; }
+    long result = 0;
+
+private:
+    const void* parameter_;
+};
+
+// Sends a private message to receiver and returns its result: handled before the call returns, on the
+// GUI thread, which must be the caller's.
+long sendMessage(QObject* receiver, int message, const void* parameter);
 
 // Posts a private message to receiver; callable from any thread. Qt owns the event once posted and
 // drops it if the receiver is destroyed first.

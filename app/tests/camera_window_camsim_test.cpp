@@ -78,35 +78,19 @@ protected:
         dlg_->DiscoverDevices();
     }
 
-    // Selects the device's tree item and opens it; the window it made, or null.
-    //
-    // The tests of this program run in parallel processes, and each discovery probes every camera that
-    // answers on loopback, the other processes' too, taking control of it for a moment. A camera opened
-    // in that moment is only monitored and cannot stream ("Failed to create video stream:
-    // GC_ERR_ACCESS_DENIED"); such an opening is tried again.
+    // Selects the device's tree item and opens it; the window it made, or null. (The tests' discovery
+    // asks only their own cameras, so no parallel test process probes, and briefly controls, them.)
     CVideoWindow* openFromTree(const camsim::CameraOptions& options) {
         const auto found = dlg_->tree().findItems(QString::fromStdString(deviceName(options)),
                                                   Qt::MatchExactly | Qt::MatchRecursive);
         if (found.isEmpty())
             return nullptr;
         dlg_->tree().setCurrentItem(found.first());
-        for (int attempt = 0; attempt < 8; ++attempt) {
-            const std::size_t before = dlg_->cameraWindows().count();
-            dlg_->OpenSelectedDevice();
-            if (dlg_->cameraWindows().count() == before)
-                return nullptr;
-            auto* window = qobject_cast<CVideoWindow*>(dlg_->cameraWindows().lastOpened());
-            const bool deniedByAProbe =
-                boxes_.boxes.size() == 1 &&
-                boxes_.boxes[0].text.endsWith(QStringLiteral("GC_ERR_ACCESS_DENIED")) && window != nullptr &&
-                !window->stream().hasDataStream();
-            if (!deniedByAProbe)
-                return window;
-            boxes_.boxes.clear();
-            dlg_->CloseAllCameraWindows();
-            QTest::qWait(150 * (attempt + 1));
-        }
-        return nullptr;
+        const std::size_t before = dlg_->cameraWindows().count();
+        dlg_->OpenSelectedDevice();
+        if (dlg_->cameraWindows().count() == before)
+            return nullptr;
+        return qobject_cast<CVideoWindow*>(dlg_->cameraWindows().lastOpened());
     }
 
     // Plays until the window has painted `frames` frames.
@@ -116,12 +100,7 @@ protected:
         return QTest::qWaitFor([&] { return window.paintedFrames() >= before + frames; }, 10000);
     }
 
-    std::string errors() const {
-        std::string texts;
-        for (const auto& box : boxes_.boxes)
-            texts += box.caption.toStdString() + ": " + box.text.toStdString() + "\n";
-        return texts;
-    }
+    std::string errors() const { return boxes_.transcript(); }
 
     std::optional<camsim::Simulator> simulator_;
     client::CorvanProducer producer_;

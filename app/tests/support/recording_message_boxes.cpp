@@ -18,4 +18,11 @@ BoxAnswer RecordingMessageBoxes::show(QWidget* /*parent*/, const QString& text, 
     return answer;
 }
 
+std::string RecordingMessageBoxes::transcript() const {
+    std::string texts;
+    for (const RecordedBox& box : boxes)
+        texts += box.caption.toStdString() + ": " + box.text.toStdString() + "\n";
+    return texts;
+}
+
 } // namespace varda::testing

@@ -4,6 +4,7 @@
 #include "shell/message_boxes.h"
 
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace varda::testing {
@@ -20,6 +21,9 @@ class RecordingMessageBoxes final : public MessageBoxes {
 public:
     BoxAnswer show(QWidget* parent, const QString& text, const QString& caption, BoxIcon icon,
                    BoxButtons buttons) override;
+
+    // "<caption>: <text>" of every box so far, a line each, for failure messages.
+    std::string transcript() const;
 
     // Answers for the coming Yes/No questions, in order; Yes once they run out.
     std::deque<BoxAnswer> answers;

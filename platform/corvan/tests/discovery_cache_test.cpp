@@ -82,8 +82,11 @@ TEST_F(DiscoveryCacheTest, EveryReplyIsListedOrCountedAsDropped) {
             std::count_if(r.devices.begin(), r.devices.end(),
                           [&](const DiscoveredDevice& d) { return d.answeredFrom == device_->address(); }));
     };
+    // The window is long enough for the whole burst to arrive on a loaded machine: what is counted here
+    // is the accounting, not the timing.
+    constexpr milliseconds kWindow(1000);
     DiscoveryResult small;
-    ASSERT_EQ(discoverDevices(cache_->adapters()[0], {device_->address()}, milliseconds(150), small, 4096),
+    ASSERT_EQ(discoverDevices(cache_->adapters()[0], {device_->address()}, kWindow, small, 4096),
               Status::Success);
     EXPECT_GT(small.kernelDrops, 0u) << "a 4 KiB buffer cannot hold " << kCameras << " replies at once";
     EXPECT_GT(ours(small), 0u) << "what arrived is kept";
@@ -96,8 +99,7 @@ TEST_F(DiscoveryCacheTest, EveryReplyIsListedOrCountedAsDropped) {
         GTEST_SKIP() << "net.core.rmem_max caps the discovery buffer here (needs CAP_NET_ADMIN to exceed it)";
     }
     DiscoveryResult full;
-    ASSERT_EQ(discoverDevices(cache_->adapters()[0], {device_->address()}, milliseconds(150), full),
-              Status::Success);
+    ASSERT_EQ(discoverDevices(cache_->adapters()[0], {device_->address()}, kWindow, full), Status::Success);
     EXPECT_EQ(full.kernelDrops, 0u);
     EXPECT_EQ(ours(full), static_cast<uint64_t>(kCameras));
 }

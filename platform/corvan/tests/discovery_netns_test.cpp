@@ -175,6 +175,31 @@ TEST_F(VethLink, BroadcastDiscoveryFindsTheCameraAndFramesCrossTheLink) {
     EXPECT_EQ(TLClose(tl), GC_ERR_SUCCESS);
 }
 
+TEST_F(VethLink, WithoutBroadcastOnlyTheListedAddressesAreAsked) {
+    struct Case {
+        const char* listed;
+        uint32_t devices;
+    };
+    ::setenv("CORVAN_DISCOVERY_BROADCAST", "0", 1);
+    for (const Case c : {Case{nullptr, 0}, Case{"169.254.77.9", 0}, Case{kCameraAddress, 1}}) {
+        SCOPED_TRACE(c.listed ? c.listed : "nothing listed");
+        if (c.listed)
+            ::setenv("CORVAN_DISCOVERY_ADDRESSES", c.listed, 1);
+        else
+            ::unsetenv("CORVAN_DISCOVERY_ADDRESSES");
+        TL_HANDLE tl = 0;
+        ASSERT_EQ(TLOpen(&tl), GC_ERR_SUCCESS);
+        uint32_t count = 0;
+        ASSERT_EQ(TLGetNumInterfaces(tl, &count), GC_ERR_SUCCESS);
+        IF_HANDLE iface = 0;
+        ASSERT_EQ(TLOpenInterface(tl, test::interfaceName(tl, 0).c_str(), &iface), GC_ERR_SUCCESS);
+        ASSERT_EQ(TLGetNumDevices(iface, &count), GC_ERR_SUCCESS);
+        EXPECT_EQ(count, c.devices);
+        EXPECT_EQ(TLClose(tl), GC_ERR_SUCCESS);
+    }
+    ::unsetenv("CORVAN_DISCOVERY_BROADCAST");
+}
+
 TEST(AdapterList, AnAdapterThatComesOrGoesShowsInTheCount) {
     if (::unshare(CLONE_NEWNET) != 0) {
         GTEST_SKIP() << "cannot make a network namespace (needs CAP_SYS_ADMIN): " << std::strerror(errno);

@@ -93,7 +93,9 @@ TEST_F(CamsimDescription, OpensWithTheCamerasCategoriesAndValues) {
          {"DeviceControl", "ImageFormatControl", "AcquisitionControl", "TransportLayerControl"})
         EXPECT_TRUE(find(category, 0).isValid()) << category;
     EXPECT_EQ(read("Width", 1).data().toString(), "1280 px");
-    EXPECT_EQ(read("PixelFormat", 1).data().toString().isEmpty(), false);
+    // Entries without a display name show their symbolic, not the engine's name of the entry node.
+    EXPECT_EQ(read("PixelFormat", 1).data().toString(),
+              QString::fromStdString(camsim::CameraOptions{}.pixelFormat));
 }
 
 TEST_F(CamsimDescription, WidthWritesTheCamerasRegister) {

@@ -62,6 +62,20 @@ TEST_F(Refresh, TheHostHearsOfEachChangeAndItsAnswerLeavesTheDevicesValueShown) 
     EXPECT_EQ(h.changes, (std::vector<std::string>{"Width", "ExposureTime"}));
 }
 
+TEST_F(Refresh, AWriteToARowNotReadYetGoesToTheDevice) {
+    const QModelIndex width = h.find("Width", FeatureTreeModel::ValueColumn);
+    EXPECT_FALSE(width.flags() & Qt::ItemIsEditable) << "no editor before the access mode is known";
+    ASSERT_TRUE(h.tree()->model()->setData(width, 800));
+    h.settle();
+    EXPECT_EQ(h.port.u32(reg::kWidth), 800u);
+    EXPECT_EQ(h.changes, std::vector<std::string>{"Width"});
+    EXPECT_EQ(h.valueOf("Width"), "800 px");
+    ASSERT_TRUE(h.tree()->model()->setData(h.find("DeviceVendorName", FeatureTreeModel::ValueColumn), "x"));
+    h.settle();
+    EXPECT_EQ(h.port.text(reg::kVendor, 16), "Test") << "the engine refuses a read-only feature";
+    EXPECT_FALSE(h.find("DeviceVendorName", 1).data(FeatureTreeModel::WriteErrorRole).toString().isEmpty());
+}
+
 TEST_F(Refresh, AnUnchangedValueIsNotWrittenNorReported) {
     const size_t before = h.port.writes();
     EXPECT_TRUE(write("Width", 640));

@@ -47,8 +47,11 @@ Status discoverDevices(const NetworkInterface& adapter, const std::vector<uint32
     const uint16_t id = nextDiscoveryId();
     const gvcp::CommandBuffer request = gvcp::makeDiscovery(id);
 
+    const bool broadcast = discoveryBroadcastFromEnvironment();
     std::vector<uint32_t> targets;
-    if (adapter.loopback) {
+    if (!broadcast) {
+        // only the listed addresses below
+    } else if (adapter.loopback) {
         targets = {0x7FFFFFFF, 0x7F000001};
     } else if (adapter.broadcast != 0) {
         targets = {adapter.broadcast};
@@ -63,7 +66,7 @@ Status discoverDevices(const NetworkInterface& adapter, const std::vector<uint32
     for (const uint32_t target : targets) {
         sentAny |= ok(socket.sendTo({target, gvcp::kPort}, request.view()));
     }
-    if (!adapter.loopback) {
+    if (broadcast && !adapter.loopback) {
         // The limited broadcast must leave through this adapter, not the default route's.
         sentAny |= ok(socket.sendToVia({0xFFFFFFFF, gvcp::kPort}, request.view(), adapter.ifIndex));
     }

@@ -64,6 +64,11 @@ std::vector<uint32_t> discoveryAddressesFromEnvironment() {
     return out;
 }
 
+bool discoveryBroadcastFromEnvironment() {
+    const char* value = std::getenv("CORVAN_DISCOVERY_BROADCAST");
+    return value == nullptr || (std::strcmp(value, "0") != 0 && std::strcmp(value, "off") != 0);
+}
+
 namespace {
 
 uint32_t queryMtu(const std::string& name) {

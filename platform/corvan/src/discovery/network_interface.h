@@ -30,6 +30,10 @@ std::string interfaceAllowListFromEnvironment();
 
 // Addresses of CORVAN_DISCOVERY_ADDRESSES that parse as IPv4 (others are skipped).
 std::vector<uint32_t> discoveryAddressesFromEnvironment();
+// False when CORVAN_DISCOVERY_BROADCAST is "0" or "off": DISCOVERY then asks only the listed addresses, for
+// networks where broadcasts are unwanted, and for tests whose parallel processes must not find each
+// other's cameras.
+bool discoveryBroadcastFromEnvironment();
 
 // Splits "a,b, c" into trimmed, non-empty items.
 std::vector<std::string> splitList(const std::string& text);

@@ -36,7 +36,7 @@ void readLimits(GenApi::INode& node, FeatureKind kind, EditorLimits& limits) {
             GenApi::CEnumEntryPtr entry(entryNode);
             if (!entry || !GenApi::IsAvailable(entryNode) || entryNode->GetVisibility() == GenApi::Invisible)
                 continue;
-            limits.entryNames << displayNameOf(*entryNode);
+            limits.entryNames << entryTextOf(*entry);
             limits.entrySymbols << toQString(entry->GetSymbolic());
             limits.entryTips << toQString(entryNode->GetToolTip());
         }

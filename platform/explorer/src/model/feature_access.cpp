@@ -80,7 +80,7 @@ QString valueText(GenApi::INode& node, FeatureKind kind) {
     case FeatureKind::Enumeration: {
         GenApi::CEnumerationPtr feature(&node);
         if (GenApi::IEnumEntry* entry = feature->GetCurrentEntry())
-            return displayNameOf(*entry->GetNode());
+            return entryTextOf(*entry);
         return QString::number(feature->GetIntValue());
     }
     case FeatureKind::Boolean:
@@ -123,6 +123,14 @@ bool followsParameterLock(GenApi::INode& node) {
 QString displayNameOf(const GenApi::INode& node) {
     const GenICam::gcstring display = node.GetDisplayName();
     return toQString(display.empty() ? node.GetName() : display);
+}
+
+QString entryTextOf(GenApi::IEnumEntry& entry) {
+    // The entry's node is named "EnumEntry_<enumeration>_<entry>" by the engine, and its display name is
+    // that name unless the description gives one; users know the symbolic.
+    const GenApi::INode& node = *entry.GetNode();
+    const GenICam::gcstring display = node.GetDisplayName();
+    return toQString(display.empty() || display == node.GetName() ? entry.GetSymbolic() : display);
 }
 
 QString kindName(FeatureKind kind) {

@@ -29,6 +29,8 @@ bool followsParameterLock(GenApi::INode& node);
 
 // A node's display name, or its name when it has none.
 QString displayNameOf(const GenApi::INode& node);
+// What an enumeration entry is shown as: its display name, else its symbolic.
+QString entryTextOf(GenApi::IEnumEntry& entry);
 
 // "Integer", "Enumeration", ...: the interface the user works with.
 QString kindName(FeatureKind kind);

@@ -285,12 +285,17 @@ void FeatureTreeModel::applyReads(const std::vector<ReadResult>& results) {
     flush();
 }
 
-bool FeatureTreeModel::editable(const FeatureItem& item) const {
-    if (monitorOnly_ || item.writing || !item.everRead || !GenApi::IsWritable(item.state.access) ||
-        (parametersLocked_ && item.followsLock))
+bool FeatureTreeModel::writable(const FeatureItem& item) const {
+    if (monitorOnly_ || item.writing || (parametersLocked_ && item.followsLock))
+        return false;
+    if (item.everRead && !GenApi::IsWritable(item.state.access))
         return false;
     return item.kind != FeatureKind::Category && item.kind != FeatureKind::Register &&
            item.kind != FeatureKind::Other;
+}
+
+bool FeatureTreeModel::editable(const FeatureItem& item) const {
+    return item.everRead && writable(item);
 }
 
 QString FeatureTreeModel::lockReason(const FeatureItem& item) const {
@@ -433,7 +438,7 @@ bool FeatureTreeModel::setData(const QModelIndex& index, const QVariant& value, 
     if (!index.isValid() || index.column() != ValueColumn)
         return false;
     FeatureItem& item = itemOf(index);
-    if (!editable(item))
+    if (!writable(item))
         return false;
     const int itemIndex = static_cast<int>(index.internalId());
     if (role == RejectedInputRole) {

@@ -126,6 +126,10 @@ private:
     void applyReads(const std::vector<ReadResult>& results);
     void finishWrite(int item, const WriteOutcome& outcome);
     QString lockReason(const FeatureItem& item) const;
+    // Whether a write may go to the device: a row not read yet takes one too (a host that knows its
+    // feature need not wait), and the engine refuses what the device does not allow.
+    bool writable(const FeatureItem& item) const;
+    // Whether the user is offered an editor: writable, and read.
     bool editable(const FeatureItem& item) const;
     void invalidate(FeatureItem& item);
     void redraw(int item);
