@@ -24,7 +24,9 @@ double differingShare(const QImage& a, const QImage& b) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) > 96)
+            if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                    std::abs(p.blue() - q.blue()) >
+                96)
                 ++differing;
         }
     return static_cast<double>(differing) / (a.width() * a.height());
@@ -53,11 +55,13 @@ TEST(Painting, CellsLookAsTheStyleDrawsThem) {
     for (const std::string& name : h.shownNames()) {
         for (const int column : {int(FeatureTreeModel::NameColumn), int(FeatureTreeModel::ValueColumn)}) {
             const QModelIndex index = h.find(QString::fromStdString(name), column);
-            if (static_cast<FeatureKind>(index.data(FeatureTreeModel::KindRole).toInt()) == FeatureKind::Command &&
+            if (static_cast<FeatureKind>(index.data(FeatureTreeModel::KindRole).toInt()) ==
+                    FeatureKind::Command &&
                 column == FeatureTreeModel::ValueColumn)
                 continue; // the command button is ours alone
             const QRect cell = h.tree()->visualRect(index);
-            EXPECT_LT(differingShare(ours.copy(cell), styles.copy(cell)), 0.01) << name << " column " << column;
+            EXPECT_LT(differingShare(ours.copy(cell), styles.copy(cell)), 0.01)
+                << name << " column " << column;
             ++compared;
         }
     }
