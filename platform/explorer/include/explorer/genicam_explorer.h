@@ -43,8 +43,8 @@ using NodeChangedHandler = std::function<long(const char* featureName)>;
 // read, write, command and poll, so the GUI thread never waits on the port: rows show a placeholder until
 // their value arrives, and a confirmed value shows as being written until the device has answered. The
 // node map's change callbacks may run on other threads (the worker, another user of the port) and only
-// queue a redraw. Destroying the widget or replacing its description waits for the one device call in
-// progress, never for those queued behind it.
+// mark rows to be read again. Destroying the widget or replacing its description waits for the one device
+// call in progress, never for those queued behind it.
 class CGenicamExplorer : public QWidget {
     Q_OBJECT
 

@@ -90,7 +90,30 @@ FeatureState readFeature(GenApi::INode& node, FeatureKind kind) {
     return state;
 }
 
-WriteOutcome writeFeature(GenApi::INode& node, FeatureKind kind, WriteKind what, const QVariant& value) {
+WriteRequest writeRequest(FeatureKind kind, WriteKind what, const QVariant& value) {
+    WriteRequest request{what, 0, 0.0, {}};
+    switch (kind) {
+    case FeatureKind::Integer:
+        request.integer = value.toLongLong();
+        break;
+    case FeatureKind::Float:
+        request.real = value.toDouble();
+        break;
+    case FeatureKind::Enumeration:
+    case FeatureKind::String:
+        request.text = value.toString().toStdString();
+        break;
+    case FeatureKind::Boolean:
+        request.integer = value.toInt();
+        break;
+    default:
+        break;
+    }
+    return request;
+}
+
+WriteOutcome writeFeature(GenApi::INode& node, FeatureKind kind, const WriteRequest& request) {
+    const WriteKind what = request.what;
     using Result = WriteOutcome::Result;
     WriteOutcome outcome;
     const WriteOutcome unchanged{Result::Unchanged, {}, false};
@@ -101,7 +124,7 @@ WriteOutcome writeFeature(GenApi::INode& node, FeatureKind kind, WriteKind what,
             if (what != WriteKind::Value)
                 return outcome;
             GenApi::CIntegerPtr feature(&node);
-            const int64_t wanted = value.toLongLong();
+            const int64_t wanted = request.integer;
             if (feature->GetValue() == wanted)
                 return unchanged;
             feature->SetValue(wanted);
@@ -111,7 +134,7 @@ WriteOutcome writeFeature(GenApi::INode& node, FeatureKind kind, WriteKind what,
             if (what != WriteKind::Value)
                 return outcome;
             GenApi::CFloatPtr feature(&node);
-            const double wanted = value.toDouble();
+            const double wanted = request.real;
             if (feature->GetValue() == wanted)
                 return unchanged;
             feature->SetValue(wanted);
@@ -121,27 +144,25 @@ WriteOutcome writeFeature(GenApi::INode& node, FeatureKind kind, WriteKind what,
             if (what != WriteKind::Value)
                 return outcome;
             GenApi::CEnumerationPtr feature(&node);
-            const QByteArray wanted = value.toString().toUtf8();
             if (GenApi::IEnumEntry* current = feature->GetCurrentEntry();
-                current && current->GetSymbolic() == wanted.constData())
+                current && current->GetSymbolic() == request.text.c_str())
                 return unchanged;
-            feature->FromString(wanted.constData());
+            feature->FromString(request.text.c_str());
             break;
         }
         case FeatureKind::String: {
             if (what != WriteKind::Value)
                 return outcome;
             GenApi::CStringPtr feature(&node);
-            const QByteArray wanted = value.toString().toUtf8();
-            if (feature->GetValue() == wanted.constData())
+            if (feature->GetValue() == request.text.c_str())
                 return unchanged;
-            feature->SetValue(wanted.constData());
+            feature->SetValue(request.text.c_str());
             break;
         }
         case FeatureKind::Boolean:
             if (what != WriteKind::Check)
                 return outcome;
-            GenApi::CBooleanPtr(&node)->SetValue(value.toInt() == Qt::Checked);
+            GenApi::CBooleanPtr(&node)->SetValue(request.integer == Qt::Checked);
             break;
         case FeatureKind::Command: {
             if (what != WriteKind::Execute)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <string>
 
 namespace explorer::detail {
 
@@ -48,6 +49,16 @@ FeatureState readFeature(GenApi::INode& node, FeatureKind kind);
 
 enum class WriteKind { Value, Check, Execute };
 
+// A write as the worker gets it: the editor's value copied out of its QVariant on the GUI thread, so that
+// no implicitly shared Qt data is shared between the threads.
+struct WriteRequest {
+    WriteKind what = WriteKind::Value;
+    int64_t integer = 0; // Integer; Boolean: the Qt::CheckState
+    double real = 0.0;   // Float
+    std::string text;    // Enumeration (the entry's symbolic) and String, UTF-8
+};
+WriteRequest writeRequest(FeatureKind kind, WriteKind what, const QVariant& value);
+
 struct WriteOutcome {
     enum class Result {
         Written,   // the device took it
@@ -62,7 +73,7 @@ struct WriteOutcome {
 
 // Writes the value unless it equals the present one; the engine checks access, range and increment. A
 // refused write drops the node's cache so that the device's value is read again. Worker thread.
-WriteOutcome writeFeature(GenApi::INode& node, FeatureKind kind, WriteKind what, const QVariant& value);
+WriteOutcome writeFeature(GenApi::INode& node, FeatureKind kind, const WriteRequest& request);
 
 // Whether an executed command has finished; a failure to ask is the error. Worker thread.
 struct CommandProgress {

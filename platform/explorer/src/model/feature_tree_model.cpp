@@ -166,15 +166,36 @@ template <typename Work, typename Done>
 void FeatureTreeModel::onDevice(Work work, Done done) {
     ++outstanding_;
     worker_.post([this, work = std::move(work), done = std::move(done)](std::stop_token stop) mutable {
-        auto result = work(stop);
-        QMetaObject::invokeMethod(
-            this,
-            [this, done = std::move(done), result = std::move(result)]() mutable {
-                --outstanding_;
-                done(std::move(result));
-            },
-            Qt::QueuedConnection);
+        deliver([this, done = std::move(done), result = work(stop)]() mutable {
+            --outstanding_;
+            done(std::move(result));
+        });
     });
+}
+
+void FeatureTreeModel::deliver(std::function<void()> completion) {
+    bool queue = false;
+    {
+        const std::lock_guard lock(completionsMutex_);
+        completions_.push_back(std::move(completion));
+        queue = !completionsQueued_;
+        completionsQueued_ = true;
+    }
+    if (queue)
+        QMetaObject::invokeMethod(this, &FeatureTreeModel::runCompletions, Qt::QueuedConnection);
+}
+
+void FeatureTreeModel::runCompletions() {
+    std::vector<std::function<void()>> ready;
+    {
+        const std::lock_guard lock(completionsMutex_);
+        ready.swap(completions_);
+        completionsQueued_ = false;
+    }
+    // A completion may call the host, whose answer may run a nested event loop that delivers more: they
+    // gather in a fresh list.
+    for (std::function<void()>& completion : ready)
+        completion();
 }
 
 bool FeatureTreeModel::busy() const {
@@ -236,14 +257,11 @@ void FeatureTreeModel::dispatchReads() {
         std::vector<ReadResult> results;
         auto last = std::chrono::steady_clock::now();
         const auto handOver = [this](std::vector<ReadResult> batch, bool final) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, batch = std::move(batch), final] {
-                    if (final)
-                        --outstanding_;
-                    applyReads(batch);
-                },
-                Qt::QueuedConnection);
+            deliver([this, batch = std::move(batch), final] {
+                if (final)
+                    --outstanding_;
+                applyReads(batch);
+            });
         };
         for (const ReadOrder& order : orders) {
             if (stop.stop_requested())
@@ -456,8 +474,8 @@ bool FeatureTreeModel::setData(const QModelIndex& index, const QVariant& value, 
     if (item.kind == FeatureKind::Command)
         item.command = CommandState::Running;
     redraw(itemIndex);
-    onDevice([node = item.node, kind = item.kind, what = *what,
-              value](std::stop_token) { return writeFeature(*node, kind, what, value); },
+    onDevice([node = item.node, kind = item.kind, request = writeRequest(item.kind, *what, value)](
+                 std::stop_token) { return writeFeature(*node, kind, request); },
              [this, itemIndex](const WriteOutcome& outcome) { finishWrite(itemIndex, outcome); });
     return true;
 }

@@ -136,10 +136,12 @@ private:
     void markDirty(int item);
     void flushDirty();
     void checkCommands();
-    // Runs work on the worker and hands its result to done on the GUI thread. A result that arrives after
-    // the model is gone is dropped with the model's queued calls.
+    // Runs work on the worker and hands its result to done on the GUI thread.
     template <typename Work, typename Done>
     void onDevice(Work work, Done done);
+    // Worker thread: queues a completion, which owns the result it hands over, for the GUI thread.
+    void deliver(std::function<void()> completion);
+    void runCompletions();
 
     GenApi::INodeMap& map_;
     DeviceWorker& worker_;
@@ -158,6 +160,14 @@ private:
     int writesPending_ = 0;               // reads wait while a write has not been reported
     bool pollPending_ = false;
     bool commandCheckPending_ = false;
+
+    // Results of the worker on their way to the GUI thread: deliver() appends (worker), runCompletions()
+    // takes them all and runs them (GUI thread), queued once per run. A completion is made on the worker,
+    // and run and destroyed on the GUI thread; nothing it holds is shared. The worker is joined before
+    // the model goes, and a queued runCompletions() goes with the model.
+    std::mutex completionsMutex_; // guards completions_ and completionsQueued_
+    std::vector<std::function<void()>> completions_;
+    bool completionsQueued_ = false;
 
     // Items whose node reported a change. The callbacks write (any thread), flushDirty reads and clears on
     // the GUI thread. dirtyFlags_ keeps each item in dirty_ at most once, so dirty_ never outgrows the

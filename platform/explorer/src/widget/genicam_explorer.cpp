@@ -126,7 +126,7 @@ void CGenicamExplorer::closeSession() {
 
 bool CGenicamExplorer::waitForDevice(int timeoutMs) {
     const QDeadlineTimer deadline(timeoutMs);
-    // Results wake the event loop when they are posted; the timer only bounds the wait.
+    // Results wake the event loop when they are posted; the timer's ticks only let the deadline be seen.
     QTimer wake;
     wake.start(10);
     QCoreApplication::processEvents();
@@ -245,7 +245,7 @@ void CGenicamExplorer::rebuild() {
     session->pollMs = shortestPolling(session->map);
     session_ = std::move(session);
 
-    // The model is built before the worker runs anything: building reads only the description.
+    // The model posts its device calls to the worker; building it reads only the description.
     worker_ = std::make_unique<detail::DeviceWorker>();
     model_ = std::make_unique<detail::FeatureTreeModel>(*session_->map._GetNodeMap(), *worker_);
     model_->setMonitorOnly(monitorOnly_);
