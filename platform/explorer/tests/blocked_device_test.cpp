@@ -5,6 +5,7 @@
 #include "support/gated_port.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeView>
@@ -73,6 +74,8 @@ TEST_F(BlockedDevice, TheWidgetPaintsAndSearchesWhileThePortHangs) {
               QApplication::palette().color(QPalette::Disabled, QPalette::Text))
         << "greyed";
     EXPECT_FALSE(width.flags() & Qt::ItemIsEditable) << "nothing known to edit yet";
+    h.select("Width");
+    EXPECT_THAT(h.label("featureFacts")->text().toStdString(), HasSubstr("Access: …"));
     QTest::keyClicks(h.search(), "exp");
     EXPECT_THAT(h.shownNames(), ElementsAre("AcquisitionControl", "ExposureTime"));
     h.search()->clear();
@@ -81,6 +84,7 @@ TEST_F(BlockedDevice, TheWidgetPaintsAndSearchesWhileThePortHangs) {
     gate.open();
     EXPECT_EQ(h.valueOf("Width"), "640 px");
     EXPECT_EQ(h.valueOf("ExposureTime"), "1000 us");
+    EXPECT_THAT(h.label("featureFacts")->text().toStdString(), HasSubstr("Access: RW")) << "filled in";
     EXPECT_EQ(gate.ownerCalls(), 0u);
 }
 

@@ -400,6 +400,8 @@ QVariant FeatureTreeModel::data(const QModelIndex& index, int role) const {
         return lockReason(item);
     case AccessRole:
         want(item, itemIndex);
+        if (!item.everRead && item.kind != FeatureKind::Category)
+            return {};
         return static_cast<int>(item.state.access);
     case EditorLimitsRole:
         return QVariant::fromValue(item.state.limits);

@@ -64,7 +64,7 @@ public:
         KindRole,                    // FeatureKind
         WriteErrorRole,              // text of the last refused write
         LockReasonRole,              // why the feature cannot be changed now, empty when it can
-        AccessRole,                  // GenApi::EAccessMode
+        AccessRole,                  // GenApi::EAccessMode, invalid until the row is read
         ExecuteRole,                 // setData: run the command
         RejectedInputRole,           // setData: the editor's text, which is no allowed value, and why
         EditorLimitsRole,            // EditorLimits: what the value's editor offers
