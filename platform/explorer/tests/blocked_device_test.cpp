@@ -142,8 +142,10 @@ TEST_P(PendingWrite, ShowsAsBeingWrittenUntilTheDeviceAnswers) {
     if (c.refused)
         h.port.refuseWritesAt(reg::kGain);
     std::vector<QString> shownToHost;
+    std::vector<std::thread::id> hostThreads;
     h.widget->SetNodeChangedHandler([&](const char* name) {
         h.changes.emplace_back(name);
+        hostThreads.push_back(std::this_thread::get_id());
         shownToHost.push_back(h.find(name, FeatureTreeModel::ValueColumn).data().toString());
         return 0L;
     });
@@ -172,6 +174,8 @@ TEST_P(PendingWrite, ShowsAsBeingWrittenUntilTheDeviceAnswers) {
         EXPECT_EQ(h.changes, std::vector<std::string>{c.feature});
         EXPECT_EQ(shownToHost, std::vector<QString>{FeatureTreeModel::kWriting})
             << "the host hears before the row is read again";
+        EXPECT_EQ(hostThreads, std::vector<std::thread::id>{std::this_thread::get_id()})
+            << "on the GUI thread";
     }
     EXPECT_TRUE(h.readRow(c.feature).flags() & Qt::ItemIsEditable);
     EXPECT_EQ(gate.ownerCalls(), 0u);
