@@ -50,10 +50,11 @@ protected:
                                static_cast<int>(kBlockTimeout.count()));
     }
     // Opens the gate after a while, from another thread, for a GUI thread that waits for the call in
-    // progress.
+    // progress. The GUI thread reaches that wait within microseconds of starting to close; the delay
+    // only has to outlast that.
     std::jthread openLater() {
         return std::jthread([this] {
-            std::this_thread::sleep_for(200ms);
+            std::this_thread::sleep_for(500ms);
             gate.open();
         });
     }
