@@ -38,11 +38,16 @@ protected:
         h.widget->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(h.widget.get()));
     }
-    // Asks every shown row for its value, as a paint of a tall window would.
-    void askEveryRow() const {
-        for (const std::string& name : h.shownNames())
+    // Opens the fixture over the closed gate and asks every shown row for its value, as a paint of a tall
+    // window would; returns how many were asked for once the worker waits at the gate with the first.
+    size_t hangWithEveryRowAsked() {
+        gate.close();
+        openShown();
+        const std::vector<std::string> names = h.shownNames();
+        for (const std::string& name : names)
             (void)h.find(QString::fromStdString(name), FeatureTreeModel::ValueColumn).data();
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(workerBlocked());
+        return names.size();
     }
     // Lets the GUI thread run until the worker waits at the closed gate.
     bool workerBlocked() {
@@ -90,11 +95,7 @@ TEST_F(BlockedDevice, TheWidgetPaintsAndSearchesWhileThePortHangs) {
 }
 
 TEST_F(BlockedDevice, ClosingWhileTheWorkerWaitsDropsTheQueuedReads) {
-    gate.close();
-    openShown();
-    askEveryRow();
-    const size_t asked = h.shownNames().size();
-    ASSERT_TRUE(workerBlocked());
+    const size_t asked = hangWithEveryRowAsked();
     {
         const std::jthread opener = openLater();
         h.widget.reset(); // waits for the call at the gate, not for the rows behind it
@@ -104,11 +105,7 @@ TEST_F(BlockedDevice, ClosingWhileTheWorkerWaitsDropsTheQueuedReads) {
 }
 
 TEST_F(BlockedDevice, ANewDescriptionDropsTheReadsOfTheOldOne) {
-    gate.close();
-    openShown();
-    askEveryRow();
-    const size_t asked = h.shownNames().size();
-    ASSERT_TRUE(workerBlocked());
+    const size_t asked = hangWithEveryRowAsked();
     h.port.setU32(0x1F0, 7);
     {
         const std::jthread opener = openLater();
