@@ -162,7 +162,10 @@ TEST_F(CameraConfigDlgTest, AChangeReachesTheCameraWindowWithItsName) {
     host.answer = 1;
     const QModelIndex width = widthValue(*window);
     ASSERT_TRUE(const_cast<QAbstractItemModel*>(width.model())->setData(width, 1024));
+    ASSERT_TRUE(window->explorer().waitForDevice()) << "the explorer writes on its device thread";
     EXPECT_EQ(host.changed, std::vector<std::string>{"Width"});
+    (void)width.data(); // asks for the row's read, as a paint would
+    ASSERT_TRUE(window->explorer().waitForDevice());
     EXPECT_EQ(width.data().toString(), "1024") << "the device's value, whatever the answer";
 }
 

@@ -229,13 +229,15 @@ TEST_F(DeviceParametersTest, WidthIsLockedWhileAcquiringAndFreeAfterTheStop) {
     if (IsSkipped())
         return;
     CCameraConfigDlg& dialog = openParameters();
-    EXPECT_TRUE(editable(dialog, "Width"));
+    // Editable once the explorer's device thread has read it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editable(dialog, "Width"); }, 5000));
     ASSERT_TRUE(play()) << errors();
     // Set by the acquisition thread, delivered on the GUI thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editable(dialog, "Width"); }, 5000));
     EXPECT_FALSE(value(dialog, "Width").data(kLockReasonRole).toString().isEmpty());
     EXPECT_EQ(dialog.explorer().GetProperty(5), explorer::PropertyValue(true));
-    EXPECT_TRUE(editable(dialog, "ExposureTime")) << "not locked by the device";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editable(dialog, "ExposureTime"); }, 5000))
+        << "not locked by the device";
 
     window().runCommand(command::kStop);
     ASSERT_TRUE(QTest::qWaitFor([&] { return editable(dialog, "Width"); }, 5000));

@@ -108,6 +108,7 @@ struct Shown {
         open();
         widget.show();
         QApplication::processEvents();
+        widget.waitForDevice(); // the shown rows read
     }
     void open() {
         widget.SetProperty(static_cast<int>(explorer::Property::PortNodeName), QStringLiteral("Device"));
@@ -137,8 +138,9 @@ void BM_BuildModel(benchmark::State& state) {
     GenApi::CNodeMapRef map("Device");
     map._LoadXMLFromString(description().toUtf8().constData());
     map._Connect(&adapter, "Device");
+    explorer::detail::DeviceWorker worker;
     for (auto _ : state) {
-        explorer::detail::FeatureTreeModel model(*map._GetNodeMap());
+        explorer::detail::FeatureTreeModel model(*map._GetNodeMap(), worker);
         benchmark::DoNotOptimize(model.featureCount());
     }
 }
@@ -147,12 +149,25 @@ BENCHMARK(BM_BuildModel)->Unit(benchmark::kMillisecond);
 void BM_BuildTree(benchmark::State& state) {
     Shown shown;
     for (auto _ : state) {
-        // A new description: loads it, builds the model, expands and lays out the tree.
+        // A new description: loads it, builds the model, expands and lays out the tree, which the first
+        // paint shows with placeholders while the worker reads the rows on screen.
         shown.widget.SetProperty(static_cast<int>(explorer::Property::DescriptionText), description());
         shown.tree()->viewport()->repaint();
     }
 }
 BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond);
+
+void BM_BuildTreeWithValues(benchmark::State& state) {
+    Shown shown;
+    for (auto _ : state) {
+        // As above, until the rows on screen show their values.
+        shown.widget.SetProperty(static_cast<int>(explorer::Property::DescriptionText), description());
+        shown.tree()->viewport()->repaint();
+        shown.widget.waitForDevice();
+        shown.tree()->viewport()->repaint();
+    }
+}
+BENCHMARK(BM_BuildTreeWithValues)->Unit(benchmark::kMillisecond);
 
 void BM_SearchKeystroke(benchmark::State& state) {
     Shown shown;
@@ -167,6 +182,14 @@ void BM_SearchKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
+// One paint of what is on screen, values known: the share of painting in the redraw below.
+void BM_Paint(benchmark::State& state) {
+    Shown shown(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        shown.tree()->viewport()->repaint();
+}
+BENCHMARK(BM_Paint)->Arg(kUsualHeight)->Arg(kTallHeight)->Unit(benchmark::kMillisecond);
+
 void BM_RedrawAfterInvalidation(benchmark::State& state) {
     Shown shown(static_cast<int>(state.range(0)));
     QAbstractItemModel* model = shown.tree()->model();
@@ -179,9 +202,10 @@ void BM_RedrawAfterInvalidation(benchmark::State& state) {
     const QModelIndex refresh = found.front().siblingAtColumn(1);
     int value = 0;
     for (auto _ : state) {
-        // The write invalidates 200 features; the queued redraw reads them again and paints them.
+        // The write goes to the worker and invalidates 200 features; the rows on screen are read again
+        // by the worker and painted as their values arrive.
         model->setData(refresh, ++value);
-        QApplication::processEvents();
+        shown.widget.waitForDevice();
         shown.tree()->viewport()->repaint();
     }
 }

@@ -74,6 +74,12 @@ protected:
                                                    Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? QModelIndex() : found.front().siblingAtColumn(column);
     }
+    // The row once the worker has read it.
+    QModelIndex read(const QString& name, int column) {
+        (void)find(name, 1).data(FeatureTreeModel::AccessRole);
+        EXPECT_TRUE(widget_.waitForDevice());
+        return find(name, column);
+    }
 
     camsim::Simulator simulator_;
     SimulatorPort port_;
@@ -86,15 +92,16 @@ TEST_F(CamsimDescription, OpensWithTheCamerasCategoriesAndValues) {
     for (const char* category :
          {"DeviceControl", "ImageFormatControl", "AcquisitionControl", "TransportLayerControl"})
         EXPECT_TRUE(find(category, 0).isValid()) << category;
-    EXPECT_EQ(find("Width", 1).data().toString(), "1280 px");
+    EXPECT_EQ(read("Width", 1).data().toString(), "1280 px");
     // Entries without a display name show their symbolic, not the engine's name of the entry node.
-    EXPECT_EQ(find("PixelFormat", 1).data().toString(),
+    EXPECT_EQ(read("PixelFormat", 1).data().toString(),
               QString::fromStdString(camsim::CameraOptions{}.pixelFormat));
 }
 
 TEST_F(CamsimDescription, WidthWritesTheCamerasRegister) {
     auto* model = const_cast<QAbstractItemModel*>(find("Width", 1).model());
-    ASSERT_TRUE(model->setData(find("Width", 1), 640));
+    ASSERT_TRUE(model->setData(read("Width", 1), 640));
+    ASSERT_TRUE(widget_.waitForDevice());
     EXPECT_EQ(simulator_.readRegister(0, Addresses::kWidth), 640u);
     EXPECT_EQ(changes_, std::vector<std::string>{"Width"});
 }
@@ -102,13 +109,13 @@ TEST_F(CamsimDescription, WidthWritesTheCamerasRegister) {
 TEST_F(CamsimDescription, WidthIsLockedWhileTheCameraLocksItsParameters) {
     simulator_.writeRegister(0, Addresses::kTLParamsLocked, 1);
     widget_.SetProperty(static_cast<int>(Property::Locked), true);
-    const QModelIndex width = find("Width", 1);
+    const QModelIndex width = read("Width", 1);
     EXPECT_FALSE(width.flags() & Qt::ItemIsEditable);
     EXPECT_FALSE(width.data(FeatureTreeModel::LockReasonRole).toString().isEmpty());
 
     simulator_.writeRegister(0, Addresses::kTLParamsLocked, 0);
     widget_.SetProperty(static_cast<int>(Property::Locked), false);
-    EXPECT_TRUE(find("Width", 1).flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(read("Width", 1).flags() & Qt::ItemIsEditable);
 }
 
 } // namespace

@@ -29,16 +29,16 @@ protected:
     // Opens the value editor of a feature as a double click would.
     template <typename Editor>
     Editor* openEditor(const QString& name) {
-        const QModelIndex index = h.find(name, FeatureTreeModel::ValueColumn);
+        const QModelIndex index = h.readRow(name, FeatureTreeModel::ValueColumn);
         h.tree()->setCurrentIndex(index);
         h.tree()->edit(index);
         return qobject_cast<Editor*>(h.tree()->indexWidget(index));
     }
 
-    // Enter commits through a queued call of the delegate.
+    // Enter commits through a queued call of the delegate; the worker writes.
     void confirm(QWidget* editor) {
         QTest::keyClick(editor, Qt::Key_Return);
-        ExplorerHarness::settle();
+        h.settle();
     }
 
     ExplorerHarness h;
@@ -107,8 +107,10 @@ TEST_F(Editors, EnumerationOffersAvailableEntriesAndWritesTheChosenOne) {
     EXPECT_EQ(editor->itemText(1), "Mono 16");
     EXPECT_EQ(editor->currentIndex(), 0);
     editor->setCurrentIndex(1);
+    h.settle();
     EXPECT_EQ(h.port.u32(reg::kPixelFormat), kMono8) << "showing an entry is no choice";
     Q_EMIT editor->activated(1);
+    h.settle();
     EXPECT_EQ(h.port.u32(reg::kPixelFormat), kMono16);
     EXPECT_EQ(h.valueOf("PixelFormat"), "Mono 16");
     EXPECT_EQ(h.changes, std::vector<std::string>{"PixelFormat"});
@@ -127,7 +129,7 @@ TEST_F(Editors, StringEditorWritesTheText) {
 
 TEST_F(Editors, ReadOnlyFeaturesAndRegistersOpenNoEditor) {
     for (const char* name : {"DeviceVendorName", "LutData"}) {
-        const QModelIndex index = h.find(name, FeatureTreeModel::ValueColumn);
+        const QModelIndex index = h.readRow(name, FeatureTreeModel::ValueColumn);
         EXPECT_FALSE(index.flags() & Qt::ItemIsEditable) << name;
         h.tree()->edit(index);
         EXPECT_EQ(h.tree()->indexWidget(index), nullptr) << name;
@@ -135,20 +137,22 @@ TEST_F(Editors, ReadOnlyFeaturesAndRegistersOpenNoEditor) {
 }
 
 TEST_F(Editors, CheckBoxWritesOnClick) {
-    const QModelIndex index = h.find("ReverseX", FeatureTreeModel::ValueColumn);
+    const QModelIndex index = h.readRow("ReverseX", FeatureTreeModel::ValueColumn);
     ASSERT_TRUE(index.flags() & Qt::ItemIsUserCheckable);
     const QRect cell = h.tree()->visualRect(index);
     // The check box sits at the cell's left edge.
     QTest::mouseClick(h.tree()->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+    h.settle();
     EXPECT_EQ(h.port.u32(reg::kReverseX), 1u);
-    EXPECT_EQ(h.find("ReverseX", 1).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+    EXPECT_EQ(h.readRow("ReverseX").data(Qt::CheckStateRole), Qt::Checked);
     EXPECT_EQ(h.changes, std::vector<std::string>{"ReverseX"});
 }
 
 TEST_F(Editors, CommandButtonExecutesAndShowsWhenDone) {
-    const QModelIndex index = h.find("UserSetLoad", FeatureTreeModel::ValueColumn);
+    const QModelIndex index = h.readRow("UserSetLoad", FeatureTreeModel::ValueColumn);
     const QRect button = detail::FeatureDelegate::buttonRect(h.tree()->visualRect(index));
     QTest::mouseClick(h.tree()->viewport(), Qt::LeftButton, {}, button.center());
+    h.settle();
     EXPECT_EQ(h.port.u32(reg::kUserSetLoad), 1u);
     EXPECT_EQ(h.valueOf("UserSetLoad"), "Executing…");
     EXPECT_EQ(h.changes, std::vector<std::string>{"UserSetLoad"});
@@ -165,7 +169,7 @@ TEST_F(Editors, LeavingAnEditorWithoutConfirmingWritesNothing) {
     editor->setValue(800);
     editor->setFocus();
     h.search()->setFocus();
-    ExplorerHarness::settle();
+    h.settle();
     EXPECT_EQ(h.tree()->indexWidget(h.find("Width", FeatureTreeModel::ValueColumn)), nullptr) << "closed";
     EXPECT_EQ(h.port.u32(reg::kWidth), 640u);
     EXPECT_TRUE(h.changes.empty());

@@ -58,6 +58,8 @@ TEST_P(EngineDescriptions, OpenWhenTheEngineLoadsThem) {
     h.visibility()->setCurrentIndex(GenApi::Guru);
     h.widget->show();
     touchEveryRow(*h.tree()->model(), {});
+    h.settle(); // the worker reads every row asked for
+    touchEveryRow(*h.tree()->model(), {});
     h.tree()->viewport()->repaint();
 }
 

@@ -23,14 +23,22 @@ protected:
     }
 
     bool editable(const char* name) const {
-        const QModelIndex index = h.find(name, FeatureTreeModel::ValueColumn);
+        const QModelIndex index = h.readRow(name, FeatureTreeModel::ValueColumn);
         return index.flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
     }
     QString reason(const char* name) const {
-        return h.find(name, FeatureTreeModel::ValueColumn).data(FeatureTreeModel::LockReasonRole).toString();
+        return h.readRow(name, FeatureTreeModel::ValueColumn)
+            .data(FeatureTreeModel::LockReasonRole)
+            .toString();
     }
+    // Whether the value went to the device, which has answered when this returns.
     bool write(const char* name, const QVariant& value) {
-        return h.tree()->model()->setData(h.find(name, FeatureTreeModel::ValueColumn), value);
+        const bool sent = h.tree()->model()->setData(h.readRow(name, FeatureTreeModel::ValueColumn), value);
+        h.settle();
+        return sent;
+    }
+    QString writeError(const char* name) const {
+        return h.find(name, FeatureTreeModel::ValueColumn).data(FeatureTreeModel::WriteErrorRole).toString();
     }
 
     ExplorerHarness h;
@@ -52,7 +60,7 @@ TEST_F(Locks, ParameterLockDisablesTheFeaturesThatFollowIt) {
     EXPECT_FALSE(editable("Width"));
     EXPECT_FALSE(editable("PixelFormat"));
     EXPECT_EQ(reason("Width"), "Locked while the acquisition runs");
-    EXPECT_THAT(h.find("Width", 1).data(Qt::ToolTipRole).toString().toStdString(),
+    EXPECT_THAT(h.readRow("Width").data(Qt::ToolTipRole).toString().toStdString(),
                 HasSubstr("Locked while the acquisition runs"));
     EXPECT_TRUE(editable("ExposureTime")) << "changes while acquiring";
     EXPECT_TRUE(reason("ExposureTime").isEmpty());
@@ -72,8 +80,8 @@ TEST_F(Locks, DeviceLockDisablesWidthWithTheReason) {
 TEST_F(Locks, RefusedWriteShowsTheErrorAndTheDevicesValue) {
     h.port.refuseWritesAt(reg::kGain);
     h.select("Gain");
-    EXPECT_FALSE(write("Gain", 12));
-    const QModelIndex value = h.find("Gain", FeatureTreeModel::ValueColumn);
+    EXPECT_TRUE(write("Gain", 12)) << "sent; the device refuses it";
+    const QModelIndex value = h.readRow("Gain", FeatureTreeModel::ValueColumn);
     EXPECT_EQ(value.data().toString(), "6") << "the device's value again";
     const QString error = value.data(FeatureTreeModel::WriteErrorRole).toString();
     EXPECT_THAT(error.toStdString(), HasSubstr("refused to write"));
@@ -85,19 +93,20 @@ TEST_F(Locks, RefusedWriteShowsTheErrorAndTheDevicesValue) {
 
 TEST_F(Locks, OutOfRangeWriteShowsTheEnginesReason) {
     h.select("Width");
-    EXPECT_FALSE(write("Width", 2000));
+    write("Width", 2000);
     EXPECT_EQ(h.port.u32(reg::kWidth), 640u);
     EXPECT_EQ(h.valueOf("Width"), "640 px");
     EXPECT_FALSE(h.label("featureProblem")->text().isEmpty());
-    EXPECT_EQ(h.label("featureProblem")->text(),
-              h.find("Width", 1).data(FeatureTreeModel::WriteErrorRole).toString());
+    EXPECT_EQ(h.label("featureProblem")->text(), writeError("Width"));
     EXPECT_TRUE(write("Width", 800));
-    EXPECT_TRUE(h.find("Width", 1).data(FeatureTreeModel::WriteErrorRole).toString().isEmpty());
+    EXPECT_EQ(h.port.u32(reg::kWidth), 800u);
+    EXPECT_TRUE(writeError("Width").isEmpty());
     EXPECT_TRUE(h.label("featureProblem")->text().isEmpty());
 }
 
 TEST_F(Locks, DetailsNameTypeAccessAndDescription) {
     h.select("ExposureTime");
+    h.settle(); // the access mode is read by the worker
     EXPECT_EQ(h.label("featureTitle")->text(), "Exposure Time");
     const std::string facts = h.label("featureFacts")->text().toStdString();
     EXPECT_THAT(facts, HasSubstr("Name: ExposureTime"));
@@ -108,6 +117,7 @@ TEST_F(Locks, DetailsNameTypeAccessAndDescription) {
     EXPECT_THAT(about, HasSubstr("Exposure time, in microseconds."));
     EXPECT_THAT(about, HasSubstr("How long the sensor collects light"));
     h.select("DeviceVendorName");
+    h.settle();
     EXPECT_THAT(h.label("featureFacts")->text().toStdString(), HasSubstr("Access: RO"));
 }
 

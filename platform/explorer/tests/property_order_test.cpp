@@ -39,7 +39,7 @@ TEST_F(PropertyOrder, DescriptionSetLastBuildsTheTreeOverThePortSetBefore) {
     EXPECT_EQ(h.valueOf("GevLinkID"), "0x1A");
     EXPECT_EQ(h.valueOf("DeviceTemperature"), "41.5 C");
     EXPECT_EQ(h.valueOf("LutData"), "01 02 03 04 05 06 07 08");
-    EXPECT_EQ(h.find("ReverseX", 1).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(h.readRow("ReverseX").data(Qt::CheckStateRole), Qt::Unchecked);
 }
 
 TEST_F(PropertyOrder, WrongTypesAndUnknownIdsAreRefused) {

@@ -20,18 +20,20 @@ protected:
         h.open(fixtureDescription());
         h.visibility()->setCurrentIndex(GenApi::Guru);
     }
+    // Whether the value went to the device, which has answered when this returns.
     bool write(const char* name, const QVariant& value) {
-        return h.tree()->model()->setData(h.find(name, FeatureTreeModel::ValueColumn), value);
+        const bool sent = h.tree()->model()->setData(h.readRow(name, FeatureTreeModel::ValueColumn), value);
+        h.settle();
+        return sent;
     }
     ExplorerHarness h;
 };
 
 TEST_F(Refresh, ADependentFeatureIsReadAgainAfterTheChangeItDependsOn) {
-    EXPECT_TRUE(h.find("Width", 1).flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(h.readRow("Width").flags() & Qt::ItemIsEditable);
     ASSERT_TRUE(write("TLParamsLocked", 1));
-    ExplorerHarness::settle();
-    EXPECT_FALSE(h.find("Width", 1).flags() & Qt::ItemIsEditable) << "Width's lock reads TLParamsLocked";
-    EXPECT_EQ(h.find("Width", 1).data(FeatureTreeModel::LockReasonRole).toString(),
+    EXPECT_FALSE(h.readRow("Width").flags() & Qt::ItemIsEditable) << "Width's lock reads TLParamsLocked";
+    EXPECT_EQ(h.readRow("Width").data(FeatureTreeModel::LockReasonRole).toString(),
               "Locked by the device in its present state");
 }
 
@@ -58,6 +60,20 @@ TEST_F(Refresh, TheHostHearsOfEachChangeAndItsAnswerLeavesTheDevicesValueShown) 
     EXPECT_EQ(h.valueOf("Width"), "800 px");
     ASSERT_TRUE(write("ExposureTime", 20.0));
     EXPECT_EQ(h.changes, (std::vector<std::string>{"Width", "ExposureTime"}));
+}
+
+TEST_F(Refresh, AWriteToARowNotReadYetGoesToTheDevice) {
+    const QModelIndex width = h.find("Width", FeatureTreeModel::ValueColumn);
+    EXPECT_FALSE(width.flags() & Qt::ItemIsEditable) << "no editor before the access mode is known";
+    ASSERT_TRUE(h.tree()->model()->setData(width, 800));
+    h.settle();
+    EXPECT_EQ(h.port.u32(reg::kWidth), 800u);
+    EXPECT_EQ(h.changes, std::vector<std::string>{"Width"});
+    EXPECT_EQ(h.valueOf("Width"), "800 px");
+    ASSERT_TRUE(h.tree()->model()->setData(h.find("DeviceVendorName", FeatureTreeModel::ValueColumn), "x"));
+    h.settle();
+    EXPECT_EQ(h.port.text(reg::kVendor, 16), "Test") << "the engine refuses a read-only feature";
+    EXPECT_FALSE(h.find("DeviceVendorName", 1).data(FeatureTreeModel::WriteErrorRole).toString().isEmpty());
 }
 
 TEST_F(Refresh, AnUnchangedValueIsNotWrittenNorReported) {

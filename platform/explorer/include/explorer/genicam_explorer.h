@@ -19,6 +19,7 @@ namespace detail {
 class FeatureTreeModel;
 class FeatureFilterModel;
 class FeatureDetails;
+class DeviceWorker;
 struct Session;
 } // namespace detail
 
@@ -38,8 +39,12 @@ using PropertyValue = std::variant<QString, client::_IPort*, bool>;
 // acquisition the change needs, else 0; either way the widget then shows the device's value again.
 using NodeChangedHandler = std::function<long(const char* featureName)>;
 
-// GUI thread only. Reads and writes go through the node map it builds, which locks itself; the node map's
-// change callbacks may run on other threads (polling, another user of the port) and only queue a redraw.
+// GUI thread only. The node map it builds is used by one worker thread of the widget's, which does every
+// read, write, command and poll, so the GUI thread never waits on the port: rows show a placeholder until
+// their value arrives, and a confirmed value shows as being written until the device has answered. The
+// node map's change callbacks may run on other threads (the worker, another user of the port) and only
+// mark rows to be read again. Destroying the widget or replacing its description waits for the one device
+// call in progress, never for those queued behind it.
 class CGenicamExplorer : public QWidget {
     Q_OBJECT
 
@@ -56,6 +61,10 @@ public:
     // The load failure of the last description, empty when it loaded.
     QString loadError() const;
 
+    // Processes events until everything asked of the device has been answered and shown, or timeoutMs
+    // has passed (false). For tests and benchmarks; a host never needs to wait.
+    bool waitForDevice(int timeoutMs = 5000);
+
 Q_SIGNALS:
     // A property was accepted, on the GUI thread, after it took effect.
     void propertySet(int id);
@@ -69,6 +78,8 @@ protected:
 private:
     bool applyProperty(int id, const PropertyValue& value);
     void rebuild();
+    void closeSession();
+    void prefetchShownRows();
     void onCurrentChanged();
     void onSearchEdited(const QString& text);
     void onVisibilityChosen(int level);
@@ -91,11 +102,12 @@ private:
     QTimer* pollTimer_ = nullptr;
     std::int64_t lastPollMs_ = 0;
 
-    // Destroyed in reverse: the proxy, then the model (which deregisters its node callbacks), then the
-    // node map and the port adapter it reads through.
+    // Closed in reverse by closeSession(): the worker (joined), the proxy, then the model (which
+    // deregisters its node callbacks), then the node map and the port adapter it reads through.
     std::unique_ptr<detail::Session> session_;
     std::unique_ptr<detail::FeatureTreeModel> model_;
     std::unique_ptr<detail::FeatureFilterModel> proxy_;
+    std::unique_ptr<detail::DeviceWorker> worker_;
 };
 
 } // namespace explorer

@@ -7,6 +7,9 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <utility>
 
 namespace explorer::detail {
 
@@ -18,8 +21,8 @@ constexpr int kCommandCheckMs = 100;
 
 } // namespace
 
-FeatureTreeModel::FeatureTreeModel(GenApi::INodeMap& map, QObject* parent)
-    : QAbstractItemModel(parent), map_(map), commandTimer_(new QTimer(this)) {
+FeatureTreeModel::FeatureTreeModel(GenApi::INodeMap& map, DeviceWorker& worker, QObject* parent)
+    : QAbstractItemModel(parent), map_(map), worker_(worker), commandTimer_(new QTimer(this)) {
     commandTimer_->setInterval(kCommandCheckMs);
     connect(commandTimer_, &QTimer::timeout, this, &FeatureTreeModel::checkCommands);
 
@@ -28,6 +31,7 @@ FeatureTreeModel::FeatureTreeModel(GenApi::INodeMap& map, QObject* parent)
         std::vector<GenApi::INode*> path{root->GetNode()};
         addCategory(*root, -1, path);
     }
+    wanted_.reserve(items_.size());
     dirty_.reserve(items_.size());
     flushing_.reserve(items_.size());
     dirtyFlags_ = std::make_unique<std::atomic<bool>[]>(items_.size());
@@ -41,6 +45,7 @@ FeatureTreeModel::FeatureTreeModel(GenApi::INodeMap& map, QObject* parent)
 }
 
 FeatureTreeModel::~FeatureTreeModel() {
+    // Waits for a device call in progress on the worker, if the worker still runs one.
     GenApi::AutoLock lock(map_.GetLock());
     for (const FeatureItem& item : items_) {
         if (item.callback)
@@ -103,7 +108,7 @@ void FeatureTreeModel::setWriteObserver(std::function<void(const std::string&)> 
 
 void FeatureTreeModel::refreshAll() {
     for (FeatureItem& item : items_)
-        item.cached = false;
+        invalidate(item);
     if (!topLevel_.empty())
         Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
     // dataChanged of the top level does not reach the rows below it in every view: tell each parent.
@@ -157,35 +162,158 @@ int FeatureTreeModel::columnCount(const QModelIndex&) const {
     return ColumnCount;
 }
 
-void FeatureTreeModel::ensureRead(FeatureItem& item) const {
-    if (item.cached)
-        return;
-    item.cached = true;
-    item.value.clear();
-    item.readError.clear();
-    if (item.kind == FeatureKind::Category) {
-        item.access = GenApi::RO;
-        return;
+template <typename Work, typename Done>
+void FeatureTreeModel::onDevice(Work work, Done done) {
+    ++outstanding_;
+    worker_.post([this, work = std::move(work), done = std::move(done)](std::stop_token stop) mutable {
+        deliver([this, done = std::move(done), result = work(stop)]() mutable {
+            --outstanding_;
+            done(std::move(result));
+        });
+    });
+}
+
+void FeatureTreeModel::deliver(std::function<void()> completion) {
+    bool queue = false;
+    {
+        const std::lock_guard lock(completionsMutex_);
+        completions_.push_back(std::move(completion));
+        queue = !completionsQueued_;
+        completionsQueued_ = true;
     }
-    try {
-        item.access = item.node->GetAccessMode();
-        item.lockedByDevice = isLockedByDevice(*item.node, item.access);
-        if (GenApi::IsReadable(item.access)) {
-            if (item.kind == FeatureKind::Boolean)
-                item.checked = GenApi::CBooleanPtr(item.node)->GetValue();
-            else
-                item.value = valueText(*item.node, item.kind);
-        }
-    } catch (const GenICam::GenericException& e) {
-        item.readError = QString::fromUtf8(e.GetDescription());
+    if (queue)
+        QMetaObject::invokeMethod(this, &FeatureTreeModel::runCompletions, Qt::QueuedConnection);
+}
+
+void FeatureTreeModel::runCompletions() {
+    std::vector<std::function<void()>> ready;
+    {
+        const std::lock_guard lock(completionsMutex_);
+        ready.swap(completions_);
+        completionsQueued_ = false;
+    }
+    // A completion may call the host, whose answer may run a nested event loop that delivers more: they
+    // gather in a fresh list.
+    for (std::function<void()>& completion : ready)
+        completion();
+}
+
+bool FeatureTreeModel::busy() const {
+    return outstanding_ > 0 || !wanted_.empty() || dispatchQueued_ || flushPending_;
+}
+
+void FeatureTreeModel::prefetch(const QModelIndex& index) {
+    if (index.isValid())
+        want(itemOf(index), static_cast<int>(index.internalId()));
+}
+
+void FeatureTreeModel::invalidate(FeatureItem& item) {
+    ++item.generation;
+    item.needsRead = true;
+}
+
+void FeatureTreeModel::want(FeatureItem& item, int index) const {
+    if (!item.needsRead || item.requested || item.kind == FeatureKind::Category)
+        return;
+    item.requested = true;
+    wanted_.push_back(index);
+    if (!dispatchQueued_) {
+        // Every row a paint asks for goes out in one batch.
+        dispatchQueued_ = true;
+        QMetaObject::invokeMethod(const_cast<FeatureTreeModel*>(this), &FeatureTreeModel::dispatchReads,
+                                  Qt::QueuedConnection);
     }
 }
 
-bool FeatureTreeModel::editable(const FeatureItem& item) const {
-    if (monitorOnly_ || !GenApi::IsWritable(item.access) || (parametersLocked_ && item.followsLock))
+namespace {
+
+struct ReadOrder {
+    int item;
+    unsigned generation;
+    GenApi::INode* node;
+    FeatureKind kind;
+};
+
+// A slow device shows its rows as they come, a fast one in few redraws.
+constexpr auto kResultInterval = std::chrono::milliseconds(20);
+
+} // namespace
+
+void FeatureTreeModel::dispatchReads() {
+    dispatchQueued_ = false;
+    if (wanted_.empty() || writesPending_ > 0)
+        return; // after a write, once the observer has heard of it
+    std::vector<ReadOrder> orders;
+    orders.reserve(wanted_.size());
+    for (const int index : wanted_) {
+        const FeatureItem& item = items_[static_cast<size_t>(index)];
+        orders.push_back({index, item.generation, item.node, item.kind});
+    }
+    wanted_.clear();
+    // One job reads the batch and hands results over as it goes; it stops between rows when the worker
+    // is told to stop, so closing never waits for the rest of the batch.
+    ++outstanding_;
+    worker_.post([this, orders = std::move(orders)](std::stop_token stop) {
+        std::vector<ReadResult> results;
+        auto last = std::chrono::steady_clock::now();
+        const auto handOver = [this](std::vector<ReadResult> batch, bool final) {
+            deliver([this, batch = std::move(batch), final] {
+                if (final)
+                    --outstanding_;
+                applyReads(batch);
+            });
+        };
+        for (const ReadOrder& order : orders) {
+            if (stop.stop_requested())
+                return;
+            results.push_back({order.item, order.generation, readFeature(*order.node, order.kind)});
+            if (const auto now = std::chrono::steady_clock::now(); now - last > kResultInterval) {
+                last = now;
+                handOver(std::exchange(results, {}), false);
+            }
+        }
+        handOver(std::move(results), true);
+    });
+}
+
+void FeatureTreeModel::applyReads(const std::vector<ReadResult>& results) {
+    // Runs of neighbouring rows redraw as one range.
+    int first = -1, last = -1;
+    const auto flush = [&] {
+        if (first >= 0)
+            Q_EMIT dataChanged(indexOf(first, NameColumn), indexOf(last, ValueColumn));
+    };
+    for (const ReadResult& result : results) {
+        FeatureItem& item = items_[static_cast<size_t>(result.item)];
+        item.requested = false;
+        item.state = result.state;
+        item.everRead = true;
+        if (result.generation == item.generation)
+            item.needsRead = false;
+        if (last >= 0) {
+            const FeatureItem& previous = items_[static_cast<size_t>(last)];
+            if (previous.parent == item.parent && previous.row + 1 == item.row) {
+                last = result.item;
+                continue;
+            }
+        }
+        flush();
+        first = last = result.item;
+    }
+    flush();
+}
+
+bool FeatureTreeModel::writable(const FeatureItem& item) const {
+    if (monitorOnly_ || item.writing || (parametersLocked_ && item.followsLock))
+        return false;
+    if (item.everRead && !GenApi::IsWritable(item.state.access))
         return false;
     return item.kind != FeatureKind::Category && item.kind != FeatureKind::Register &&
            item.kind != FeatureKind::Other;
+}
+
+bool FeatureTreeModel::editable(const FeatureItem& item) const {
+    return item.everRead && writable(item);
 }
 
 QString FeatureTreeModel::lockReason(const FeatureItem& item) const {
@@ -195,7 +323,7 @@ QString FeatureTreeModel::lockReason(const FeatureItem& item) const {
         return QStringLiteral("Read-only: the device is monitored without control access");
     if (parametersLocked_ && item.followsLock)
         return QStringLiteral("Locked while the acquisition runs");
-    if (item.lockedByDevice)
+    if (item.state.lockedByDevice)
         return QStringLiteral("Locked by the device in its present state");
     return {};
 }
@@ -204,6 +332,7 @@ QVariant FeatureTreeModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     FeatureItem& item = itemOf(index);
+    const int itemIndex = static_cast<int>(index.internalId());
     switch (role) {
     case NodeRole:
         return QVariant::fromValue(reinterpret_cast<quintptr>(item.node));
@@ -217,21 +346,29 @@ QVariant FeatureTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         if (index.column() == NameColumn)
             return item.displayName;
-        ensureRead(item);
+        want(item, itemIndex);
         if (item.kind == FeatureKind::Command)
             return item.command == CommandState::Running ? QStringLiteral("Executing…")
                    : item.command == CommandState::Done  ? QStringLiteral("Done")
                                                          : QString();
+        if (item.kind == FeatureKind::Category)
+            return {};
+        if (item.writing)
+            return QString::fromUtf8(kWriting);
+        if (!item.everRead)
+            return QString::fromUtf8(kPlaceholder);
         if (item.kind == FeatureKind::Boolean)
             return {};
-        return item.value;
+        return item.state.value;
     case Qt::CheckStateRole:
         if (index.column() != ValueColumn || item.kind != FeatureKind::Boolean)
             return {};
-        ensureRead(item);
-        return item.checked ? Qt::Checked : Qt::Unchecked;
+        want(item, itemIndex);
+        if (!item.everRead || item.writing)
+            return {};
+        return item.state.checked ? Qt::Checked : Qt::Unchecked;
     case Qt::ToolTipRole: {
-        ensureRead(item);
+        want(item, itemIndex);
         QStringList lines;
         if (const QString tip = toQString(item.node->GetToolTip()); !tip.isEmpty())
             lines << tip;
@@ -239,8 +376,8 @@ QVariant FeatureTreeModel::data(const QModelIndex& index, int role) const {
             lines << reason;
         if (!item.writeError.isEmpty())
             lines << item.writeError;
-        if (!item.readError.isEmpty())
-            lines << item.readError;
+        if (!item.state.readError.isEmpty())
+            lines << item.state.readError;
         return lines.join(QLatin1Char('\n'));
     }
     case Qt::DecorationRole:
@@ -248,22 +385,26 @@ QVariant FeatureTreeModel::data(const QModelIndex& index, int role) const {
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         return {};
     case Qt::ForegroundRole:
-        if (index.column() != ValueColumn)
+        if (index.column() != ValueColumn || item.kind == FeatureKind::Category)
             return {};
-        ensureRead(item);
-        if (!item.writeError.isEmpty() || !item.readError.isEmpty())
+        want(item, itemIndex);
+        if (!item.writeError.isEmpty() || !item.state.readError.isEmpty())
             return QBrush(Qt::red);
-        if (item.kind != FeatureKind::Category && !editable(item))
+        if (!editable(item))
             return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
         return {};
     case WriteErrorRole:
         return item.writeError;
     case LockReasonRole:
-        ensureRead(item);
+        want(item, itemIndex);
         return lockReason(item);
     case AccessRole:
-        ensureRead(item);
-        return static_cast<int>(item.access);
+        want(item, itemIndex);
+        if (!item.everRead && item.kind != FeatureKind::Category)
+            return {};
+        return static_cast<int>(item.state.access);
+    case EditorLimitsRole:
+        return QVariant::fromValue(item.state.limits);
     default:
         return {};
     }
@@ -276,7 +417,7 @@ Qt::ItemFlags FeatureTreeModel::flags(const QModelIndex& index) const {
     FeatureItem& item = itemOf(index);
     if (index.column() != ValueColumn || item.kind == FeatureKind::Category)
         return flags;
-    ensureRead(item);
+    want(item, static_cast<int>(index.internalId()));
     if (!editable(item))
         return flags;
     if (item.kind == FeatureKind::Boolean)
@@ -290,12 +431,34 @@ QVariant FeatureTreeModel::headerData(int section, Qt::Orientation orientation, 
     return section == NameColumn ? QStringLiteral("Feature") : QStringLiteral("Value");
 }
 
+namespace {
+
+// The write an editor's role asks for, if it is one the feature takes.
+std::optional<WriteKind> writeKindOf(FeatureKind kind, int role) {
+    switch (kind) {
+    case FeatureKind::Integer:
+    case FeatureKind::Float:
+    case FeatureKind::Enumeration:
+    case FeatureKind::String:
+        return role == Qt::EditRole ? std::optional(WriteKind::Value) : std::nullopt;
+    case FeatureKind::Boolean:
+        return role == Qt::CheckStateRole ? std::optional(WriteKind::Check) : std::nullopt;
+    case FeatureKind::Command:
+        return role == FeatureTreeModel::ExecuteRole ? std::optional(WriteKind::Execute) : std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// True when the value is on its way to the device; whether the device takes it shows in the row once
+// the worker has written it (the write error, or the device's value read again).
 bool FeatureTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || index.column() != ValueColumn)
         return false;
     FeatureItem& item = itemOf(index);
-    ensureRead(item);
-    if (!editable(item))
+    if (!writable(item))
         return false;
     const int itemIndex = static_cast<int>(index.internalId());
     if (role == RejectedInputRole) {
@@ -305,87 +468,72 @@ bool FeatureTreeModel::setData(const QModelIndex& index, const QVariant& value, 
         Q_EMIT writeRefused(item.name, item.writeError);
         return false;
     }
-    const bool accepted = write(item, value, role);
-    // Whatever happened, show what the device holds now.
-    item.cached = false;
+    const std::optional<WriteKind> what = writeKindOf(item.kind, role);
+    if (!what)
+        return false;
+    item.writing = true;
+    ++writesPending_;
+    if (item.kind == FeatureKind::Command)
+        item.command = CommandState::Running;
     redraw(itemIndex);
-    return accepted;
+    onDevice([node = item.node, kind = item.kind, request = writeRequest(item.kind, *what, value)](
+                 std::stop_token) { return writeFeature(*node, kind, request); },
+             [this, itemIndex](const WriteOutcome& outcome) { finishWrite(itemIndex, outcome); });
+    return true;
 }
 
-// Writes the editor's value unless it equals the present one; the engine checks access, range and
-// increment. The observer hears of every accepted change.
-bool FeatureTreeModel::write(FeatureItem& item, const QVariant& value, int role) {
-    try {
-        GenApi::INode& node = *item.node;
-        switch (item.kind) {
-        case FeatureKind::Integer: {
-            if (role != Qt::EditRole)
-                return false;
-            GenApi::CIntegerPtr feature(&node);
-            const int64_t wanted = value.toLongLong();
-            if (feature->GetValue() == wanted)
-                return true;
-            feature->SetValue(wanted);
-            break;
-        }
-        case FeatureKind::Float: {
-            if (role != Qt::EditRole)
-                return false;
-            GenApi::CFloatPtr feature(&node);
-            const double wanted = value.toDouble();
-            if (feature->GetValue() == wanted)
-                return true;
-            feature->SetValue(wanted);
-            break;
-        }
-        case FeatureKind::Enumeration: {
-            if (role != Qt::EditRole)
-                return false;
-            GenApi::CEnumerationPtr feature(&node);
-            const QByteArray wanted = value.toString().toUtf8();
-            if (GenApi::IEnumEntry* current = feature->GetCurrentEntry();
-                current && current->GetSymbolic() == wanted.constData())
-                return true;
-            feature->FromString(wanted.constData());
-            break;
-        }
-        case FeatureKind::String: {
-            if (role != Qt::EditRole)
-                return false;
-            GenApi::CStringPtr feature(&node);
-            const QByteArray wanted = value.toString().toUtf8();
-            if (feature->GetValue() == wanted.constData())
-                return true;
-            feature->SetValue(wanted.constData());
-            break;
-        }
-        case FeatureKind::Boolean:
-            if (role != Qt::CheckStateRole)
-                return false;
-            GenApi::CBooleanPtr(&node)->SetValue(value.toInt() == Qt::Checked);
-            break;
-        case FeatureKind::Command: {
-            if (role != ExecuteRole)
-                return false;
-            GenApi::CCommandPtr feature(&node);
-            feature->Execute();
-            item.command = feature->IsDone() ? CommandState::Done : CommandState::Running;
-            if (item.command == CommandState::Running)
+void FeatureTreeModel::finishWrite(int itemIndex, const WriteOutcome& outcome) {
+    FeatureItem& item = items_[static_cast<size_t>(itemIndex)];
+    using Result = WriteOutcome::Result;
+    switch (outcome.result) {
+    case Result::Written:
+        item.writeError.clear();
+        if (item.kind == FeatureKind::Command) {
+            item.command = outcome.commandRunning ? CommandState::Running : CommandState::Done;
+            if (outcome.commandRunning)
                 commandTimer_->start();
-            break;
         }
-        default:
-            return false;
-        }
-    } catch (const GenICam::GenericException& e) {
-        item.writeError = QString::fromUtf8(e.GetDescription());
-        item.node->InvalidateNode();
+        // Before the row is read again, and before any read asked meanwhile goes out: the host may
+        // change the device's state in answer.
+        if (observer_)
+            observer_(item.name.toStdString());
+        break;
+    case Result::Refused:
+        item.writeError = outcome.error;
+        if (item.kind == FeatureKind::Command)
+            item.command = CommandState::Idle;
         Q_EMIT writeRefused(item.name, item.writeError);
-        return false;
+        break;
+    case Result::Unchanged:
+    case Result::Ignored:
+        if (item.kind == FeatureKind::Command)
+            item.command = CommandState::Idle;
+        break;
     }
-    item.writeError.clear();
-    if (observer_)
-        observer_(item.name.toStdString());
+    item.writing = false;
+    --writesPending_;
+    // Whatever happened, show what the device holds now.
+    invalidate(item);
+    redraw(itemIndex);
+    if (!wanted_.empty() && !dispatchQueued_)
+        dispatchReads();
+}
+
+bool FeatureTreeModel::poll(int64_t elapsedMs) {
+    if (pollPending_)
+        return false;
+    pollPending_ = true;
+    onDevice(
+        [&map = map_, elapsedMs](std::stop_token) {
+            try {
+                // Polled nodes drop their caches; their callbacks queue the redraw of what is shown.
+                map.Poll(elapsedMs);
+            } catch (const GenICam::GenericException&) {
+                // A poll that fails shows as the read error of the rows it touched.
+            }
+            return true;
+        },
+        [this](bool) { pollPending_ = false; });
     return true;
 }
 
@@ -413,34 +561,55 @@ void FeatureTreeModel::flushDirty() {
     }
     for (const int item : flushing_) {
         dirtyFlags_[static_cast<size_t>(item)] = false;
-        items_[static_cast<size_t>(item)].cached = false;
-        redraw(item);
+        invalidate(items_[static_cast<size_t>(item)]);
     }
+    const bool any = !flushing_.empty();
     flushing_.clear();
+    if (any)
+        Q_EMIT rowsInvalidated();
 }
 
 void FeatureTreeModel::checkCommands() {
-    bool running = false;
+    if (commandCheckPending_)
+        return;
+    std::vector<std::pair<int, GenApi::INode*>> running;
     for (size_t i = 0; i < items_.size(); ++i) {
-        FeatureItem& item = items_[i];
-        if (item.command != CommandState::Running)
-            continue;
-        try {
-            if (GenApi::CCommandPtr(item.node)->IsDone()) {
-                item.command = CommandState::Done;
-                redraw(static_cast<int>(i));
-                continue;
-            }
-        } catch (const GenICam::GenericException& e) {
-            item.command = CommandState::Idle;
-            item.writeError = QString::fromUtf8(e.GetDescription());
-            redraw(static_cast<int>(i));
-            continue;
-        }
-        running = true;
+        if (items_[i].command == CommandState::Running && !items_[i].writing)
+            running.emplace_back(static_cast<int>(i), items_[i].node);
     }
-    if (!running)
+    if (running.empty()) {
         commandTimer_->stop();
+        return;
+    }
+    commandCheckPending_ = true;
+    using Progress = std::vector<std::pair<int, CommandProgress>>;
+    onDevice(
+        [running = std::move(running)](std::stop_token stop) {
+            Progress progress;
+            for (const auto& [item, node] : running) {
+                if (stop.stop_requested())
+                    break;
+                progress.emplace_back(item, commandProgress(*node));
+            }
+            return progress;
+        },
+        [this](const Progress& progress) {
+            commandCheckPending_ = false;
+            for (const auto& [index, state] : progress) {
+                FeatureItem& item = items_[static_cast<size_t>(index)];
+                if (item.command != CommandState::Running)
+                    continue;
+                if (!state.error.isEmpty()) {
+                    item.command = CommandState::Idle;
+                    item.writeError = state.error;
+                } else if (state.done) {
+                    item.command = CommandState::Done;
+                } else {
+                    continue;
+                }
+                redraw(index);
+            }
+        });
 }
 
 } // namespace explorer::detail

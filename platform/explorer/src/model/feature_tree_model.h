@@ -1,6 +1,8 @@
 // FeatureTreeModel: the category tree of a node map, a row per feature with its current value.
 #pragma once
 
+#include "device/device_worker.h"
+#include "device/feature_io.h"
 #include "model/feature_access.h"
 
 #include <GenApi/GenApi.h>
@@ -18,7 +20,8 @@ namespace explorer::detail {
 
 enum class CommandState { Idle, Running, Done };
 
-// One row: a category or a feature below "Root". Built once; the value part is a cache of the GUI thread.
+// One row: a category or a feature below "Root". The structure is built once and never changes; the
+// value part is the GUI thread's copy of what the device worker last read.
 struct FeatureItem {
     GenApi::INode* node = nullptr;
     FeatureKind kind = FeatureKind::Other;
@@ -32,21 +35,23 @@ struct FeatureItem {
     bool followsLock = false;
     GenApi::CallbackHandleType callback = 0;
 
-    // Read again whenever cached is false.
-    bool cached = false;
-    GenApi::EAccessMode access = GenApi::NI;
-    bool lockedByDevice = false;
-    QString value;
-    QString readError;
-    bool checked = false;
-
-    QString writeError; // the engine's answer to the last refused write, until the next accepted one
+    // GUI thread only.
+    FeatureState state;
+    bool everRead = false;   // false: the row shows a placeholder
+    bool needsRead = true;   // invalidated since the last read
+    bool requested = false;  // a read is asked of the worker and has not come back
+    unsigned generation = 0; // counts invalidations; a read of an older one leaves needsRead set
+    bool writing = false;    // a confirmed value is on its way to the device
+    QString writeError;      // the engine's answer to the last refused write, until the next accepted one
     CommandState command = CommandState::Idle;
 };
 
-// Rows read their node lazily, when a view asks, so only what is shown touches the device. Node callbacks
-// (any thread, node map lock held) only queue the item; the GUI thread drops its cache and redraws it.
-// Writes come from editors through setData and are reported to the write observer once accepted.
+// Rows ask the device worker for their node's state when a view first wants it, so only what is shown
+// touches the device, and once per invalidation however often it is painted. Until the read arrives a
+// row shows a placeholder (never read) or its last value (invalidated). Node callbacks (any thread, node
+// map lock held) only queue the item; the GUI thread marks it for reading again and tells the views.
+// Writes come from editors through setData, run on the worker, and are reported to the write observer
+// once accepted; reads asked meanwhile wait until the observer has returned.
 class FeatureTreeModel : public QAbstractItemModel {
     Q_OBJECT
 
@@ -59,12 +64,16 @@ public:
         KindRole,                    // FeatureKind
         WriteErrorRole,              // text of the last refused write
         LockReasonRole,              // why the feature cannot be changed now, empty when it can
-        AccessRole,                  // GenApi::EAccessMode
+        AccessRole,                  // GenApi::EAccessMode, invalid until the row is read
         ExecuteRole,                 // setData: run the command
         RejectedInputRole,           // setData: the editor's text, which is no allowed value, and why
+        EditorLimitsRole,            // EditorLimits: what the value's editor offers
     };
+    static constexpr const char* kPlaceholder = "…";
+    static constexpr const char* kWriting = "Writing…";
 
-    explicit FeatureTreeModel(GenApi::INodeMap& map, QObject* parent = nullptr);
+    // The worker must outlive the model: it runs the model's device calls and posts their results here.
+    FeatureTreeModel(GenApi::INodeMap& map, DeviceWorker& worker, QObject* parent = nullptr);
     ~FeatureTreeModel() override;
 
     void setMonitorOnly(bool monitorOnly);
@@ -73,6 +82,12 @@ public:
     void setWriteObserver(std::function<void(const std::string&)> observer);
     // Reads every shown value again (after the host invalidated the node map, or a lock changed).
     void refreshAll();
+    // Polls the node map on the worker; false while the previous poll has not finished.
+    bool poll(int64_t elapsedMs);
+    // Something is asked of the worker, or about to be, whose answer has not been shown yet.
+    bool busy() const;
+    // Asks for the row's read if it was invalidated, as a paint of it would.
+    void prefetch(const QModelIndex& index);
 
     int featureCount() const { return static_cast<int>(items_.size()); }
     // The item behind an index of this model, for the filter, which runs for every row on each keystroke.
@@ -90,29 +105,69 @@ public:
 
 Q_SIGNALS:
     void writeRefused(const QString& feature, const QString& error);
+    // Node callbacks invalidated rows. They keep showing their last value, so nothing is redrawn: views
+    // prefetch the rows they show, which redraw when their values arrive.
+    void rowsInvalidated();
 
 private:
+    struct ReadResult {
+        int item;
+        unsigned generation;
+        FeatureState state;
+    };
+
     void addCategory(GenApi::ICategory& category, int parent, std::vector<GenApi::INode*>& path);
     int addItem(GenApi::INode& node, int parent, GenApi::EVisibility inherited);
     FeatureItem& itemOf(const QModelIndex& index) const;
     QModelIndex indexOf(int item, int column) const;
-    void ensureRead(FeatureItem& item) const;
+    // Asks for the item's read unless it is fresh or already asked for.
+    void want(FeatureItem& item, int index) const;
+    void dispatchReads();
+    void applyReads(const std::vector<ReadResult>& results);
+    void finishWrite(int item, const WriteOutcome& outcome);
     QString lockReason(const FeatureItem& item) const;
+    // Whether a write may go to the device: a row not read yet takes one too (a host that knows its
+    // feature need not wait), and the engine refuses what the device does not allow.
+    bool writable(const FeatureItem& item) const;
+    // Whether the user is offered an editor: writable, and read.
     bool editable(const FeatureItem& item) const;
-    bool write(FeatureItem& item, const QVariant& value, int role);
+    void invalidate(FeatureItem& item);
     void redraw(int item);
     void markDirty(int item);
     void flushDirty();
     void checkCommands();
+    // Runs work on the worker and hands its result to done on the GUI thread.
+    template <typename Work, typename Done>
+    void onDevice(Work work, Done done);
+    // Worker thread: queues a completion, which owns the result it hands over, for the GUI thread.
+    void deliver(std::function<void()> completion);
+    void runCompletions();
 
     GenApi::INodeMap& map_;
-    // The value half of each item is a GUI-thread cache, filled from data(), which is const.
+    DeviceWorker& worker_;
+    // The value half of each item is a GUI-thread cache; data(), which is const, asks for reads.
     mutable std::vector<FeatureItem> items_;
     std::vector<int> topLevel_;
     bool monitorOnly_ = false;
     bool parametersLocked_ = false;
     std::function<void(const std::string&)> observer_;
     QTimer* commandTimer_ = nullptr;
+
+    // GUI thread only: what is asked of the worker and not answered yet.
+    mutable std::vector<int> wanted_;     // items whose read is asked, not yet posted
+    mutable bool dispatchQueued_ = false; // a dispatchReads call is queued
+    int outstanding_ = 0;                 // jobs posted whose result has not been applied
+    int writesPending_ = 0;               // reads wait while a write has not been reported
+    bool pollPending_ = false;
+    bool commandCheckPending_ = false;
+
+    // Results of the worker on their way to the GUI thread: deliver() appends (worker), runCompletions()
+    // takes them all and runs them (GUI thread), queued once per run. A completion is made on the worker,
+    // and run and destroyed on the GUI thread; nothing it holds is shared. The worker is joined before
+    // the model goes, and a queued runCompletions() goes with the model.
+    std::mutex completionsMutex_; // guards completions_ and completionsQueued_
+    std::vector<std::function<void()>> completions_;
+    bool completionsQueued_ = false;
 
     // Items whose node reported a change. The callbacks write (any thread), flushDirty reads and clears on
     // the GUI thread. dirtyFlags_ keeps each item in dirty_ at most once, so dirty_ never outgrows the

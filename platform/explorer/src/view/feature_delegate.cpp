@@ -23,40 +23,34 @@ FeatureKind kindAt(const QModelIndex& index) {
     return static_cast<FeatureKind>(index.data(FeatureTreeModel::KindRole).toInt());
 }
 
-GenApi::INode* nodeAt(const QModelIndex& index) {
-    return reinterpret_cast<GenApi::INode*>(index.data(FeatureTreeModel::NodeRole).value<quintptr>());
+EditorLimits limitsAt(const QModelIndex& index) {
+    return index.data(FeatureTreeModel::EditorLimitsRole).value<EditorLimits>();
 }
 
-QWidget* integerEditor(QWidget* parent, GenApi::IInteger& feature) {
+QWidget* integerEditor(QWidget* parent, const EditorLimits& limits) {
     auto* editor = new Int64SpinBox(parent);
-    editor->setRepresentation(feature.GetRepresentation());
-    editor->setUnit(toQString(feature.GetUnit()));
-    editor->setLimits(feature.GetMin(), feature.GetMax(),
-                      feature.GetIncMode() == GenApi::fixedIncrement ? feature.GetInc() : 1);
+    editor->setRepresentation(limits.representation);
+    editor->setUnit(limits.unit);
+    editor->setLimits(limits.integerMin, limits.integerMax, limits.integerInc);
     return editor;
 }
 
-QWidget* floatEditor(QWidget* parent, GenApi::IFloat& feature) {
+QWidget* floatEditor(QWidget* parent, const EditorLimits& limits) {
     auto* editor = new FloatSpinBox(parent);
-    editor->setNotation(feature.GetDisplayNotation(), static_cast<int>(feature.GetDisplayPrecision()));
-    editor->setRange(feature.GetMin(), feature.GetMax());
-    if (feature.HasInc() && feature.GetInc() > 0)
-        editor->setSingleStep(feature.GetInc());
-    if (const QString unit = toQString(feature.GetUnit()); !unit.isEmpty())
-        editor->setSuffix(QLatin1Char(' ') + unit);
+    editor->setNotation(limits.notation, limits.precision);
+    editor->setRange(limits.realMin, limits.realMax);
+    if (limits.realInc > 0)
+        editor->setSingleStep(limits.realInc);
+    if (!limits.unit.isEmpty())
+        editor->setSuffix(QLatin1Char(' ') + limits.unit);
     return editor;
 }
 
-QWidget* enumerationEditor(QWidget* parent, GenApi::IEnumeration& feature, const FeatureDelegate* delegate) {
+QWidget* enumerationEditor(QWidget* parent, const EditorLimits& limits, const FeatureDelegate* delegate) {
     auto* editor = new QComboBox(parent);
-    GenApi::NodeList_t entries;
-    feature.GetEntries(entries);
-    for (GenApi::INode* node : entries) {
-        GenApi::CEnumEntryPtr entry(node);
-        if (!entry || !GenApi::IsAvailable(node) || node->GetVisibility() == GenApi::Invisible)
-            continue;
-        editor->addItem(entryTextOf(*entry), toQString(entry->GetSymbolic()));
-        editor->setItemData(editor->count() - 1, toQString(node->GetToolTip()), Qt::ToolTipRole);
+    for (qsizetype i = 0; i < limits.entrySymbols.size(); ++i) {
+        editor->addItem(limits.entryNames[i], limits.entrySymbols[i]);
+        editor->setItemData(editor->count() - 1, limits.entryTips[i], Qt::ToolTipRole);
     }
     // Choosing an entry is the confirmation.
     QObject::connect(editor, &QComboBox::activated, delegate, [delegate, editor] {
@@ -70,49 +64,40 @@ QWidget* enumerationEditor(QWidget* parent, GenApi::IEnumeration& feature, const
 
 QWidget* FeatureDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                        const QModelIndex& index) const {
-    GenApi::INode* node = nodeAt(index);
-    if (!node)
+    // Limits the device could not give when the row was read: no editor rather than one that offers the
+    // wrong values.
+    const EditorLimits limits = limitsAt(index);
+    if (!limits.known)
         return nullptr;
-    try {
-        switch (kindAt(index)) {
-        case FeatureKind::Integer:
-            return integerEditor(parent, *GenApi::CIntegerPtr(node));
-        case FeatureKind::Float:
-            return floatEditor(parent, *GenApi::CFloatPtr(node));
-        case FeatureKind::Enumeration:
-            return enumerationEditor(parent, *GenApi::CEnumerationPtr(node), this);
-        case FeatureKind::String: {
-            auto* editor = new QLineEdit(parent);
-            const int64_t maxLength = GenApi::CStringPtr(node)->GetMaxLength();
-            if (maxLength > 0 && maxLength < INT32_MAX)
-                editor->setMaxLength(static_cast<int>(maxLength));
-            return editor;
-        }
-        default:
-            return nullptr;
-        }
-    } catch (const GenICam::GenericException&) {
-        // Limits the device cannot give now: no editor rather than one that offers the wrong values.
+    switch (kindAt(index)) {
+    case FeatureKind::Integer:
+        return integerEditor(parent, limits);
+    case FeatureKind::Float:
+        return floatEditor(parent, limits);
+    case FeatureKind::Enumeration:
+        return enumerationEditor(parent, limits, this);
+    case FeatureKind::String: {
+        auto* editor = new QLineEdit(parent);
+        if (limits.maxLength > 0)
+            editor->setMaxLength(limits.maxLength);
+        return editor;
+    }
+    default:
         return nullptr;
     }
 }
 
 void FeatureDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
-    GenApi::INode* node = nodeAt(index);
-    try {
-        if (auto* spin = qobject_cast<Int64SpinBox*>(editor)) {
-            spin->setValue(GenApi::CIntegerPtr(node)->GetValue());
-        } else if (auto* real = qobject_cast<FloatSpinBox*>(editor)) {
-            real->setValue(GenApi::CFloatPtr(node)->GetValue());
-        } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            if (GenApi::IEnumEntry* entry = GenApi::CEnumerationPtr(node)->GetCurrentEntry())
-                combo->setCurrentIndex(combo->findData(toQString(entry->GetSymbolic())));
-        } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            line->setText(toQString(GenApi::CStringPtr(node)->GetValue()));
-        }
-    } catch (const GenICam::GenericException&) {
-        // The editor keeps its empty start; the row shows the read error.
-    }
+    // The value as last read, which the row shows.
+    const EditorLimits limits = limitsAt(index);
+    if (auto* spin = qobject_cast<Int64SpinBox*>(editor))
+        spin->setValue(limits.integer);
+    else if (auto* real = qobject_cast<FloatSpinBox*>(editor))
+        real->setValue(limits.real);
+    else if (auto* combo = qobject_cast<QComboBox*>(editor))
+        combo->setCurrentIndex(combo->findData(limits.currentSymbol));
+    else if (auto* line = qobject_cast<QLineEdit*>(editor))
+        line->setText(limits.text);
 }
 
 void FeatureDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
@@ -151,17 +136,63 @@ QRect FeatureDelegate::buttonRect(const QRect& cell) {
                  cell.height() - 2);
 }
 
+QMargins FeatureDelegate::textInsets(const QStyleOptionViewItem& cell, QStyle* style) const {
+    if (style != insetsStyle_ || cell.decorationSize != insetsIconSize_) {
+        textInsets_.fill(std::nullopt);
+        insetsStyle_ = style;
+        insetsIconSize_ = cell.decorationSize;
+    }
+    const bool check = cell.features & QStyleOptionViewItem::HasCheckIndicator;
+    const bool icon = cell.features & QStyleOptionViewItem::HasDecoration;
+    std::optional<QMargins>& insets = textInsets_[(check ? 1 : 0) + (icon ? 2 : 0)];
+    if (!insets) {
+        QStyleOptionViewItem probe = cell;
+        probe.text = QStringLiteral("x");
+        probe.features |= QStyleOptionViewItem::HasDisplay;
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &probe, cell.widget);
+        // The style keeps a margin inside the text's rectangle, as it does when it draws the text.
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+        insets = QMargins(text.left() - cell.rect.left() + margin, 0,
+                          cell.rect.right() - text.right() + margin, 0);
+    }
+    return *insets;
+}
+
+void FeatureDelegate::paintCell(QPainter* painter, QStyleOptionViewItem& cell, QStyle* style) const {
+    const QString text = cell.text;
+    cell.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget); // all but the text
+    if (text.isEmpty())
+        return;
+    const QRect area = cell.rect.marginsRemoved(textInsets(cell, style));
+    if (area.width() <= 0)
+        return;
+    const QStaticText& laid = texts_.laidOut(text, cell.font, area.width());
+    QPalette::ColorGroup group = (cell.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
+        group = QPalette::Inactive;
+    const QRect placed =
+        QStyle::alignedRect(cell.direction, cell.displayAlignment, laid.size().toSize(), area);
+    painter->save();
+    painter->setFont(cell.font);
+    painter->setPen(cell.palette.color(
+        group, (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(area, Qt::IntersectClip);
+    painter->drawStaticText(placed.topLeft(), laid);
+    painter->restore();
+}
+
 void FeatureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
-    if (index.column() != FeatureTreeModel::ValueColumn || kindAt(index) != FeatureKind::Command) {
-        QStyledItemDelegate::paint(painter, option, index);
-        return;
-    }
     QStyleOptionViewItem cell = option;
     initStyleOption(&cell, index);
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    if (index.column() != FeatureTreeModel::ValueColumn || kindAt(index) != FeatureKind::Command) {
+        paintCell(painter, cell, style);
+        return;
+    }
     const QString state = cell.text;
     cell.text.clear();
-    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, option.widget);
 
     QStyleOptionButton button;

@@ -46,11 +46,14 @@ void FeatureDetails::describe(const QModelIndex& index) {
         return;
     }
     const auto kind = static_cast<FeatureKind>(index.data(FeatureTreeModel::KindRole).toInt());
-    const auto access = static_cast<GenApi::EAccessMode>(index.data(FeatureTreeModel::AccessRole).toInt());
+    const QVariant access =
+        index.data(FeatureTreeModel::AccessRole); // asks for the read; shown when it arrives
     title_->setText(displayNameOf(*node));
     facts_->setText(QStringLiteral("Name: %1\nType: %2 (%3)\nAccess: %4\nVisibility: %5")
                         .arg(toQString(node->GetName()), kindName(kind), toQString(node->GetNodeType()),
-                             toQString(GenApi::AccessModeToString(access)),
+                             access.isValid() ? toQString(GenApi::AccessModeToString(
+                                                    static_cast<GenApi::EAccessMode>(access.toInt())))
+                                              : QString::fromUtf8(FeatureTreeModel::kPlaceholder),
                              toQString(GenApi::VisibilityToString(node->GetVisibility()))));
     QString about = toQString(node->GetToolTip());
     if (const QString description = toQString(node->GetDescription());

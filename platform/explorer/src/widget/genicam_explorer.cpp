@@ -1,4 +1,5 @@
 // CGenicamExplorer: the host's properties, the node map they build, and the widgets that show it.
+#include "device/device_worker.h"
 #include "model/feature_filter_model.h"
 #include "model/feature_tree_model.h"
 #include "port/port_adapter.h"
@@ -7,6 +8,8 @@
 
 #include <GenApi/GenApi.h>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -105,8 +108,34 @@ CGenicamExplorer::CGenicamExplorer(QWidget* parent) : QWidget(parent) {
 }
 
 CGenicamExplorer::~CGenicamExplorer() {
-    // The view lets go of the proxy before the members holding the node map go.
+    closeSession();
+}
+
+void CGenicamExplorer::closeSession() {
+    pollTimer_->stop();
+    details_->describe({});
     tree_->setModel(nullptr);
+    // The worker first: it drops the jobs not started and waits for the one device call in progress, so
+    // nothing runs on the node map nor reports to the model once they go. Results already queued for
+    // the model are dropped with it.
+    worker_.reset();
+    proxy_.reset();
+    model_.reset();
+    session_.reset();
+}
+
+bool CGenicamExplorer::waitForDevice(int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    // Results wake the event loop when they are posted; the timer's ticks only let the deadline be seen.
+    QTimer wake;
+    wake.start(10);
+    QCoreApplication::processEvents();
+    while (model_ && model_->busy()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 bool CGenicamExplorer::SetProperty(int id, const PropertyValue& value) {
@@ -186,12 +215,7 @@ QString CGenicamExplorer::loadError() const {
 }
 
 void CGenicamExplorer::rebuild() {
-    pollTimer_->stop();
-    details_->describe({});
-    tree_->setModel(nullptr);
-    proxy_.reset();
-    model_.reset();
-    session_.reset();
+    closeSession();
     loadError_.clear();
     banner_->hide();
     if (description_.isEmpty())
@@ -221,10 +245,14 @@ void CGenicamExplorer::rebuild() {
     session->pollMs = shortestPolling(session->map);
     session_ = std::move(session);
 
-    model_ = std::make_unique<detail::FeatureTreeModel>(*session_->map._GetNodeMap());
+    // The model posts its device calls to the worker; building it reads only the description.
+    worker_ = std::make_unique<detail::DeviceWorker>();
+    model_ = std::make_unique<detail::FeatureTreeModel>(*session_->map._GetNodeMap(), *worker_);
     model_->setMonitorOnly(monitorOnly_);
     model_->setParametersLocked(locked_);
     model_->setWriteObserver([this](const std::string& name) { notifyHost(name); });
+    connect(model_.get(), &detail::FeatureTreeModel::rowsInvalidated, this,
+            &CGenicamExplorer::prefetchShownRows);
     connect(model_.get(), &detail::FeatureTreeModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
                 const QModelIndex shown = details_->shown();
@@ -249,6 +277,17 @@ void CGenicamExplorer::rebuild() {
         pollTimer_->start(static_cast<int>(session_->pollMs));
     }
     Q_EMIT featuresLoaded();
+}
+
+void CGenicamExplorer::prefetchShownRows() {
+    if (!proxy_ || !tree_->isVisible())
+        return; // rows are read when they are painted
+    const int bottom = tree_->viewport()->height();
+    for (QModelIndex row = tree_->indexAt(QPoint(0, 0));
+         row.isValid() && tree_->visualRect(row).top() < bottom; row = tree_->indexBelow(row))
+        model_->prefetch(proxy_->mapToSource(row.siblingAtColumn(detail::FeatureTreeModel::ValueColumn)));
+    if (const QModelIndex shown = details_->shown(); shown.isValid())
+        model_->prefetch(shown);
 }
 
 void CGenicamExplorer::onCurrentChanged() {
@@ -283,16 +322,12 @@ void CGenicamExplorer::hideEvent(QHideEvent* event) {
 }
 
 void CGenicamExplorer::pollFeatures() {
-    if (!session_)
+    if (!model_)
         return;
+    // A device slower than the polling time is polled when it has answered, for the whole time since.
     const int64_t now = nowMs();
-    try {
-        // Polled nodes drop their caches; their callbacks queue the redraw of what is shown.
-        session_->map._Poll(now - lastPollMs_);
-    } catch (const GenICam::GenericException&) {
-        // A poll that fails shows as the read error of the rows it touched.
-    }
-    lastPollMs_ = now;
+    if (model_->poll(now - lastPollMs_))
+        lastPollMs_ = now;
 }
 
 long CGenicamExplorer::notifyHost(const std::string& featureName) {

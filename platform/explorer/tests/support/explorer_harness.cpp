@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTreeView>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace explorer::testing {
 
@@ -49,9 +50,11 @@ ExplorerHarness::ExplorerHarness(size_t registerBytes) : port(registerBytes) {
 
 ExplorerHarness::~ExplorerHarness() = default;
 
-void ExplorerHarness::open(const QString& description, bool monitorOnly, const QString& portNode) {
+void ExplorerHarness::open(const QString& description, bool monitorOnly, const QString& portNode,
+                           client::_IPort* portObject) {
     widget->SetProperty(static_cast<int>(Property::PortNodeName), portNode);
-    widget->SetProperty(static_cast<int>(Property::PortObject), static_cast<client::_IPort*>(&port));
+    widget->SetProperty(static_cast<int>(Property::PortObject),
+                        portObject ? portObject : static_cast<client::_IPort*>(&port));
     widget->SetProperty(static_cast<int>(Property::MonitorOnly), monitorOnly);
     widget->SetProperty(static_cast<int>(Property::DescriptionText), description);
 }
@@ -99,8 +102,14 @@ QModelIndex ExplorerHarness::find(const QString& name, int column) const {
     return found;
 }
 
+QModelIndex ExplorerHarness::readRow(const QString& name, int column) const {
+    (void)find(name, detail::FeatureTreeModel::ValueColumn).data(detail::FeatureTreeModel::AccessRole);
+    settle();
+    return find(name, column);
+}
+
 QString ExplorerHarness::valueOf(const QString& name) const {
-    return find(name, detail::FeatureTreeModel::ValueColumn).data().toString();
+    return readRow(name).data().toString();
 }
 
 std::vector<std::string> ExplorerHarness::shownNames() const {
@@ -117,9 +126,8 @@ void ExplorerHarness::select(const QString& name) {
     tree()->setCurrentIndex(find(name));
 }
 
-void ExplorerHarness::settle() {
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+void ExplorerHarness::settle() const {
+    EXPECT_TRUE(widget->waitForDevice()) << "the device worker did not settle";
 }
 
 } // namespace explorer::testing

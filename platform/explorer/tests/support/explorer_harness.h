@@ -40,7 +40,9 @@ public:
     explicit ExplorerHarness(size_t registerBytes = 0x200);
     ~ExplorerHarness();
 
-    void open(const QString& description, bool monitorOnly = false, const QString& portNode = "Device");
+    // Over `port`, or over portObject when one is given.
+    void open(const QString& description, bool monitorOnly = false, const QString& portNode = "Device",
+              client::_IPort* portObject = nullptr);
 
     MemoryPort port;
     std::unique_ptr<CGenicamExplorer> widget;
@@ -54,12 +56,14 @@ public:
 
     // The shown row of a feature by name (through search and visibility), invalid when it is hidden.
     QModelIndex find(const QString& name, int column = 0) const;
+    // The row once its value has been read: asks for it as a paint would, then waits for the device.
+    QModelIndex readRow(const QString& name, int column = 1) const;
     QString valueOf(const QString& name) const;
     // Names of the shown rows, depth first, categories included.
     std::vector<std::string> shownNames() const;
     void select(const QString& name);
-    // Delivers queued redraws.
-    static void settle();
+    // Delivers queued redraws and waits until the device worker has answered everything asked of it.
+    void settle() const;
 };
 
 } // namespace explorer::testing
