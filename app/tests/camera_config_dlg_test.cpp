@@ -9,6 +9,7 @@
 #include <cstring>
 #include <explorer/genicam_explorer.h>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,26 +22,34 @@ std::string readFixture(const char* name) {
     return file.readAll().toStdString();
 }
 
-// Device memory both node maps read: the host's own and the one the explorer builds.
+// Device memory both node maps read: the host's own (test thread) and the one the explorer builds (its
+// device thread).
 class MemoryCameraPort final : public client::_IPort {
 public:
     client::HRESULT Read(int64_t address, void* buffer, int64_t length) override {
-        if (address < 0 || address + length > static_cast<int64_t>(bytes.size()))
+        const std::lock_guard lock(mutex_);
+        if (address < 0 || address + length > static_cast<int64_t>(bytes_.size()))
             return client::E_FAIL;
-        std::memcpy(buffer, bytes.data() + address, static_cast<size_t>(length));
+        std::memcpy(buffer, bytes_.data() + address, static_cast<size_t>(length));
         return client::S_OK;
     }
     client::HRESULT Write(int64_t address, const void* buffer, int64_t length) override {
-        if (address < 0 || address + length > static_cast<int64_t>(bytes.size()))
+        const std::lock_guard lock(mutex_);
+        if (address < 0 || address + length > static_cast<int64_t>(bytes_.size()))
             return client::E_FAIL;
-        std::memcpy(bytes.data() + address, buffer, static_cast<size_t>(length));
+        std::memcpy(bytes_.data() + address, buffer, static_cast<size_t>(length));
         return client::S_OK;
     }
     void setU32(int64_t address, uint32_t value) {
+        uint8_t big[4];
         for (int i = 0; i < 4; ++i)
-            bytes[static_cast<size_t>(address + i)] = static_cast<uint8_t>(value >> (24 - 8 * i));
+            big[i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+        Write(address, big, sizeof big);
     }
-    std::vector<uint8_t> bytes = std::vector<uint8_t>(0x1000, 0);
+
+private:
+    std::mutex mutex_; // guards bytes_
+    std::vector<uint8_t> bytes_ = std::vector<uint8_t>(0x1000, 0);
 };
 
 // The GenApi port of the host's own map over the same memory, as the camera window's _CCameraPort is.
