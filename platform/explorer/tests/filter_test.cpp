@@ -3,6 +3,7 @@
 
 #include <GenApi/types.h>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -47,12 +48,34 @@ TEST_F(Search, CategoryNamesAloneMatchNothingAndClearingRestoresTheTree) {
     EXPECT_EQ(h.shownNames(), all);
 }
 
-TEST_F(Search, StaysWithinTheVisibilityLevel) {
+TEST_F(Search, StaysWithinTheVisibilityLevelAndSaysWhereTheOtherMatchesAre) {
+    QLabel* hint = h.label("searchHint");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(hint->isHidden());
     h.search()->setText("Gev");
     EXPECT_THAT(h.shownNames(), IsEmpty()) << "transport features are for experts";
+    EXPECT_FALSE(hint->isHidden());
+    EXPECT_EQ(hint->text(), "3 more features match at higher levels: choose Expert or Guru.");
     h.visibility()->setCurrentIndex(GenApi::Expert);
     EXPECT_THAT(h.shownNames(),
                 ElementsAre("TransportLayerControl", "GevCurrentIPAddress", "GevMACAddress", "GevLinkID"));
+    EXPECT_TRUE(hint->isHidden()) << "nothing matching is hidden at Expert";
+
+    h.search()->setText("TLParams");
+    EXPECT_EQ(hint->text(), "1 more feature matches at a higher level: choose Guru.");
+    h.search()->setText("NoSuchFeature");
+    EXPECT_EQ(hint->text(), "No feature matches \"NoSuchFeature\".");
+    h.search()->clear();
+    EXPECT_TRUE(hint->isHidden());
+}
+
+TEST_F(Search, TheDetailsLeaveAFeatureTheSearchHides) {
+    h.select("ExposureTime");
+    QLabel* title = h.widget->findChild<QWidget*>(QStringLiteral("details"))->findChild<QLabel*>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_FALSE(title->text().isEmpty());
+    h.search()->setText("Width");
+    EXPECT_TRUE(title->text().isEmpty()) << title->text().toStdString();
 }
 
 struct LevelCase {

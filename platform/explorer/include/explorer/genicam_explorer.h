@@ -83,6 +83,7 @@ private:
     void onCurrentChanged();
     void onSearchEdited(const QString& text);
     void onVisibilityChosen(int level);
+    void afterFiltering();
     void pollFeatures();
     long notifyHost(const std::string& featureName);
 
@@ -98,6 +99,7 @@ private:
     QComboBox* visibility_ = nullptr;
     QTreeView* tree_ = nullptr;
     QLabel* banner_ = nullptr;
+    QLabel* searchHint_ = nullptr; // what the search finds nothing of, or hides at this level
     detail::FeatureDetails* details_ = nullptr;
     QTimer* pollTimer_ = nullptr;
     std::int64_t lastPollMs_ = 0;

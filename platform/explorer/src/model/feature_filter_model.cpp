@@ -38,10 +38,25 @@ bool FeatureFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex& sour
         features_->item(features_->index(sourceRow, FeatureTreeModel::NameColumn, sourceParent));
     if (item.kind == FeatureKind::Category)
         return false; // shown through its features only
-    if (!GenApi::IsVisible(item.visibility, level_))
-        return false;
+    return GenApi::IsVisible(item.visibility, level_) && matches(item);
+}
+
+bool FeatureFilterModel::matches(const FeatureItem& item) const {
     return search_.isEmpty() || item.name.contains(search_, Qt::CaseInsensitive) ||
            item.displayName.contains(search_, Qt::CaseInsensitive);
+}
+
+int FeatureFilterModel::hiddenMatches() const {
+    if (!features_ || search_.isEmpty())
+        return 0;
+    int hidden = 0;
+    for (int i = 0; i < features_->featureCount(); ++i) {
+        const FeatureItem& item = features_->itemAt(i);
+        // Invisible features are shown at no level.
+        hidden += item.kind != FeatureKind::Category && !GenApi::IsVisible(item.visibility, level_) &&
+                  GenApi::IsVisible(item.visibility, GenApi::Guru) && matches(item);
+    }
+    return hidden;
 }
 
 } // namespace explorer::detail

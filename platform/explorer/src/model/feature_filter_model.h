@@ -19,11 +19,15 @@ public:
     void setSearchText(const QString& text);
     void setVisibilityLevel(GenApi::EVisibility level);
     GenApi::EVisibility visibilityLevel() const { return level_; }
+    // Features the search text matches that the visibility level hides; 0 without a search text.
+    int hiddenMatches() const;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
 
 private:
+    bool matches(const struct FeatureItem& item) const;
+
     const class FeatureTreeModel* features_ = nullptr;
     QString search_;
     GenApi::EVisibility level_ = GenApi::Beginner;

@@ -92,6 +92,8 @@ public:
     int featureCount() const { return static_cast<int>(items_.size()); }
     // The item behind an index of this model, for the filter, which runs for every row on each keystroke.
     const FeatureItem& item(const QModelIndex& index) const { return itemOf(index); }
+    // Every item, categories included, in the order they were built.
+    const FeatureItem& itemAt(int item) const { return items_[static_cast<std::size_t>(item)]; }
     QModelIndex indexOfName(const QString& name, int column = NameColumn) const;
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;

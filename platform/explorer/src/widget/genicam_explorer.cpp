@@ -76,6 +76,11 @@ CGenicamExplorer::CGenicamExplorer(QWidget* parent) : QWidget(parent) {
     banner_->setStyleSheet(QStringLiteral("color: #c00000;"));
     banner_->hide();
 
+    searchHint_ = new QLabel(this);
+    searchHint_->setObjectName(QStringLiteral("searchHint"));
+    searchHint_->setWordWrap(true);
+    searchHint_->hide();
+
     tree_ = new QTreeView(this);
     tree_->setObjectName(QStringLiteral("features"));
     tree_->setUniformRowHeights(true);
@@ -99,6 +104,7 @@ CGenicamExplorer::CGenicamExplorer(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(banner_);
+    layout->addWidget(searchHint_);
     layout->addWidget(splitter, 1);
 
     pollTimer_ = new QTimer(this);
@@ -266,7 +272,7 @@ void CGenicamExplorer::rebuild() {
     proxy_->setSearchText(search_->text());
     proxy_->setFeatureModel(model_.get());
     tree_->setModel(proxy_.get());
-    tree_->expandAll();
+    afterFiltering();
     tree_->header()->setSectionResizeMode(detail::FeatureTreeModel::NameColumn, QHeaderView::Interactive);
     tree_->setColumnWidth(detail::FeatureTreeModel::NameColumn, 240);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -298,14 +304,34 @@ void CGenicamExplorer::onSearchEdited(const QString& text) {
     if (!proxy_)
         return;
     proxy_->setSearchText(text);
-    tree_->expandAll();
+    afterFiltering();
 }
 
 void CGenicamExplorer::onVisibilityChosen(int level) {
     if (!proxy_)
         return;
     proxy_->setVisibilityLevel(static_cast<GenApi::EVisibility>(level));
+    afterFiltering();
+}
+
+// The tree shows the matches with their categories; the details follow the current row, which the
+// filter may have taken away; the hint says where the other matches are.
+void CGenicamExplorer::afterFiltering() {
     tree_->expandAll();
+    onCurrentChanged();
+    const QString search = search_->text().trimmed();
+    const int hidden = proxy_->hiddenMatches();
+    const QString levels = proxy_->visibilityLevel() == GenApi::Beginner ? QStringLiteral("Expert or Guru")
+                                                                         : QStringLiteral("Guru");
+    QString hint;
+    if (hidden == 1)
+        hint = QStringLiteral("1 more feature matches at a higher level: choose %1.").arg(levels);
+    else if (hidden > 1)
+        hint = QStringLiteral("%1 more features match at higher levels: choose %2.").arg(hidden).arg(levels);
+    else if (!search.isEmpty() && proxy_->rowCount() == 0)
+        hint = QStringLiteral("No feature matches \"%1\".").arg(search);
+    searchHint_->setText(hint);
+    searchHint_->setVisible(!hint.isEmpty());
 }
 
 void CGenicamExplorer::showEvent(QShowEvent* event) {
