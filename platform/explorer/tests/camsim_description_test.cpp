@@ -96,6 +96,8 @@ TEST_F(CamsimDescription, OpensWithTheCamerasCategoriesAndValues) {
     // Entries without a display name show their symbolic, not the engine's name of the entry node.
     EXPECT_EQ(read("PixelFormat", 1).data().toString(),
               QString::fromStdString(camsim::CameraOptions{}.pixelFormat));
+    // Binning is for mono formats only.
+    EXPECT_EQ(read("BinningHorizontal", 1).data().toString(), "(not available)");
 }
 
 TEST_F(CamsimDescription, WidthWritesTheCamerasRegister) {

@@ -69,13 +69,16 @@ TEST_F(Search, StaysWithinTheVisibilityLevelAndSaysWhereTheOtherMatchesAre) {
     EXPECT_TRUE(hint->isHidden());
 }
 
-TEST_F(Search, TheDetailsLeaveAFeatureTheSearchHides) {
+TEST_F(Search, TheDetailsLeaveAFeatureTheSearchHidesUntilItIsShownAgain) {
     h.select("ExposureTime");
     QLabel* title = h.widget->findChild<QWidget*>(QStringLiteral("details"))->findChild<QLabel*>();
     ASSERT_NE(title, nullptr);
     EXPECT_FALSE(title->text().isEmpty());
+    const QString chosen = title->text();
     h.search()->setText("Width");
     EXPECT_TRUE(title->text().isEmpty()) << title->text().toStdString();
+    h.search()->clear();
+    EXPECT_EQ(title->text(), chosen) << "chosen again when it is shown again";
 }
 
 struct LevelCase {

@@ -54,7 +54,7 @@ TEST_F(PropertyOrder, APortNodeTheDescriptionLacksIsReportedAndNothingIsRead) {
     h.open(fixtureDescription(), false, QStringLiteral("CameraPort"));
     EXPECT_EQ(h.widget->loadError(), "The description has no port named \"CameraPort\"");
     EXPECT_TRUE(h.label("loadError")->isVisibleTo(h.widget.get()));
-    EXPECT_EQ(h.valueOf("Width"), "");
+    EXPECT_EQ(h.valueOf("Width"), detail::FeatureTreeModel::kNotAvailable) << "no port: nothing to read";
 }
 
 TEST_F(PropertyOrder, ADescriptionTheEngineRefusesShowsItsReason) {

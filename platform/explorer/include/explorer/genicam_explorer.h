@@ -1,6 +1,7 @@
 // CGenicamExplorer: a widget that shows a device's GenICam features and lets the user change them.
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QWidget>
 #include <client/iport.h>
 #include <functional>
@@ -100,6 +101,8 @@ private:
     QTreeView* tree_ = nullptr;
     QLabel* banner_ = nullptr;
     QLabel* searchHint_ = nullptr; // what the search finds nothing of, or hides at this level
+    // The feature the user chose last (of the feature model): chosen again when a filter shows it again.
+    QPersistentModelIndex chosen_;
     detail::FeatureDetails* details_ = nullptr;
     QTimer* pollTimer_ = nullptr;
     std::int64_t lastPollMs_ = 0;

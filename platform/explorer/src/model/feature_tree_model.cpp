@@ -357,6 +357,10 @@ QVariant FeatureTreeModel::data(const QModelIndex& index, int role) const {
             return QString::fromUtf8(kWriting);
         if (!item.everRead)
             return QString::fromUtf8(kPlaceholder);
+        // Absent in the device's present state (a binning of a colour format, say): said, not left blank.
+        if ((item.state.access == GenApi::NA || item.state.access == GenApi::NI) &&
+            item.state.readError.isEmpty())
+            return QString::fromUtf8(kNotAvailable);
         if (item.kind == FeatureKind::Boolean)
             return {};
         return item.state.value;

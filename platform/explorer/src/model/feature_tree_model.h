@@ -71,6 +71,7 @@ public:
     };
     static constexpr const char* kPlaceholder = "…";
     static constexpr const char* kWriting = "Writing…";
+    static constexpr const char* kNotAvailable = "(not available)";
 
     // The worker must outlive the model: it runs the model's device calls and posts their results here.
     FeatureTreeModel(GenApi::INodeMap& map, DeviceWorker& worker, QObject* parent = nullptr);

@@ -120,6 +120,7 @@ CGenicamExplorer::~CGenicamExplorer() {
 void CGenicamExplorer::closeSession() {
     pollTimer_->stop();
     details_->describe({});
+    chosen_ = QPersistentModelIndex();
     tree_->setModel(nullptr);
     // The worker first: it drops the jobs not started and waits for the one device call in progress, so
     // nothing runs on the node map nor reports to the model once they go. Results already queued for
@@ -297,7 +298,11 @@ void CGenicamExplorer::prefetchShownRows() {
 }
 
 void CGenicamExplorer::onCurrentChanged() {
-    details_->describe(proxy_ ? proxy_->mapToSource(tree_->currentIndex()) : QModelIndex());
+    const QModelIndex current = proxy_ ? proxy_->mapToSource(tree_->currentIndex()) : QModelIndex();
+    // A row the filter takes away leaves no current row; the choice is kept for when it comes back.
+    if (current.isValid())
+        chosen_ = current.siblingAtColumn(detail::FeatureTreeModel::NameColumn);
+    details_->describe(current);
 }
 
 void CGenicamExplorer::onSearchEdited(const QString& text) {
@@ -318,6 +323,10 @@ void CGenicamExplorer::onVisibilityChosen(int level) {
 // filter may have taken away; the hint says where the other matches are.
 void CGenicamExplorer::afterFiltering() {
     tree_->expandAll();
+    const QModelIndex chosen = chosen_.isValid() ? proxy_->mapFromSource(chosen_) : QModelIndex();
+    if (chosen.isValid() && tree_->currentIndex() != chosen)
+        tree_->selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
     onCurrentChanged();
     const QString search = search_->text().trimmed();
     const int hidden = proxy_->hiddenMatches();
