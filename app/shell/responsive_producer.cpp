@@ -141,16 +141,16 @@ GcError ResponsiveProducer::DevCreateDataStream(GcHandle device, std::uint32_t s
 
 GcError ResponsiveProducer::DSAnnounceBuffer(GcHandle stream, void* memory, std::uint32_t size,
                                              void* privateData, GcHandle& buffer) {
-    return run([&] { return inner_.DSAnnounceBuffer(stream, memory, size, privateData, buffer); });
+    return inner_.DSAnnounceBuffer(stream, memory, size, privateData, buffer);
 }
 
 GcError ResponsiveProducer::DSQueueBuffer(GcHandle stream, GcHandle buffer) {
-    return run([&] { return inner_.DSQueueBuffer(stream, buffer); });
+    return inner_.DSQueueBuffer(stream, buffer);
 }
 
 GcError ResponsiveProducer::DSRevokeBuffer(GcHandle stream, GcHandle buffer, void*& memory,
                                            void*& privateData) {
-    return run([&] { return inner_.DSRevokeBuffer(stream, buffer, memory, privateData); });
+    return inner_.DSRevokeBuffer(stream, buffer, memory, privateData);
 }
 
 GcError ResponsiveProducer::DSStartAcquisition(GcHandle stream, std::uint32_t flags, std::uint64_t count) {
@@ -163,7 +163,7 @@ GcError ResponsiveProducer::DSStopAcquisition(GcHandle stream, std::uint32_t fla
 
 GcError ResponsiveProducer::DSGetBufferInfo(GcHandle stream, GcHandle buffer, std::int32_t id, void* value,
                                             std::uint32_t& size) {
-    return run([&] { return inner_.DSGetBufferInfo(stream, buffer, id, value, size); });
+    return inner_.DSGetBufferInfo(stream, buffer, id, value, size);
 }
 
 GcError ResponsiveProducer::DSGetStreamInfo(GcHandle stream, std::int32_t id, void* value,

@@ -14,7 +14,10 @@ namespace varda {
 // this object's worker thread and the GUI thread spins a local event loop (user input excluded) until
 // the call is over, so that the wait window paints and animates during a discovery, a probe or an
 // opening. Every other call (outside a scope, from another thread, or made by an event handler while
-// an offloaded call is pending) goes straight to the wrapped producer. The callers see the calls in
+// an offloaded call is pending) goes straight to the wrapped producer, and so do the calls that only keep
+// the producer's books of frame buffers (announce, queue, revoke, buffer info): they wait on no device,
+// and a stream set up over a small image announces thousands of them, each of which a hand-over to the
+// worker would slow by a thread switch and an event loop. The callers see the calls in
 // the order they make them; their effects on widgets stay on the GUI thread.
 //
 // Re-entry: the local loop delivers timers and posted messages. The work that spans these calls guards

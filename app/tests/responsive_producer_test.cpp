@@ -111,6 +111,11 @@ TEST_F(ShellTest, CallsOutsideTheWorkRunOnTheCallersThread) {
         std::uint32_t count = 0;
         EXPECT_EQ(responsive.TLGetNumInterfaces(handle, count), kGcSuccess);
         EXPECT_NE(ranOn, std::this_thread::get_id()) << "inside a scope the call runs on the worker";
+        int memory = 0;
+        GcHandle buffer = 0;
+        (void)responsive.DSAnnounceBuffer(1, &memory, sizeof memory, nullptr, buffer);
+        EXPECT_EQ(ranOn, std::this_thread::get_id()) << "buffer bookkeeping waits on no device";
+        (void)responsive.TLGetNumInterfaces(handle, count);
         std::thread other([&] {
             std::uint32_t again = 0;
             (void)responsive.TLGetNumInterfaces(handle, again);
