@@ -250,13 +250,3 @@ BENCHMARK(BM_AcquisitionMono12Packed)->Arg(30)->Iterations(1)->Unit(benchmark::k
 BENCHMARK(BM_AcquisitionMono8Vga)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // The stream shows its setup messages through Qt; nothing is drawn.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

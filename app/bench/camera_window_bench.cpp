@@ -270,13 +270,3 @@ void BM_FourWindowsBayerRG8_1280x1024(benchmark::State& state) {
 BENCHMARK(BM_FourWindowsBayerRG8_1280x1024)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
-
-int main(int argc, char** argv) {
-    // Drawn offscreen: the paints are real, the screen is not.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

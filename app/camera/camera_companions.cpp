@@ -23,16 +23,7 @@ CameraCompanions::~CameraCompanions() {
     delete statistics_.data();
     // Closed windows still waiting for their deferred deletion: a statistics window detaches from the
     // link, which goes with this object.
-    for (const QPointer<QWidget>& window : closing_)
-        delete window.data();
-}
-
-void CameraCompanions::closeLater(QWidget* window) {
-    window->hide();
-    // Called from the window's own handlers too: deleted once they have returned.
-    window->deleteLater();
-    std::erase_if(closing_, [](const QPointer<QWidget>& closed) { return closed.isNull(); });
-    closing_.emplace_back(window);
+    closing_.deleteNow();
 }
 
 void CameraCompanions::toggleStatistics() {
@@ -42,7 +33,7 @@ void CameraCompanions::toggleStatistics() {
         statistics_ = nullptr;
         // Closed for the acquisition thread at once: it samples and posts no more from here on.
         statisticsLink_.detach(open);
-        closeLater(open);
+        closing_.closeLater(open);
         return;
     }
     statistics_ = new CStatisticsWindow(stream_.statistics(), statisticsLink_, &window_);
@@ -75,7 +66,7 @@ void CameraCompanions::toggleMultiSnapshot() {
     if (dialog_) {
         CMultiSnapDlg* const open = dialog_;
         dialog_ = nullptr;
-        closeLater(open);
+        closing_.closeLater(open);
         return;
     }
     MultiSnapState state = series_.state();

@@ -2,6 +2,7 @@
 // few calls the window makes.
 #pragma once
 
+#include "camera/closing_windows.h"
 #include "camera/multi_snap_dlg.h"
 #include "camera/snapshot_saver.h"
 #include "camera/snapshot_series.h"
@@ -10,7 +11,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <vector>
 
 namespace varda {
 
@@ -60,8 +60,6 @@ private:
     void seriesSaved(std::int32_t index) override;
     void seriesEnded(SeriesEnd end, const std::string& failure) override;
     void runEnded(SeriesEnd end, const QString& failure);
-    // Hides a companion window and deletes it once control is back in the event loop.
-    void closeLater(QWidget* window);
 
     QWidget& window_;
     CameraStream& stream_;
@@ -69,7 +67,7 @@ private:
     StatisticsWindowLink statisticsLink_; // outlives every statistics window
     QPointer<CStatisticsWindow> statistics_;
     QPointer<CMultiSnapDlg> dialog_;
-    std::vector<QPointer<QWidget>> closing_; // closed windows whose deletion is still queued
+    ClosingWindows closing_; // closed windows whose deletion is still queued
     SnapshotSaver saver_;
     SnapshotSeries series_; // declared last: its writer ends before the rest goes
 };

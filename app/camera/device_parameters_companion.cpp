@@ -19,7 +19,7 @@ DeviceParametersCompanion::~DeviceParametersCompanion() {
         toggle();
     // A dialog closed moments ago may still wait for its deferred deletion; its explorer reads through
     // the camera window's port, so it goes now, before the port.
-    delete closing_.data();
+    closing_.deleteNow();
 }
 
 void DeviceParametersCompanion::toggle() {
@@ -29,9 +29,7 @@ void DeviceParametersCompanion::toggle() {
         CCameraConfigDlg* const closing = dialog_;
         dialog_ = nullptr;
         closing->done(QDialog::Rejected);
-        closing->deleteLater();
-        delete closing_.data(); // an earlier one whose turn in the event loop has not come
-        closing_ = closing;
+        closing_.closeLater(closing);
         return;
     }
     dialog_ = CCameraConfigDlg::open(*this, &cameraWindow_);

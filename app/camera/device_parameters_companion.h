@@ -1,6 +1,7 @@
 // DeviceParametersCompanion: a camera window's device-parameters window, opened and closed as a toggle.
 #pragma once
 
+#include "camera/closing_windows.h"
 #include "config/camera_config_dlg.h"
 
 #include <QObject>
@@ -48,7 +49,7 @@ private:
     const CameraStream& stream_;
     const std::function<void()> runToggleCommand_;
     QPointer<CCameraConfigDlg> dialog_;
-    QPointer<CCameraConfigDlg> closing_; // closed, its deletion still queued
+    ClosingWindows closing_; // closed dialogs whose deletion is still queued
 };
 
 } // namespace varda

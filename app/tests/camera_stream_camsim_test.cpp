@@ -23,12 +23,7 @@ using namespace std::chrono_literals;
 // Cameras of these tests live in 127.12.<block>.1; each test has its own block, since the tests run in
 // parallel, each in its own process.
 camsim::CameraOptions camera(int block, const std::string& pixelFormat = "Mono8") {
-    camsim::CameraOptions options;
-    options.address = "127.12." + std::to_string(block) + ".1";
-    options.model = "Stream Camera";
-    char mac[13];
-    std::snprintf(mac, sizeof mac, "02CA12%02X0001", block);
-    options.mac = mac;
+    camsim::CameraOptions options = camsimCamera(12, block, "Stream Camera");
     options.width = 640;
     options.height = 480;
     options.pixelFormat = pixelFormat;

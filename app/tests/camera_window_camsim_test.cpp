@@ -102,6 +102,13 @@ protected:
 
     std::string errors() const { return boxes_.transcript(); }
 
+    // Whether the producer still takes this device handle: false once the device has been closed.
+    bool deviceAnswers(GcHandle device) {
+        char vendor[256] = {};
+        std::uint32_t size = sizeof vendor;
+        return producer_.DevGetInfo(device, DeviceInfo::Vendor, vendor, size) == kGcSuccess;
+    }
+
     std::optional<camsim::Simulator> simulator_;
     client::CorvanProducer producer_;
     RecordingMessageBoxes boxes_;
@@ -241,9 +248,7 @@ TEST_F(CameraWindowTest, ClosingWhilePlayingStopsReleasesAndClosesTheDevice) {
     std::uint64_t delivered = 0;
     std::uint32_t size = sizeof delivered;
     EXPECT_NE(producer_.DSGetStreamInfo(stream, 1, &delivered, size), kGcSuccess) << "the stream is closed";
-    char vendor[256] = {};
-    size = sizeof vendor;
-    EXPECT_NE(producer_.DevGetInfo(device, DeviceInfo::Vendor, vendor, size), kGcSuccess) << "and the device";
+    EXPECT_FALSE(deviceAnswers(device)) << "and the device";
     EXPECT_TRUE(boxes_.boxes.empty()) << errors();
 }
 
@@ -295,18 +300,13 @@ TEST_F(CameraWindowTest, StreamWindowsShareTheirDeviceWhichClosesWithTheLast) {
     EXPECT_EQ(dlg_->cameraWindows().lastOpened(), nullptr) << "a closed window forgets the last opened one";
     EXPECT_TRUE(dlg_->pollTimer().isActive()) << "closing restarts the poll";
     EXPECT_EQ(DeviceHandleRegistry::instance().users(device), 1u);
-    char vendor[256] = {};
-    std::uint32_t size = sizeof vendor;
-    EXPECT_EQ(producer_.DevGetInfo(device, DeviceInfo::Vendor, vendor, size), kGcSuccess)
-        << "the device stays open for the second window";
+    EXPECT_TRUE(deviceAnswers(device)) << "the device stays open for the second window";
 
     second->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dlg_->cameraWindows().empty());
     EXPECT_EQ(DeviceHandleRegistry::instance().users(device), 0u);
-    size = sizeof vendor;
-    EXPECT_NE(producer_.DevGetInfo(device, DeviceInfo::Vendor, vendor, size), kGcSuccess)
-        << "the last window closed the device";
+    EXPECT_FALSE(deviceAnswers(device)) << "the last window closed the device";
     EXPECT_TRUE(boxes_.boxes.empty()) << errors();
 }
 

@@ -21,12 +21,7 @@ namespace {
 
 // Cameras of these tests live in 127.21.<block>.1, a block per test: the tests run in parallel.
 camsim::CameraOptions camera(int block) {
-    camsim::CameraOptions options;
-    options.address = "127.21." + std::to_string(block) + ".1";
-    options.model = "Config Camera";
-    char mac[13];
-    std::snprintf(mac, sizeof mac, "02CA21%02X0001", block);
-    options.mac = mac;
+    camsim::CameraOptions options = camsimCamera(21, block, "Config Camera");
     options.width = 640;
     options.height = 480;
     options.pixelFormat = "Mono8";

@@ -40,12 +40,7 @@ constexpr int kPartSize = 2;
 // Cameras of these tests live in 127.24.<block>.1; each test has its own block, since the tests run in
 // parallel, each in its own process.
 camsim::CameraOptions camera(int block) {
-    camsim::CameraOptions options;
-    options.address = "127.24." + std::to_string(block) + ".1";
-    options.model = "Parameters Camera";
-    char mac[13];
-    std::snprintf(mac, sizeof mac, "02CA24%02X0001", block);
-    options.mac = mac;
+    camsim::CameraOptions options = camsimCamera(24, block, "Parameters Camera");
     options.width = 128;
     options.height = 96;
     options.pixelFormat = "Mono8";

@@ -1,10 +1,21 @@
 // Opening a simulated camera through the real producer.
 #include "support/camsim_device.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace varda::testing {
+
+camsim::CameraOptions camsimCamera(int program, int block, const std::string& model) {
+    camsim::CameraOptions options;
+    options.address = "127." + std::to_string(program) + "." + std::to_string(block) + ".1";
+    options.model = model;
+    char mac[13];
+    std::snprintf(mac, sizeof mac, "02CA%02d%02X0001", program, block);
+    options.mac = mac;
+    return options;
+}
 
 std::string startCamsim(std::optional<camsim::Simulator>& simulator, const camsim::CameraOptions& options) {
     ::setenv("CORVAN_INTERFACES", "lo", 1);

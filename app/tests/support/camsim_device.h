@@ -9,6 +9,11 @@
 
 namespace varda::testing {
 
+// A camera of one test program at 127.<program>.<block>.1 with the MAC 02CA<program><block>0001: each
+// program has its own second octet and each of its tests its own block, since the tests run in parallel
+// processes. The rest of the options are the simulator's defaults.
+camsim::CameraOptions camsimCamera(int program, int block, const std::string& model);
+
 // Starts a simulator of this one camera, after pointing the producer at loopback and at the camera's
 // address; empty on success, otherwise why it cannot run (the test then skips).
 std::string startCamsim(std::optional<camsim::Simulator>& simulator, const camsim::CameraOptions& options);
