@@ -68,5 +68,22 @@ TEST(Painting, CellsLookAsTheStyleDrawsThem) {
     EXPECT_GT(compared, 30);
 }
 
+TEST(Painting, ACommandThatCannotRunLooksDisabled) {
+    ExplorerHarness h;
+    seedFixture(h.port);
+    h.open(fixtureDescription());
+    h.widget->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(h.widget.get()));
+    const auto button = [&h] {
+        h.settle();
+        const QModelIndex index = h.find(QStringLiteral("AcquisitionStart"), FeatureTreeModel::ValueColumn);
+        return h.tree()->viewport()->grab(h.tree()->visualRect(index)).toImage();
+    };
+    const QImage runnable = button();
+    h.widget->SetProperty(static_cast<int>(Property::MonitorOnly), true);
+    const QImage refused = button();
+    EXPECT_GT(differingShare(runnable, refused), 0.01) << "drawn the same as a button that runs";
+}
+
 } // namespace
 } // namespace explorer::testing

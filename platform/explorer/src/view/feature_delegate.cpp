@@ -198,8 +198,12 @@ void FeatureDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     QStyleOptionButton button;
     button.rect = buttonRect(option.rect);
     button.text = QStringLiteral("Execute");
-    button.state = (index.flags() & Qt::ItemIsEditable) ? QStyle::State_Enabled | QStyle::State_Raised
-                                                        : QStyle::State_None;
+    const bool enabled = (index.flags() & Qt::ItemIsEditable) != 0;
+    button.state = enabled ? QStyle::State_Enabled | QStyle::State_Raised : QStyle::State_None;
+    // The style draws a button from its palette's current group: a command that cannot run (monitor-only,
+    // locked) must look so, not only ignore the click.
+    button.palette = option.palette;
+    button.palette.setCurrentColorGroup(enabled ? QPalette::Active : QPalette::Disabled);
     style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
     const QRect rest = option.rect.adjusted(button.rect.width() + 8, 0, 0, 0);
     painter->drawText(rest, Qt::AlignVCenter | Qt::AlignLeft, state);
