@@ -518,16 +518,17 @@ CORVAN_API GC_ERROR GCRegisterEvent(DS_HANDLE hStream, int32_t iEventKind, int i
                                     EVENT_HANDLE* phEvent) {
     return guarded("GCRegisterEvent", [&] {
         const auto stream = table().find<Stream>(hStream);
-        if (!stream) {
+        const auto device = stream ? nullptr : table().find<Device>(hStream);
+        if (!stream && !device) {
             return Status::InvalidHandle;
         }
-        if (iEventKind != CORVAN_EVENT_NEW_BUFFER) {
+        if (iEventKind != (stream ? CORVAN_EVENT_NEW_BUFFER : CORVAN_EVENT_MODULE)) {
             return Status::InvalidId;
         }
         if (iEventFd < 0 || !phEvent) {
             return Status::InvalidParameter;
         }
-        return stream->registerEvent(iEventFd, *phEvent);
+        return stream ? stream->registerEvent(iEventFd, *phEvent) : device->registerEvent(iEventFd, *phEvent);
     });
 }
 
@@ -535,19 +536,28 @@ CORVAN_API GC_ERROR GCGetEventData(EVENT_HANDLE hEvent, void* pBuffer, uint32_t*
     return guarded("GCGetEventData", [&] {
         const auto event = table().find<EventRef>(hEvent);
         const auto stream = event ? event->stream.lock() : nullptr;
-        if (!stream) {
+        const auto device = event ? event->device.lock() : nullptr;
+        if (!stream && !device) {
             return Status::InvalidHandle;
         }
         if (!piSize) {
             return Status::InvalidParameter;
         }
+        const uint32_t needed = stream ? sizeof(BUFFER_HANDLE) : sizeof(CORVAN_DEVICE_EVENT_DATA);
         if (!pBuffer) {
-            *piSize = sizeof(BUFFER_HANDLE);
+            *piSize = needed;
             return Status::Success;
         }
-        if (*piSize < sizeof(BUFFER_HANDLE)) {
-            *piSize = sizeof(BUFFER_HANDLE);
+        if (*piSize < needed) {
+            *piSize = needed;
             return Status::InvalidBufferSize;
+        }
+        if (device) {
+            CORVAN_DEVICE_EVENT_DATA data{};
+            if (Status s = device->takeEvent(data); !ok(s)) {
+                return s;
+            }
+            return writeValue(data, pBuffer, piSize);
         }
         uint32_t buffer = 0;
         if (Status s = stream->takeFilled(buffer); !ok(s)) {
@@ -561,13 +571,14 @@ CORVAN_API GC_ERROR GCUnregisterEvent(EVENT_HANDLE hEvent, int32_t iEventKind) {
     return guarded("GCUnregisterEvent", [&] {
         const auto event = table().find<EventRef>(hEvent);
         const auto stream = event ? event->stream.lock() : nullptr;
-        if (!stream) {
+        const auto device = event ? event->device.lock() : nullptr;
+        if (!stream && !device) {
             return Status::InvalidHandle;
         }
-        if (iEventKind != CORVAN_EVENT_NEW_BUFFER) {
+        if (iEventKind != (stream ? CORVAN_EVENT_NEW_BUFFER : CORVAN_EVENT_MODULE)) {
             return Status::InvalidId;
         }
-        return stream->unregisterEvent(hEvent);
+        return stream ? stream->unregisterEvent(hEvent) : device->unregisterEvent(hEvent);
     });
 }
 

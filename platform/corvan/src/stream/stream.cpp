@@ -4,11 +4,10 @@
 #include "api/producer_settings.h"
 #include "corvan.h"
 #include "gvcp/control_channel.h"
+#include "handles/manual_reset_event.h"
 #include "wire/bootstrap.h"
 
 #include <algorithm>
-#include <poll.h>
-#include <unistd.h>
 
 namespace corvan {
 
@@ -183,6 +182,11 @@ Status Stream::startAcquisition(uint64_t frameCount) {
         if (acquiring_) {
             return Status::AccessDenied;
         }
+        if (setup_.control) {
+            if (Status why = setup_.control->lost(); !ok(why)) {
+                return why; // the device is gone: nothing would arrive
+            }
+        }
         acquiring_ = true;
         frameLimit_ = frameCount;
         claimedThisRun_ = 0;
@@ -228,6 +232,19 @@ Status Stream::stopAcquisition() {
     return Status::Success;
 }
 
+void Stream::endAcquisition() {
+    std::lock_guard control(controlMutex_);
+    {
+        std::lock_guard lock(queueMutex_);
+        if (closed_ || !acquiring_) {
+            return;
+        }
+        acquiring_ = false;
+    }
+    // Buffers being filled go back to the input queue; the filled ones stay pending for the caller.
+    receiver_->stopAcquisition();
+}
+
 bool Stream::wantsFrames() const {
     std::lock_guard lock(queueMutex_);
     // Counted when a frame claims its buffer: frames overlap (resends pending), and each delivers.
@@ -265,25 +282,13 @@ void Stream::giveBack(BufferSlot* buffer) {
 }
 
 void Stream::signalEvent() {
-    if (eventFd_ < 0 || output_.empty()) {
-        return;
-    }
-    pollfd p{eventFd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) == 0) {
-        const uint64_t one = 1;
-        (void)!::write(eventFd_, &one, sizeof one);
+    if (!output_.empty()) {
+        raiseEvent(eventFd_);
     }
 }
 
 void Stream::drainEvent() {
-    if (eventFd_ < 0) {
-        return;
-    }
-    pollfd p{eventFd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0) {
-        uint64_t value = 0;
-        (void)!::read(eventFd_, &value, sizeof value);
-    }
+    clearEvent(eventFd_);
 }
 
 Status Stream::registerEvent(int eventFd, uint32_t& eventHandle) {

@@ -22,6 +22,7 @@
 namespace corvan {
 
 class ControlChannel;
+class Device;
 class ProducerSettings;
 
 class Stream final : public Object, public FrameSink, public std::enable_shared_from_this<Stream> {
@@ -48,6 +49,9 @@ public:
     Status revoke(uint32_t handle, void** memory, void** userPointer);
     Status startAcquisition(uint64_t frameCount);
     Status stopAcquisition();
+    // The device was lost: acquisition ends with the frames delivered so far, which stay pending for
+    // GCGetEventData; DSStopAcquisition empties the queues as usual.
+    void endAcquisition();
     // Copies the slot's announce data and frame info out under the lock.
     Status bufferSnapshot(uint32_t handle, BufferSlot& out) const;
     Status streamInfo(int32_t id, uint64_t& value) const;
@@ -99,11 +103,13 @@ struct BufferRef final : Object {
     const Stream* stream{nullptr}; // identity only, never dereferenced
 };
 
-// What an EVENT_HANDLE names: the new-buffer event of one stream.
+// What an EVENT_HANDLE names: the new-buffer event of one stream, or the module event of one device
+// (exactly one of the two is set).
 struct EventRef final : Object {
     static constexpr ObjectKind kKind = ObjectKind::Event;
     ObjectKind kind() const override { return kKind; }
     std::weak_ptr<Stream> stream;
+    std::weak_ptr<Device> device;
 };
 
 } // namespace corvan
