@@ -242,9 +242,9 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
  * buffers still pending. DevGetInfo, the stream and buffer calls that touch no device, DSClose and
  * DevClose work as before; a client closes the lost device and opens it again once it is back.
  */
-#define CORVAN_DEVICE_EVENT_LOST 1             /* iEventId: the device is lost */
-#define CORVAN_DEVICE_LOST_CONTROL 1           /* iReason: the device says control is not ours */
-#define CORVAN_DEVICE_LOST_NOT_ANSWERING 2     /* iReason: no answer for the heartbeat time-out */
+#define CORVAN_DEVICE_EVENT_LOST 1         /* iEventId: the device is lost */
+#define CORVAN_DEVICE_LOST_CONTROL 1       /* iReason: the device says control is not ours */
+#define CORVAN_DEVICE_LOST_NOT_ANSWERING 2 /* iReason: no answer for the heartbeat time-out */
 
 typedef struct CORVAN_DEVICE_EVENT_DATA {
     uint32_t iEventId;     /* CORVAN_DEVICE_EVENT_LOST */

@@ -102,13 +102,12 @@ TEST_P(RoguePendingAck, EndsTheCommandAtTheBound) {
     EXPECT_GE(count(0x0080), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, RoguePendingAck,
-    testing::Values(PendingBoundCase{"short_announcements_end_with_the_tries", 20, milliseconds(30000),
-                                     milliseconds(3 * (20 + 60))},
-                    PendingBoundCase{"a_long_announcement_ends_at_the_ceiling", 1000, milliseconds(400),
-                                     milliseconds(400)}),
-    [](const auto& c) { return std::string(c.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bounds, RoguePendingAck,
+                         testing::Values(PendingBoundCase{"short_announcements_end_with_the_tries", 20,
+                                                          milliseconds(30000), milliseconds(3 * (20 + 60))},
+                                         PendingBoundCase{"a_long_announcement_ends_at_the_ceiling", 1000,
+                                                          milliseconds(400), milliseconds(400)}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 // Eight READMEM pieces, each stretched by PENDING_ACK to its own bound of 600 ms, would take 4.8 s; the
 // read as a whole ends by its floor plus its share per piece.

@@ -82,8 +82,9 @@ public: // the loss cases below act on the camera
         buffers_.assign(4, std::vector<uint8_t>(320 * 240));
         for (auto& memory : buffers_) {
             BUFFER_HANDLE b = 0;
-            ASSERT_EQ(DSAnnounceBuffer(stream_, memory.data(), static_cast<uint32_t>(memory.size()), nullptr, &b),
-                      GC_ERR_SUCCESS);
+            ASSERT_EQ(
+                DSAnnounceBuffer(stream_, memory.data(), static_cast<uint32_t>(memory.size()), nullptr, &b),
+                GC_ERR_SUCCESS);
             ASSERT_EQ(DSQueueBuffer(stream_, b), GC_ERR_SUCCESS);
         }
         ASSERT_EQ(DSStartAcquisition(stream_, 0, CORVAN_ACQUIRE_UNLIMITED), GC_ERR_SUCCESS);
@@ -159,7 +160,8 @@ TEST_P(NoticedLoss, TheEventSaysWhyAndTheStreamEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, NoticedLoss,
-    testing::Values(LossCase{"off_the_network", [](DeviceLoss& fixture) { fixture.sim_->setOffline(0, true); },
+    testing::Values(LossCase{"off_the_network",
+                             [](DeviceLoss& fixture) { fixture.sim_->setOffline(0, true); },
                              CORVAN_DEVICE_LOST_NOT_ANSWERING, GC_ERR_TIMEOUT, "device not answering",
                              milliseconds(kHeartbeatTimeoutMs + 3 * 200 + 200)},
                     LossCase{"restarted_with_the_same_mac",

@@ -93,7 +93,7 @@ private:
     bool running_{false};
     std::chrono::steady_clock::time_point startedAt_; // written by start() before the control thread runs
     int pauseStage_{0};                               // control thread: 0 before, 1 during, 2 after the pause
-    std::jthread control_; // last: stops first
+    std::jthread control_;                            // last: stops first
 };
 
 } // namespace camsim

@@ -79,7 +79,8 @@ GvcpResponse GvcpServer::handle(std::span<const uint8_t> datagram, const net::En
         return response;
     }
 
-    const bool rogue = model_.alwaysPendingMs() > 0 && header->command != cmd::Discovery && header->ackRequired();
+    const bool rogue =
+        model_.alwaysPendingMs() > 0 && header->command != cmd::Discovery && header->ackRequired();
     if (rogue && !model_.finishAfterPending()) {
         // The rogue mode: ask for more time, again and again, and never carry the command out.
         AckWriter pending(Status::Success, cmd::PendingAck, header->requestId);

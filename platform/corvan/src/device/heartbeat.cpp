@@ -62,7 +62,8 @@ void Heartbeat::run(const std::stop_token& stop) {
     auto lastGood = steady_clock::now();
     int refusals = 0;
     bool retrying = false;
-    while (waitFor(stop, retrying ? kRetryPause : milliseconds(intervalMs_.load(std::memory_order_relaxed)))) {
+    while (
+        waitFor(stop, retrying ? kRetryPause : milliseconds(intervalMs_.load(std::memory_order_relaxed)))) {
         if (!settings_->heartbeatEnabled()) {
             // The device keeps no clock on us while beats are off: the time-out counts from when they resume.
             lastGood = steady_clock::now();

@@ -110,9 +110,9 @@ Status ControlChannel::transact(const Builder& build, uint16_t answer, const Pay
             if (reading.kind == AckReading::Kind::Pending) {
                 // The device needs longer: wait what it announces, plus one time-out of slack, before
                 // retrying; but not past the bound on the whole command.
-                const auto bound =
-                    std::min<Clock::duration>(timing_.pendingFactor * std::max(reading.pending, timing_.timeout),
-                                              timing_.pendingCeiling);
+                const auto bound = std::min<Clock::duration>(timing_.pendingFactor *
+                                                                 std::max(reading.pending, timing_.timeout),
+                                                             timing_.pendingCeiling);
                 pendingLimit = std::min(pendingLimit, start + bound);
                 deadline = std::min({Clock::now() + reading.pending + timing_.timeout, pendingLimit, until});
                 continue;
@@ -182,8 +182,9 @@ Status ControlChannel::read(uint64_t address, std::span<uint8_t> out, size_t& do
     // A long read (a description) has one deadline in proportion to its size, so that a device that
     // stretches every piece cannot hold the caller for pieces times the per-command bound.
     const uint64_t pieces = (alignedEnd - cursor + gvcp::kMaxMemoryChunk - 1) / gvcp::kMaxMemoryChunk;
-    const auto until = pieces > 1 ? Clock::now() + timing_.readFloor + timing_.readPerPiece * static_cast<int64_t>(pieces)
-                                  : Clock::time_point::max();
+    const auto until =
+        pieces > 1 ? Clock::now() + timing_.readFloor + timing_.readPerPiece * static_cast<int64_t>(pieces)
+                   : Clock::time_point::max();
     while (cursor < end) {
         const auto count =
             static_cast<size_t>(std::min<uint64_t>(gvcp::kMaxMemoryChunk, alignedEnd - cursor));

@@ -88,8 +88,8 @@ private:
     Timing timing_;
     std::atomic<uint32_t> capabilities_{0};
     std::atomic<uint64_t> ignored_{0};
-    std::atomic<int32_t> lost_{0};         // a Status; Success while the device is not lost
-    std::atomic<int64_t> lastAnswer_{0};   // steady_clock ticks of the last final acknowledge
+    std::atomic<int32_t> lost_{0};       // a Status; Success while the device is not lost
+    std::atomic<int64_t> lastAnswer_{0}; // steady_clock ticks of the last final acknowledge
     std::mutex transactionMutex_; // guards the socket's receive side and requestId_ during a transaction
     uint16_t requestId_{0};
 };
