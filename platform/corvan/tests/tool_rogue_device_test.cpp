@@ -25,7 +25,8 @@ std::string rogueDescription(const std::string& payloadSize) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
            "<!-- \x1b]0;owned\x07 -->\r\n"
            "<RegisterDescription xmlns=\"http://www.genicam.org/GenApi/Version_1_1\" ModelName=\"Rogue\"\r\n"
-           "    VendorName=\"Test\" StandardNameSpace=\"GEV\" SchemaMajorVersion=\"1\" SchemaMinorVersion=\"1\"\r\n"
+           "    VendorName=\"Test\" StandardNameSpace=\"GEV\" SchemaMajorVersion=\"1\" "
+           "SchemaMinorVersion=\"1\"\r\n"
            "    SchemaSubMinorVersion=\"0\" MajorVersion=\"1\" MinorVersion=\"0\" SubMinorVersion=\"0\"\r\n"
            "    ProductGuid=\"5E1A0C3B-2D4F-4A6B-8C9D-0E1F2A3B4C5D\"\r\n"
            "    VersionGuid=\"6F2B1D4C-3E5A-4B7C-9D0E-1F2A3B4C5D6E\">\r\n"
@@ -48,11 +49,11 @@ protected:
         ::setenv("CORVAN_INTERFACES", "lo", 1);
         ::setenv("CORVAN_DISCOVERY_ADDRESSES", address().c_str(), 1);
         text(0x0048, "Fake\x9b"
-                     "2J");                    // vendor: an 8-bit CSI
-        text(0x0068, "Peer\x1b[2J\r");         // model: erase the screen, back to the line's start
-        text(0x00E8, "\x1b]0;owned\x07");      // user name: set the window title
+                     "2J");               // vendor: an 8-bit CSI
+        text(0x0068, "Peer\x1b[2J\r");    // model: erase the screen, back to the line's start
+        text(0x00E8, "\x1b]0;owned\x07"); // user name: set the window title
         text(0x00D8, "SN\xc2\x9b"
-                     "1");                     // serial: a C1 control as UTF-8
+                     "1"); // serial: a C1 control as UTF-8
         serve(rogueDescription("4294967295"));
     }
     void text(uint32_t address, const std::string& bytes) {
@@ -108,9 +109,10 @@ TEST_F(RogueDeviceTest, InfoReadsNoStreamChannelBeyondTheBootstrapRegisters) {
     device_->setRegister(0x0904, 0xFFFFFFFF);
     const ToolRun r = runTool("info " + address());
     ASSERT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("stream channels: 4294967295 (more than the bootstrap registers hold: showing the "
-                            "first 512)"),
-              std::string::npos)
+    EXPECT_NE(
+        r.output.find("stream channels: 4294967295 (more than the bootstrap registers hold: showing the "
+                      "first 512)"),
+        std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("  stream 511: "), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("  stream 512: "), std::string::npos) << r.output;

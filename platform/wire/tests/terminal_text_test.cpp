@@ -29,13 +29,18 @@ constexpr auto kDoc = TextShape::Document;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalText,
-    testing::Values(Case{"plain", "Cam 1", kLine, "Cam 1"},
-                    Case{"CSI", "a\x1b[2Jb", kLine, "a?[2Jb"},
+    testing::Values(Case{"plain", "Cam 1", kLine, "Cam 1"}, Case{"CSI", "a\x1b[2Jb", kLine, "a?[2Jb"},
                     Case{"OSC title with BEL", "\x1b]0;owned\x07", kLine, "?]0;owned?"},
                     Case{"CR overwrites the line", "ok\rEVIL", kLine, "ok?EVIL"},
                     Case{"DEL and NUL", "a\x7f\0b"sv, kLine, "a??b"},
-                    Case{"8-bit CSI byte", "a\x9b" "2J", kLine, "a?2J"},
-                    Case{"C1 as UTF-8", "a\xc2\x9b" "2J", kLine, "a?2J"},
+                    Case{"8-bit CSI byte",
+                         "a\x9b"
+                         "2J",
+                         kLine, "a?2J"},
+                    Case{"C1 as UTF-8",
+                         "a\xc2\x9b"
+                         "2J",
+                         kLine, "a?2J"},
                     Case{"Latin-1 letter", "Caf\xe9", kLine, "Caf\xc3\xa9"},
                     Case{"UTF-8 letter stays", "Caf\xc3\xa9", kLine, "Caf\xc3\xa9"},
                     Case{"no-break space as UTF-8 stays", "a\xc2\xa0z", kLine, "a\xc2\xa0z"},
