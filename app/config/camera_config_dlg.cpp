@@ -1,7 +1,7 @@
 // CCameraConfigDlg: creation over the camera window, the control's properties, keys and closing.
 #include "config/camera_config_dlg.h"
 
-#include "shell/wait_cursor.h"
+#include "ui/wait_cursor.h"
 
 #include <QApplication>
 #include <QKeyEvent>
