@@ -23,16 +23,14 @@ TEST_P(HistogramCodeTest, DepthAndSites) {
     EXPECT_EQ(HistogramSites(c.code), c.sites) << std::hex << c.code;
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, HistogramCodeTest,
-                         ::testing::Values(CodeCase{kPixmillMono8, 8, 1}, CodeCase{kPixmillMono10, 10, 1},
-                                           CodeCase{kPixmillMono10Packed, 10, 1},
-                                           CodeCase{kPixmillMono12Packed, 12, 1},
-                                           CodeCase{kPixmillMono16, 16, 1}, CodeCase{kPixmillBayerGR8, 8, 4},
-                                           CodeCase{kPixmillBayerBG10, 10, 4},
-                                           CodeCase{kPixmillBayerRG12, 12, 4},
-                                           CodeCase{kPixmillBayerGB12Packed, 12, 4},
-                                           CodeCase{kPixmillBayerBG16, 16, 4},
-                                           CodeCase{0x02180014 /* RGB8 */, 0, 0}, CodeCase{0, 0, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, HistogramCodeTest,
+    ::testing::Values(CodeCase{kPixmillMono8, 8, 1}, CodeCase{kPixmillMono10, 10, 1},
+                      CodeCase{kPixmillMono10Packed, 10, 1}, CodeCase{kPixmillMono12Packed, 12, 1},
+                      CodeCase{kPixmillMono16, 16, 1}, CodeCase{kPixmillBayerGR8, 8, 4},
+                      CodeCase{kPixmillBayerBG10, 10, 4}, CodeCase{kPixmillBayerRG12, 12, 4},
+                      CodeCase{kPixmillBayerGB12Packed, 12, 4}, CodeCase{kPixmillBayerBG16, 16, 4},
+                      CodeCase{0x02180014 /* RGB8 */, 0, 0}, CodeCase{0, 0, 0}));
 
 // A 12-bit BayerRG frame whose red sites hold a ramp over every value: the red histogram is flat, and the
 // other sites see only their own constant.
@@ -53,7 +51,8 @@ TEST(HistogramImage, RampOnRedSitesGivesAFlatRedHistogram) {
     }
     for (uint32_t site = 1; site < 4; ++site) {
         EXPECT_EQ(bins[site * 4096 + 100 * site], 64u * 64u) << "site " << site;
-        EXPECT_EQ(std::accumulate(bins.begin() + site * 4096, bins.begin() + (site + 1) * 4096, 0u), 64u * 64u);
+        EXPECT_EQ(std::accumulate(bins.begin() + site * 4096, bins.begin() + (site + 1) * 4096, 0u),
+                  64u * 64u);
     }
 }
 

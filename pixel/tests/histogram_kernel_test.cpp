@@ -21,8 +21,8 @@ struct SampleCase {
 };
 
 const SampleCase kSampleCases[] = {
-    {"Mono8", 1, 8, false},   {"Bayer8", 1, 8, true},   {"Mono10", 2, 10, false}, {"Bayer12", 2, 12, true},
-    {"Mono16", 2, 16, false}, {"Bayer16", 2, 16, true},
+    {"Mono8", 1, 8, false},   {"Bayer8", 1, 8, true},   {"Mono10", 2, 10, false},
+    {"Bayer12", 2, 12, true}, {"Mono16", 2, 16, false}, {"Bayer16", 2, 16, true},
 };
 
 // The rule stated pixel by pixel: site (x & 1) + 2 (y & 1) of frame coordinates, low `bits` bits.
