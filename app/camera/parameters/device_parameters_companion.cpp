@@ -6,6 +6,8 @@
 #include "device/node_maps.h"
 #include "ui/window_messages.h"
 
+#include <explorer/genicam_explorer.h>
+
 namespace varda {
 
 DeviceParametersCompanion::DeviceParametersCompanion(QWidget& cameraWindow, NodeMaps& nodeMaps,
@@ -33,6 +35,11 @@ void DeviceParametersCompanion::toggle() {
         return;
     }
     dialog_ = CCameraConfigDlg::open(*this, &cameraWindow_);
+}
+
+void DeviceParametersCompanion::deviceChanged() {
+    if (dialog_)
+        dialog_->explorer().reloadFromDevice();
 }
 
 void DeviceParametersCompanion::postLocked(bool locked) {

@@ -31,6 +31,10 @@ public:
     bool open() const { return dialog_ != nullptr; }
     CCameraConfigDlg* dialog() const { return dialog_; }
 
+    // GUI thread: the device's features were written behind the dialog's back (a configuration was
+    // imported); an open dialog reads every value it shows again.
+    void deviceChanged();
+
     // Acquisition thread: the dialog's locked property, set on the GUI thread if the dialog is open by
     // then.
     void postLocked(bool locked);

@@ -451,8 +451,13 @@ void CVideoWindow::runCommand(int command) {
         runExportCommand(nodeMaps_.deviceMap(), boxes_, this);
         break;
     case command::kImportConfiguration:
-        if (!stream_->playing() && runImportCommand(nodeMaps_.deviceMap(), boxes_, this))
-            restartStream();
+        if (!stream_->playing()) {
+            const bool imported = runImportCommand(nodeMaps_.deviceMap(), boxes_, this);
+            // Also after an import that failed partway: what it wrote before stays in the camera.
+            deviceParameters_->deviceChanged();
+            if (imported)
+                restartStream();
+        }
         break;
     default: {
         const auto* stream = std::find(command::kOpenStream.begin(), command::kOpenStream.end(), command);
