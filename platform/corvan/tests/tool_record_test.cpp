@@ -41,7 +41,8 @@ std::vector<uint8_t> cameraFrame(uint64_t block) {
 std::vector<uint64_t> printedBlocks(const std::string& output) {
     std::vector<uint64_t> blocks;
     const std::regex line(R"(frame \d+ block (\d+) )");
-    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), line); it != std::sregex_iterator();
+         ++it) {
         blocks.push_back(std::stoull((*it)[1].str()));
     }
     return blocks;
@@ -113,7 +114,8 @@ TEST_F(ToolRecordTest, theReaderStepsAndSeeksToExactlyTheFrameTheCameraSent) {
         ASSERT_NE(f, nullptr) << "frame " << i;
         EXPECT_EQ(f->blockId, blocks[i]);
         const auto expected = cameraFrame(blocks[i]);
-        EXPECT_TRUE(std::equal(f->data.begin(), f->data.end(), expected.begin(), expected.end())) << "frame " << i;
+        EXPECT_TRUE(std::equal(f->data.begin(), f->data.end(), expected.begin(), expected.end()))
+            << "frame " << i;
         if (i == 1) {
             EXPECT_GT(f->deviceTimestamp, lastTimestamp);
         }
@@ -127,10 +129,11 @@ TEST_F(ToolRecordTest, ffprobeCountsTheFramesTheToolSaysItRecorded) {
     const ToolRun r = runTool("grab " + mac_ + " --count 15 --record " + file);
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("recorded 15 frames"), std::string::npos) << r.output;
-    FILE* pipe = ::popen((std::string(FFPROBE_PATH) +
-                          " -v error -count_frames -show_entries stream=nb_read_frames,pix_fmt -of csv=p=0 " + file)
-                             .c_str(),
-                         "r");
+    FILE* pipe =
+        ::popen((std::string(FFPROBE_PATH) +
+                 " -v error -count_frames -show_entries stream=nb_read_frames,pix_fmt -of csv=p=0 " + file)
+                    .c_str(),
+                "r");
     ASSERT_NE(pipe, nullptr);
     char line[128] = {};
     const bool got = std::fgets(line, sizeof line, pipe) != nullptr;

@@ -18,9 +18,9 @@ constexpr const char* kIdentity[][2] = {
     {"DeviceSerialNumber", "camera_serial"},
 };
 constexpr const char* kImageFeatures[] = {
-    "Width",     "Height",     "OffsetX",          "OffsetY",           "PixelFormat",     "ExposureTime",
-    "Gain",      "BlackLevel", "Gamma",            "BinningHorizontal", "BinningVertical", "ReverseX",
-    "ReverseY",  "TestPattern", "AcquisitionFrameRate",
+    "Width",           "Height",   "OffsetX",    "OffsetY",     "PixelFormat",
+    "ExposureTime",    "Gain",     "BlackLevel", "Gamma",       "BinningHorizontal",
+    "BinningVertical", "ReverseX", "ReverseY",   "TestPattern", "AcquisitionFrameRate",
 };
 
 std::optional<std::string> feature(const FeatureMap& features, const char* name) {
@@ -77,8 +77,9 @@ bool GrabRecording::finish() {
     const recorder::RecordingProgress p = recorder_->stop();
     const recorder::RecordingOptions& o = recorder_->options();
     std::printf("recorded %llu frames (%llu dropped) in %.2f s, %.1f MB, to %s (%s, %s)\n",
-                static_cast<unsigned long long>(p.framesWritten), static_cast<unsigned long long>(p.framesDropped),
-                p.seconds, static_cast<double>(p.bytesWritten) / 1e6, o.path.c_str(),
+                static_cast<unsigned long long>(p.framesWritten),
+                static_cast<unsigned long long>(p.framesDropped), p.seconds,
+                static_cast<double>(p.bytesWritten) / 1e6, o.path.c_str(),
                 recorder::containerName(recorder_->container()), recorder::codecName(o.codec));
     if (p.state == recorder::StopReason::WriteFailed) {
         std::fprintf(stderr, "corvan-tool: the recording ended early: %s\n", p.error.c_str());
