@@ -7,11 +7,10 @@
 #include "support/recording_peer.h"
 #include "support/scripted_waiter.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <string>
@@ -116,8 +115,8 @@ TEST_P(WireCapture, CommandMatchesItsCaptureByteForByte) {
     peer.drain();
     ASSERT_EQ(peer.all().size(), 1U) << "one datagram per command";
     const auto capture = captures.find(GetParam().name);
-    ASSERT_NE(capture, captures.end()) << "no capture named " << GetParam().name << "; sent "
-                                       << hexOf(peer.all()[0].bytes);
+    ASSERT_NE(capture, captures.end())
+        << "no capture named " << GetParam().name << "; sent " << hexOf(peer.all()[0].bytes);
     EXPECT_EQ(hexOf(peer.all()[0].bytes), capture->second);
 }
 
@@ -126,20 +125,21 @@ const MacAddress kHighMac{0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54};
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, WireCapture,
-    ::testing::Values(
-        CaptureCase{"discovery_first", discovery(1)}, CaptureCase{"discovery_0102", discovery(0x0102)},
-        CaptureCase{"discovery_ffff", discovery(0xFFFF)},
-        CaptureCase{"forceip_linklocal", forceIp(7, kMac, 0xA9FE0105, 0xFFFF0000, 0xA9FE0001)},
-        CaptureCase{"forceip_high_bytes", forceIp(0xFEDC, kHighMac, 0xFEFDFCFB, 0xFFFFFFF8, 0xFAF9F8F7)},
-        CaptureCase{"forceip_restart", forceIp(0x8000, kMac, 0, 0, 0)},
-        CaptureCase{"writereg_persistent_ip", writeReg(1, 0x064C, 0xA9FE0114)},
-        CaptureCase{"writereg_privilege", writeReg(0xFFFF, 0x0A00, 2)},
-        CaptureCase{"writereg_release", writeReg(0x1234, 0x0A00, 0)},
-        CaptureCase{"writereg_ip_config", writeReg(0x00FF, 0x0014, 0x80000005)},
-        CaptureCase{"writemem_short_name", writeMem(9, "cam")},
-        CaptureCase{"writemem_full_name", writeMem(0xABCD, "0123456789abcdef")},
-        CaptureCase{"writemem_latin1", writeMem(2, "\xE9t\xE9\xFF")},
-        CaptureCase{"writemem_empty", writeMem(3, "")}),
+    ::testing::Values(CaptureCase{"discovery_first", discovery(1)},
+                      CaptureCase{"discovery_0102", discovery(0x0102)},
+                      CaptureCase{"discovery_ffff", discovery(0xFFFF)},
+                      CaptureCase{"forceip_linklocal", forceIp(7, kMac, 0xA9FE0105, 0xFFFF0000, 0xA9FE0001)},
+                      CaptureCase{"forceip_high_bytes",
+                                  forceIp(0xFEDC, kHighMac, 0xFEFDFCFB, 0xFFFFFFF8, 0xFAF9F8F7)},
+                      CaptureCase{"forceip_restart", forceIp(0x8000, kMac, 0, 0, 0)},
+                      CaptureCase{"writereg_persistent_ip", writeReg(1, 0x064C, 0xA9FE0114)},
+                      CaptureCase{"writereg_privilege", writeReg(0xFFFF, 0x0A00, 2)},
+                      CaptureCase{"writereg_release", writeReg(0x1234, 0x0A00, 0)},
+                      CaptureCase{"writereg_ip_config", writeReg(0x00FF, 0x0014, 0x80000005)},
+                      CaptureCase{"writemem_short_name", writeMem(9, "cam")},
+                      CaptureCase{"writemem_full_name", writeMem(0xABCD, "0123456789abcdef")},
+                      CaptureCase{"writemem_latin1", writeMem(2, "\xE9t\xE9\xFF")},
+                      CaptureCase{"writemem_empty", writeMem(3, "")}),
     [](const ::testing::TestParamInfo<CaptureCase>& param) { return std::string(param.param.name); });
 
 } // namespace
