@@ -1,6 +1,6 @@
 // Opening a device from the tree over the scripted producer: the failures of each step, a device
 // without a record, a window whose node maps do not load, and the window's title.
-#include "camera/video_window.h"
+#include "camera/window/video_window.h"
 #include "support/shell_fixture.h"
 
 #include <QTreeWidgetItem>
@@ -82,7 +82,8 @@ TEST_F(OpeningTest, TitleNamesVendorModelMacAndStreamOrElseIsUnnamed) {
     ASSERT_EQ(producer.TLOpenDevice(interfaceHandle, "V::A::MAC000000000001", 1, device), kGcSuccess);
     producer.TLCloseInterface(interfaceHandle);
     {
-        const CVideoWindow camera(producer, boxes, *dlg, FakeProducer::kProducerHandle, device, 3);
+        const CVideoWindow camera(producer, boxes, dlg->cameraWindows(), FakeProducer::kProducerHandle,
+                                  device, 3);
         EXPECT_EQ(camera.BuildWindowTitle(3),
                   QStringLiteral("Camsim::Test Camera::MAC0011223344AA [Video stream 3]"));
         producer.failCall("DevGetInfo", -8);
