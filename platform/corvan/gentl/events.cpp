@@ -102,8 +102,8 @@ GC_ERROR QueuedEvent::getData(void* buffer, size_t* size, uint64_t timeoutMs) {
     return e;
 }
 
-GC_ERROR QueuedEvent::dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd, INFO_DATATYPE* type,
-                               void* out, size_t* outSize) const {
+GC_ERROR QueuedEvent::dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd,
+                               INFO_DATATYPE* type, void* out, size_t* outSize) const {
     const auto* bytes = static_cast<const uint8_t*>(data);
     const size_t head = this->type() == EVENT_ERROR ? sizeof(GC_ERROR) : sizeof(uint64_t);
     if (!bytes || dataSize <= head || bytes[dataSize - 1] != 0) {
@@ -219,7 +219,8 @@ GC_ERROR NewBufferEvent::getData(void* buffer, size_t* size, uint64_t timeoutMs)
             return putBytes(&data, sizeof data, buffer, size);
         }
         if (s != Status::NoData) {
-            return s == Status::InvalidHandle ? explain(GC_ERR_ABORT, "the data stream was closed") : codeOf(s);
+            return s == Status::InvalidHandle ? explain(GC_ERR_ABORT, "the data stream was closed")
+                                              : codeOf(s);
         }
         pollfd fds[2] = {{ready_.get(), POLLIN, 0}, {kill_.get(), POLLIN, 0}};
         const int n = ::poll(fds, 2, remainingMs(forever, deadline));
@@ -238,8 +239,8 @@ GC_ERROR NewBufferEvent::getData(void* buffer, size_t* size, uint64_t timeoutMs)
     }
 }
 
-GC_ERROR NewBufferEvent::dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd, INFO_DATATYPE* type,
-                                  void* out, size_t* outSize) const {
+GC_ERROR NewBufferEvent::dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd,
+                                  INFO_DATATYPE* type, void* out, size_t* outSize) const {
     if (!data || dataSize < sizeof(EVENT_NEW_BUFFER_DATA)) {
         return explain(GC_ERR_INVALID_PARAMETER, "not an EVENT_NEW_BUFFER_DATA");
     }

@@ -53,8 +53,8 @@ public:
     using Event::Event;
     void push(std::vector<uint8_t> data);
     GC_ERROR getData(void* buffer, size_t* size, uint64_t timeoutMs) override;
-    GC_ERROR dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd, INFO_DATATYPE* type, void* out,
-                      size_t* outSize) const override;
+    GC_ERROR dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd, INFO_DATATYPE* type,
+                      void* out, size_t* outSize) const override;
     GC_ERROR info(EVENT_INFO_CMD cmd, INFO_DATATYPE* type, void* buffer, size_t* size) const override;
     GC_ERROR flush() override;
     GC_ERROR kill() override;
@@ -77,8 +77,8 @@ public:
     NewBufferEvent(std::shared_ptr<Stream> stream, Status& status);
     ~NewBufferEvent() override;
     GC_ERROR getData(void* buffer, size_t* size, uint64_t timeoutMs) override;
-    GC_ERROR dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd, INFO_DATATYPE* type, void* out,
-                      size_t* outSize) const override;
+    GC_ERROR dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd, INFO_DATATYPE* type,
+                      void* out, size_t* outSize) const override;
     GC_ERROR info(EVENT_INFO_CMD cmd, INFO_DATATYPE* type, void* buffer, size_t* size) const override;
     GC_ERROR flush() override;
     GC_ERROR kill() override;

@@ -35,15 +35,16 @@ std::string hex(uint64_t value) {
 }
 
 std::string intReg(const std::string& name, uint64_t address, const char* access) {
-    return "  <IntReg Name=\"" + name + "\">\n    <Visibility>Invisible</Visibility>\n    <Address>" + hex(address) +
-           "</Address>\n    <Length>8</Length>\n    <AccessMode>" + access +
+    return "  <IntReg Name=\"" + name + "\">\n    <Visibility>Invisible</Visibility>\n    <Address>" +
+           hex(address) + "</Address>\n    <Length>8</Length>\n    <AccessMode>" + access +
            "</AccessMode>\n    <pPort>TLPort</pPort>\n    <Cachable>NoCache</Cachable>\n"
            "    <Sign>Signed</Sign>\n    <Endianess>LittleEndian</Endianess>\n  </IntReg>\n";
 }
 
 } // namespace
 
-FeatureMap::FeatureMap(std::string model, std::string file) : model_(std::move(model)), file_(std::move(file)) {}
+FeatureMap::FeatureMap(std::string model, std::string file)
+    : model_(std::move(model)), file_(std::move(file)) {}
 
 FeatureMap::Feature& FeatureMap::add(Type type, std::string name, std::string tip) {
     Feature& f = features_.emplace_back();
@@ -82,7 +83,8 @@ void FeatureMap::addString(std::string name, std::string tip, TextGet get) {
 }
 
 void FeatureMap::addEnumeration(std::string name, std::string tip,
-                                std::vector<std::pair<std::string, int64_t>> entries, IntGet get, IntSet set) {
+                                std::vector<std::pair<std::string, int64_t>> entries, IntGet get,
+                                IntSet set) {
     Feature& f = add(Type::Enumeration, std::move(name), std::move(tip));
     f.entries = std::move(entries);
     f.get = std::move(get);
@@ -118,7 +120,8 @@ void FeatureMap::finish() {
                     "    MajorVersion=\"1\" MinorVersion=\"0\" SubMinorVersion=\"0\"\n"
                     "    ProductGuid=\"3C1F5E2A-7B9D-4E10-8A42-6D0E5B7C9A" +
                     std::string(model_.size() % 2 ? "01" : "02") +
-                    "\" VersionGuid=\"9A4D2C7E-1F3B-4A58-B6E0-2C8D7F1E5B" + std::to_string(10 + file_.size() % 90) +
+                    "\" VersionGuid=\"9A4D2C7E-1F3B-4A58-B6E0-2C8D7F1E5B" +
+                    std::to_string(10 + file_.size() % 90) +
                     "\"\n"
                     "    xmlns=\"http://www.genicam.org/GenApi/Version_1_1\"\n"
                     "    xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"\n"
@@ -130,8 +133,8 @@ void FeatureMap::finish() {
     }
     x += "  </Category>\n";
     for (const Feature& f : features_) {
-        const std::string head = " Name=\"" + f.name + "\" NameSpace=\"Standard\">\n    <ToolTip>" + escaped(f.tip) +
-                                 "</ToolTip>\n";
+        const std::string head = " Name=\"" + f.name + "\" NameSpace=\"Standard\">\n    <ToolTip>" +
+                                 escaped(f.tip) + "</ToolTip>\n";
         switch (f.type) {
         case Type::Integer:
             x += "  <Integer" + head + "    <pValue>" + f.name + "Reg</pValue>\n";

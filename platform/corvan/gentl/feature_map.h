@@ -31,8 +31,8 @@ public:
                     const char* representation = nullptr);
     void addBoolean(std::string name, std::string tip, IntGet get);
     void addString(std::string name, std::string tip, TextGet get);
-    void addEnumeration(std::string name, std::string tip, std::vector<std::pair<std::string, int64_t>> entries,
-                        IntGet get, IntSet set = {});
+    void addEnumeration(std::string name, std::string tip,
+                        std::vector<std::pair<std::string, int64_t>> entries, IntGet get, IntSet set = {});
     void addCommand(std::string name, std::string tip, std::function<GC_ERROR()> run);
     // Marks `selected` as depending on `selector` (an integer added before).
     void select(const std::string& selector, std::vector<std::string> selected);

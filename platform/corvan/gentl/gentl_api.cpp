@@ -1,12 +1,11 @@
 // The exported GenTL calls: each checks its arguments, finds its module by handle and calls it.
+#include "api/opening.h"
+#include "api/system.h"
 #include "events.h"
+#include "handles/handle_table.h"
 #include "info_writer.h"
 #include "library.h"
 #include "modules.h"
-
-#include "api/opening.h"
-#include "api/system.h"
-#include "handles/handle_table.h"
 #include "stream/stream.h"
 
 #include <dlfcn.h>
@@ -107,8 +106,9 @@ GC_ERROR registerEvent(const std::shared_ptr<ModulePort>& module, EVENT_TYPE typ
         Status s = Status::Success;
         auto newBuffer = std::make_shared<NewBufferEvent>(stream->stream(), s);
         if (!ok(s)) {
-            return s == Status::AccessDenied ? explain(GC_ERR_RESOURCE_IN_USE, "this event is registered already")
-                                             : codeOf(s);
+            return s == Status::AccessDenied
+                       ? explain(GC_ERR_RESOURCE_IN_USE, "this event is registered already")
+                       : codeOf(s);
         }
         event = std::move(newBuffer);
     } else if (type == EVENT_ERROR || type == EVENT_MODULE) {
@@ -168,7 +168,9 @@ GC_API GCGetLastError(GC_ERROR* piErrorCode, char* sErrText, size_t* piSize) {
 }
 
 GC_API GCGetInfo(TL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize) {
-    return call("GCGetInfo", [&]() -> GC_ERROR { return piSize ? systemInfo(iInfoCmd, piType, pBuffer, piSize) : GC_ERR_INVALID_PARAMETER; });
+    return call("GCGetInfo", [&]() -> GC_ERROR {
+        return piSize ? systemInfo(iInfoCmd, piType, pBuffer, piSize) : GC_ERR_INVALID_PARAMETER;
+    });
 }
 
 // ---- Ports ---------------------------------------------------------------------------------------
@@ -315,10 +317,12 @@ GC_API GCGetPortURLInfo(PORT_HANDLE hPort, uint32_t iURLIndex, URL_INFO_CMD iInf
         case URL_INFO_SCHEMA_VER_MAJOR:
         case URL_INFO_SCHEMA_VER_MINOR:
         case URL_INFO_FILE_VER_MAJOR:
-            return own ? putValue(int32_t{1}, INFO_DATATYPE_INT32, piType, pBuffer, piSize) : GC_ERR_NOT_AVAILABLE;
+            return own ? putValue(int32_t{1}, INFO_DATATYPE_INT32, piType, pBuffer, piSize)
+                       : GC_ERR_NOT_AVAILABLE;
         case URL_INFO_FILE_VER_MINOR:
         case URL_INFO_FILE_VER_SUBMINOR:
-            return own ? putValue(int32_t{0}, INFO_DATATYPE_INT32, piType, pBuffer, piSize) : GC_ERR_NOT_AVAILABLE;
+            return own ? putValue(int32_t{0}, INFO_DATATYPE_INT32, piType, pBuffer, piSize)
+                       : GC_ERR_NOT_AVAILABLE;
         case URL_INFO_FILE_SHA1_HASH:
             return GC_ERR_NOT_AVAILABLE;
         default:
@@ -375,8 +379,9 @@ GC_API EventGetData(EVENT_HANDLE hEvent, void* pBuffer, size_t* piSize, uint64_t
     });
 }
 
-GC_API EventGetDataInfo(EVENT_HANDLE hEvent, const void* pInBuffer, size_t iInSize, EVENT_DATA_INFO_CMD iInfoCmd,
-                        INFO_DATATYPE* piType, void* pOutBuffer, size_t* piOutSize) {
+GC_API EventGetDataInfo(EVENT_HANDLE hEvent, const void* pInBuffer, size_t iInSize,
+                        EVENT_DATA_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pOutBuffer,
+                        size_t* piOutSize) {
     return call("EventGetDataInfo", [&]() -> GC_ERROR {
         const auto event = find<Event>(hEvent);
         if (!event) {
@@ -494,8 +499,8 @@ GC_API TLGetInterfaceID(TL_HANDLE hTL, uint32_t iIndex, char* sID, size_t* piSiz
     });
 }
 
-GC_API TLGetInterfaceInfo(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
-                          void* pBuffer, size_t* piSize) {
+GC_API TLGetInterfaceInfo(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CMD iInfoCmd,
+                          INFO_DATATYPE* piType, void* pBuffer, size_t* piSize) {
     return call("TLGetInterfaceInfo", [&]() -> GC_ERROR {
         const auto system = find<SystemModule>(hTL);
         if (!system) {
@@ -521,7 +526,8 @@ GC_API TLOpenInterface(TL_HANDLE hTL, const char* sIfaceID, IF_HANDLE* phIface) 
     });
 }
 
-GC_API TLUpdateInterfaceList(TL_HANDLE hTL, bool8_t* pbChanged, uint64_t /*iTimeout: the list is read at once*/) {
+GC_API TLUpdateInterfaceList(TL_HANDLE hTL, bool8_t* pbChanged,
+                             uint64_t /*iTimeout: the list is read at once*/) {
     return call("TLUpdateInterfaceList", [&]() -> GC_ERROR {
         const auto system = find<SystemModule>(hTL);
         if (!system) {
@@ -601,7 +607,8 @@ GC_API IFGetDeviceID(IF_HANDLE hIface, uint32_t iIndex, char* sIDeviceID, size_t
     });
 }
 
-GC_API IFUpdateDeviceList(IF_HANDLE hIface, bool8_t* pbChanged, uint64_t /*iTimeout: discovery has its own window*/) {
+GC_API IFUpdateDeviceList(IF_HANDLE hIface, bool8_t* pbChanged,
+                          uint64_t /*iTimeout: discovery has its own window*/) {
     return call("IFUpdateDeviceList", [&]() -> GC_ERROR {
         const auto iface = find<InterfaceModule>(hIface);
         if (!iface) {
@@ -616,8 +623,8 @@ GC_API IFUpdateDeviceList(IF_HANDLE hIface, bool8_t* pbChanged, uint64_t /*iTime
     });
 }
 
-GC_API IFGetDeviceInfo(IF_HANDLE hIface, const char* sDeviceID, DEVICE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
-                       void* pBuffer, size_t* piSize) {
+GC_API IFGetDeviceInfo(IF_HANDLE hIface, const char* sDeviceID, DEVICE_INFO_CMD iInfoCmd,
+                       INFO_DATATYPE* piType, void* pBuffer, size_t* piSize) {
     return call("IFGetDeviceInfo", [&]() -> GC_ERROR {
         const auto iface = find<InterfaceModule>(hIface);
         if (!iface) {
@@ -630,7 +637,8 @@ GC_API IFGetDeviceInfo(IF_HANDLE hIface, const char* sDeviceID, DEVICE_INFO_CMD 
     });
 }
 
-GC_API IFOpenDevice(IF_HANDLE hIface, const char* sDeviceID, DEVICE_ACCESS_FLAGS iOpenFlags, DEV_HANDLE* phDevice) {
+GC_API IFOpenDevice(IF_HANDLE hIface, const char* sDeviceID, DEVICE_ACCESS_FLAGS iOpenFlags,
+                    DEV_HANDLE* phDevice) {
     return call("IFOpenDevice", [&]() -> GC_ERROR {
         const auto iface = find<InterfaceModule>(hIface);
         if (!iface) {
@@ -764,7 +772,8 @@ GC_API DSAnnounceBuffer(DS_HANDLE hDataStream, void* pBuffer, size_t iSize, void
     });
 }
 
-GC_API DSAllocAndAnnounceBuffer(DS_HANDLE hDataStream, size_t iSize, void* pPrivate, BUFFER_HANDLE* phBuffer) {
+GC_API DSAllocAndAnnounceBuffer(DS_HANDLE hDataStream, size_t iSize, void* pPrivate,
+                                BUFFER_HANDLE* phBuffer) {
     return call("DSAllocAndAnnounceBuffer", [&]() -> GC_ERROR {
         const auto stream = find<StreamModule>(hDataStream);
         if (!stream) {
@@ -811,7 +820,8 @@ GC_API DSStartAcquisition(DS_HANDLE hDataStream, ACQ_START_FLAGS iStartFlags, ui
             return badHandle("data stream");
         }
         if (iStartFlags != ACQ_START_FLAGS_DEFAULT || iNumToAcquire == 0) {
-            return explain(GC_ERR_INVALID_PARAMETER, "flags must be ACQ_START_FLAGS_DEFAULT, the count above 0");
+            return explain(GC_ERR_INVALID_PARAMETER,
+                           "flags must be ACQ_START_FLAGS_DEFAULT, the count above 0");
         }
         return stream->start(iNumToAcquire);
     });
@@ -878,8 +888,9 @@ GC_API DSQueueBuffer(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer) {
         if (s == Status::InvalidHandle) {
             return explain(GC_ERR_INVALID_HANDLE, "not a buffer of this data stream");
         }
-        return s == Status::InvalidParameter ? explain(GC_ERR_INVALID_PARAMETER, "the buffer is queued already")
-                                             : codeOf(s);
+        return s == Status::InvalidParameter
+                   ? explain(GC_ERR_INVALID_PARAMETER, "the buffer is queued already")
+                   : codeOf(s);
     });
 }
 
@@ -890,7 +901,8 @@ GC_API DSGetBufferInfo(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, BUFFER_INFO
         if (!stream) {
             return badHandle("data stream");
         }
-        return piSize ? stream->bufferInfo(hBuffer, iInfoCmd, piType, pBuffer, piSize) : GC_ERR_INVALID_PARAMETER;
+        return piSize ? stream->bufferInfo(hBuffer, iInfoCmd, piType, pBuffer, piSize)
+                      : GC_ERR_INVALID_PARAMETER;
     });
 }
 
@@ -917,7 +929,8 @@ GC_API DSGetBufferChunkData(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, SINGLE
         }
         size_t size = sizeof(bool8_t);
         bool8_t contains = 0;
-        if (GC_ERROR e = stream->bufferInfo(hBuffer, BUFFER_INFO_CONTAINS_CHUNKDATA, nullptr, &contains, &size);
+        if (GC_ERROR e =
+                stream->bufferInfo(hBuffer, BUFFER_INFO_CONTAINS_CHUNKDATA, nullptr, &contains, &size);
             e != GC_ERR_SUCCESS) {
             return e;
         }

@@ -114,8 +114,10 @@ SystemModule::SystemModule(uint32_t coreHandle, std::shared_ptr<System> system)
     map_.addString("TLID", "Identifier of the producer.", [] { return std::string("Corvan"); });
     map_.addString("TLVersion", "Version of the producer.", [] { return std::string(CORVAN_GENTL_VERSION); });
     map_.addEnumeration("TLType", "Transport layer technology.", {{"GigEVision", 0}}, [] { return 0; });
-    map_.addInteger("GenTLVersionMajor", "Major version of the GenTL interface.", [] { return GenTLMajorVersion; });
-    map_.addInteger("GenTLVersionMinor", "Minor version of the GenTL interface.", [] { return GenTLMinorVersion; });
+    map_.addInteger("GenTLVersionMajor", "Major version of the GenTL interface.",
+                    [] { return GenTLMajorVersion; });
+    map_.addInteger("GenTLVersionMinor", "Minor version of the GenTL interface.",
+                    [] { return GenTLMinorVersion; });
     map_.addCommand("InterfaceUpdateList", "Lists the network interfaces again.", [this] {
         bool changed = false;
         return updateInterfaces(changed);
@@ -155,8 +157,8 @@ SystemModule::SystemModule(uint32_t coreHandle, std::shared_ptr<System> system)
     map_.addInteger(
         "GevInterfaceDefaultSubnetMask", "Subnet mask of the selected interface.",
         [selected] { return selected() ? int64_t{selected()->netmask} : 0; }, {}, {}, "IPV4Address");
-    map_.select("InterfaceSelector",
-                {"InterfaceID", "InterfaceDisplayName", "GevInterfaceDefaultIPAddress", "GevInterfaceDefaultSubnetMask"});
+    map_.select("InterfaceSelector", {"InterfaceID", "InterfaceDisplayName", "GevInterfaceDefaultIPAddress",
+                                      "GevInterfaceDefaultSubnetMask"});
     map_.finish();
 }
 
@@ -264,11 +266,11 @@ InterfaceModule::InterfaceModule(uint32_t coreHandle, std::shared_ptr<InterfaceS
     map_.addEnumeration("InterfaceType", "Transport layer technology of the interface.", {{"GigEVision", 0}},
                         [] { return 0; });
     map_.addInteger(
-        "GevInterfaceSubnetIPAddress", "IPv4 address of the interface.", [this] { return int64_t{adapter_.address}; },
-        {}, {}, "IPV4Address");
+        "GevInterfaceSubnetIPAddress", "IPv4 address of the interface.",
+        [this] { return int64_t{adapter_.address}; }, {}, {}, "IPV4Address");
     map_.addInteger(
-        "GevInterfaceSubnetMask", "Subnet mask of the interface.", [this] { return int64_t{adapter_.netmask}; }, {},
-        {}, "IPV4Address");
+        "GevInterfaceSubnetMask", "Subnet mask of the interface.",
+        [this] { return int64_t{adapter_.netmask}; }, {}, {}, "IPV4Address");
     map_.addCommand("DeviceUpdateList", "Discovers the devices of the interface again.", [this] {
         bool changed = false;
         return updateDevices(changed);
@@ -325,9 +327,9 @@ InterfaceModule::InterfaceModule(uint32_t coreHandle, std::shared_ptr<InterfaceS
     map_.addInteger(
         "GevDeviceMACAddress", "MAC address of the selected device.",
         [selected] { return selected() ? macValue(selected()->info.mac) : 0; }, {}, {}, "MACAddress");
-    map_.select("DeviceSelector", {"DeviceID", "DeviceVendorName", "DeviceModelName", "DeviceSerialNumber",
-                                   "DeviceAccessStatus", "GevDeviceIPAddress", "GevDeviceSubnetMask",
-                                   "GevDeviceMACAddress"});
+    map_.select("DeviceSelector",
+                {"DeviceID", "DeviceVendorName", "DeviceModelName", "DeviceSerialNumber",
+                 "DeviceAccessStatus", "GevDeviceIPAddress", "GevDeviceSubnetMask", "GevDeviceMACAddress"});
     map_.finish();
 }
 
@@ -370,8 +372,10 @@ GC_ERROR InterfaceModule::updateDevices(bool& changed) {
 DEVICE_ACCESS_STATUS InterfaceModule::accessStatus(const std::string& id) const {
     std::lock_guard lock(mutex_);
     for (const auto& [openId, weak] : open_) {
-        if (const auto device = weak.lock(); device && openId == id && registry().find<Module>(device->handle)) {
-            return device->control() ? DEVICE_ACCESS_STATUS_OPEN_READWRITE : DEVICE_ACCESS_STATUS_OPEN_READONLY;
+        if (const auto device = weak.lock();
+            device && openId == id && registry().find<Module>(device->handle)) {
+            return device->control() ? DEVICE_ACCESS_STATUS_OPEN_READWRITE
+                                     : DEVICE_ACCESS_STATUS_OPEN_READONLY;
         }
     }
     // Discovery does not say whether another host holds control; the open call finds out.
@@ -432,8 +436,8 @@ GC_ERROR InterfaceModule::openDevice(const std::string& id, DEVICE_ACCESS_FLAGS 
         return explain(GC_ERR_INVALID_PARAMETER, "open flags must be READONLY, CONTROL or EXCLUSIVE");
     }
     std::lock_guard lock(mutex_);
-    const auto listed =
-        std::find_if(devices_.begin(), devices_.end(), [&](const DiscoveredDevice& d) { return d.name() == id; });
+    const auto listed = std::find_if(devices_.begin(), devices_.end(),
+                                     [&](const DiscoveredDevice& d) { return d.name() == id; });
     if (listed == devices_.end()) {
         return explain(GC_ERR_INVALID_ID, "no device '" + id + "' in the list");
     }
@@ -531,8 +535,8 @@ GC_ERROR RemotePort::portInfo(PORT_INFO_CMD cmd, INFO_DATATYPE* type, void* buff
 // ---- DeviceModule --------------------------------------------------------------------------------
 
 DeviceModule::DeviceModule(uint32_t coreHandle, std::shared_ptr<Device> device, void* parent, bool control)
-    : ModulePort("TLDevice", "CorvanDevice"), coreHandle_(coreHandle), device_(std::move(device)), parent_(parent),
-      control_(control) {
+    : ModulePort("TLDevice", "CorvanDevice"), coreHandle_(coreHandle), device_(std::move(device)),
+      parent_(parent), control_(control) {
     remote_ = registry().add(std::make_shared<RemotePort>(device_, control_));
     const DiscoveredDevice& d = device_->record();
     map_.addString("DeviceID", "Identifier of the device.", [d] { return d.name(); });
@@ -553,8 +557,8 @@ DeviceModule::DeviceModule(uint32_t coreHandle, std::shared_ptr<Device> device, 
         "GevDeviceIPAddress", "IPv4 address of the device.", [d] { return int64_t{d.answeredFrom}; }, {}, {},
         "IPV4Address");
     map_.addInteger(
-        "GevDeviceSubnetMask", "Subnet mask of the device.", [d] { return int64_t{d.info.subnetMask}; }, {}, {},
-        "IPV4Address");
+        "GevDeviceSubnetMask", "Subnet mask of the device.", [d] { return int64_t{d.info.subnetMask}; }, {},
+        {}, "IPV4Address");
     map_.addInteger(
         "GevDeviceMACAddress", "MAC address of the device.", [d] { return macValue(d.info.mac); }, {}, {},
         "MACAddress");
@@ -653,10 +657,12 @@ GC_ERROR DeviceModule::info(DEVICE_INFO_CMD cmd, INFO_DATATYPE* type, void* buff
     case DEVICE_INFO_TIMESTAMP_FREQUENCY: {
         uint32_t high = 0;
         uint32_t low = 0;
-        if (GC_ERROR e = readRegister(*device_, bootstrap::kTimestampFrequencyHigh, high); e != GC_ERR_SUCCESS) {
+        if (GC_ERROR e = readRegister(*device_, bootstrap::kTimestampFrequencyHigh, high);
+            e != GC_ERR_SUCCESS) {
             return e;
         }
-        if (GC_ERROR e = readRegister(*device_, bootstrap::kTimestampFrequencyLow, low); e != GC_ERR_SUCCESS) {
+        if (GC_ERROR e = readRegister(*device_, bootstrap::kTimestampFrequencyLow, low);
+            e != GC_ERR_SUCCESS) {
             return e;
         }
         return putValue((uint64_t{high} << 32) | low, INFO_DATATYPE_UINT64, type, buffer, size);
@@ -675,8 +681,8 @@ StreamModule::StreamModule(uint32_t coreHandle, std::shared_ptr<Stream> stream, 
     std::weak_ptr<EventSource> events = events_;
     stream_->setLostFrameHandler([events] {
         if (const auto source = events.lock()) {
-            source->fire(EVENT_ERROR, errorEventData(GC_ERR_RESOURCE_EXHAUSTED,
-                                                     "a frame was lost: no buffer was queued"));
+            source->fire(EVENT_ERROR,
+                         errorEventData(GC_ERR_RESOURCE_EXHAUSTED, "a frame was lost: no buffer was queued"));
         }
     });
     map_.addString("StreamID", "Identifier of the data stream.", [this] { return id_; });
@@ -735,8 +741,9 @@ GC_ERROR StreamModule::announce(void* memory, size_t size, void* user, void*& ou
     }
     uint32_t core = 0;
     if (Status s = stream_->announce(memory, size, user, core); !ok(s)) {
-        return s == Status::InvalidParameter ? explain(GC_ERR_RESOURCE_IN_USE, "that memory is announced already")
-                                             : codeOf(s);
+        return s == Status::InvalidParameter
+                   ? explain(GC_ERR_RESOURCE_IN_USE, "that memory is announced already")
+                   : codeOf(s);
     }
     std::lock_guard lock(mutex_);
     buffers_.push_back(core);
@@ -825,8 +832,9 @@ GC_ERROR StreamModule::bufferInfo(void* buffer, BUFFER_INFO_CMD cmd, INFO_DATATY
         if (tickFrequency_ == 0) {
             return explain(GC_ERR_NOT_AVAILABLE, "the device gives no timestamp frequency");
         }
-        return putValue(static_cast<uint64_t>(static_cast<unsigned __int128>(f.timestamp) * 1000000000u / tickFrequency_),
-                        INFO_DATATYPE_UINT64, type, out, size);
+        return putValue(
+            static_cast<uint64_t>(static_cast<unsigned __int128>(f.timestamp) * 1000000000u / tickFrequency_),
+            INFO_DATATYPE_UINT64, type, out, size);
     case BUFFER_INFO_NEW_DATA:
         return putBool(slot.newData, type, out, size);
     case BUFFER_INFO_IS_QUEUED:
@@ -897,7 +905,8 @@ GC_ERROR StreamModule::info(STREAM_INFO_CMD cmd, INFO_DATATYPE* type, void* out,
     case STREAM_INFO_NUM_AWAIT_DELIVERY:
         return putSize(static_cast<size_t>(coreInfo(kCoreAwaitingId)), type, out, size);
     case STREAM_INFO_NUM_STARTED:
-        return putValue(coreInfo(kCoreDeliveredId) + coreInfo(kCoreLostId), INFO_DATATYPE_UINT64, type, out, size);
+        return putValue(coreInfo(kCoreDeliveredId) + coreInfo(kCoreLostId), INFO_DATATYPE_UINT64, type, out,
+                        size);
     case STREAM_INFO_PAYLOAD_SIZE:
         return putSize(static_cast<size_t>(coreInfo(kCorePayloadSizeId)), type, out, size);
     case STREAM_INFO_IS_GRABBING:

@@ -45,7 +45,9 @@ public:
 class ModulePort : public Port {
 public:
     ModulePort(const char* moduleName, std::string model);
-    GC_ERROR read(uint64_t address, void* buffer, size_t& size) override { return map_.read(address, buffer, size); }
+    GC_ERROR read(uint64_t address, void* buffer, size_t& size) override {
+        return map_.read(address, buffer, size);
+    }
     GC_ERROR write(uint64_t address, const void* buffer, size_t& size) override {
         return map_.write(address, buffer, size);
     }
@@ -129,7 +131,8 @@ private:
 // The device's own register space and description, reached through DevGetPort.
 class RemotePort final : public Port {
 public:
-    RemotePort(std::shared_ptr<Device> device, bool control) : device_(std::move(device)), control_(control) {}
+    RemotePort(std::shared_ptr<Device> device, bool control)
+        : device_(std::move(device)), control_(control) {}
     GC_ERROR read(uint64_t address, void* buffer, size_t& size) override;
     GC_ERROR write(uint64_t address, const void* buffer, size_t& size) override;
     GC_ERROR url(std::string& url) override;
@@ -178,7 +181,8 @@ public:
     GC_ERROR revoke(void* buffer, void** memory, void** user);
     GC_ERROR bufferAt(uint32_t index, void*& out) const;
     GC_ERROR start(uint64_t count);
-    GC_ERROR bufferInfo(void* buffer, BUFFER_INFO_CMD cmd, INFO_DATATYPE* type, void* out, size_t* size) const;
+    GC_ERROR bufferInfo(void* buffer, BUFFER_INFO_CMD cmd, INFO_DATATYPE* type, void* out,
+                        size_t* size) const;
     GC_ERROR info(STREAM_INFO_CMD cmd, INFO_DATATYPE* type, void* out, size_t* size) const;
 
 private:
@@ -189,7 +193,7 @@ private:
     const std::string id_;
     void* const parent_;
     const uint64_t tickFrequency_;
-    mutable std::mutex mutex_; // guards the members below
+    mutable std::mutex mutex_;      // guards the members below
     std::vector<uint32_t> buffers_; // core handles, in the order announced
     // Memory of DSAllocAndAnnounceBuffer, freed on revoke (after the core gave the buffer back).
     std::vector<std::pair<uint32_t, std::unique_ptr<uint8_t[]>>> owned_;

@@ -32,7 +32,7 @@
 /* The standard's calling convention is the platform's C convention on Linux. */
 #define GC_CALLTYPE
 #define GC_API GC_IMPORT_EXPORT GC_ERROR GC_CALLTYPE
-#define GC_API_P(function) typedef GC_ERROR(GC_CALLTYPE * function)
+#define GC_API_P(function) typedef GC_ERROR(GC_CALLTYPE* function)
 
 #define GenTLMajorVersion 1
 #define GenTLMinorVersion 5
@@ -109,16 +109,16 @@ typedef int32_t INFO_DATATYPE;
 
 /* ---- Module information ------------------------------------------------------------------------ */
 enum TL_INFO_CMD_LIST {
-    TL_INFO_ID = 0,              /* STRING */
-    TL_INFO_VENDOR = 1,          /* STRING */
-    TL_INFO_MODEL = 2,           /* STRING */
-    TL_INFO_VERSION = 3,         /* STRING */
-    TL_INFO_TLTYPE = 4,          /* STRING: "GEV" */
-    TL_INFO_NAME = 5,            /* STRING: file name of the .cti */
-    TL_INFO_PATHNAME = 6,        /* STRING: full path of the .cti */
-    TL_INFO_DISPLAYNAME = 7,     /* STRING */
-    TL_INFO_CHAR_ENCODING = 8,   /* INT32: a TL_CHAR_ENCODING_LIST value */
-    TL_INFO_GENTL_VER_MAJOR = 9, /* UINT32 */
+    TL_INFO_ID = 0,               /* STRING */
+    TL_INFO_VENDOR = 1,           /* STRING */
+    TL_INFO_MODEL = 2,            /* STRING */
+    TL_INFO_VERSION = 3,          /* STRING */
+    TL_INFO_TLTYPE = 4,           /* STRING: "GEV" */
+    TL_INFO_NAME = 5,             /* STRING: file name of the .cti */
+    TL_INFO_PATHNAME = 6,         /* STRING: full path of the .cti */
+    TL_INFO_DISPLAYNAME = 7,      /* STRING */
+    TL_INFO_CHAR_ENCODING = 8,    /* INT32: a TL_CHAR_ENCODING_LIST value */
+    TL_INFO_GENTL_VER_MAJOR = 9,  /* UINT32 */
     TL_INFO_GENTL_VER_MINOR = 10, /* UINT32 */
     TL_INFO_CUSTOM_ID = 1000
 };
@@ -269,16 +269,16 @@ enum PIXELFORMAT_NAMESPACE_IDS {
     PIXELFORMAT_NAMESPACE_CUSTOM_ID = 1000
 };
 
-enum PIXELENDIANNESS_IDS {
-    PIXELENDIANNESS_UNKNOWN = 0,
-    PIXELENDIANNESS_LITTLE = 1,
-    PIXELENDIANNESS_BIG = 2
-};
+enum PIXELENDIANNESS_IDS { PIXELENDIANNESS_UNKNOWN = 0, PIXELENDIANNESS_LITTLE = 1, PIXELENDIANNESS_BIG = 2 };
 
 enum ACQ_START_FLAGS_LIST { ACQ_START_FLAGS_DEFAULT = 0, ACQ_START_FLAGS_CUSTOM_ID = 1000 };
 typedef int32_t ACQ_START_FLAGS;
 
-enum ACQ_STOP_FLAGS_LIST { ACQ_STOP_FLAGS_DEFAULT = 0, ACQ_STOP_FLAGS_KILL = 1, ACQ_STOP_FLAGS_CUSTOM_ID = 1000 };
+enum ACQ_STOP_FLAGS_LIST {
+    ACQ_STOP_FLAGS_DEFAULT = 0,
+    ACQ_STOP_FLAGS_KILL = 1,
+    ACQ_STOP_FLAGS_CUSTOM_ID = 1000
+};
 typedef int32_t ACQ_STOP_FLAGS;
 
 enum ACQ_QUEUE_TYPE_LIST {
@@ -316,7 +316,12 @@ enum PORT_INFO_CMD_LIST {
 };
 typedef int32_t PORT_INFO_CMD;
 
-enum URL_SCHEME_IDS { URL_SCHEME_LOCAL = 0, URL_SCHEME_HTTP = 1, URL_SCHEME_FILE = 2, URL_SCHEME_CUSTOM_ID = 1000 };
+enum URL_SCHEME_IDS {
+    URL_SCHEME_LOCAL = 0,
+    URL_SCHEME_HTTP = 1,
+    URL_SCHEME_FILE = 2,
+    URL_SCHEME_CUSTOM_ID = 1000
+};
 typedef int32_t URL_SCHEME_ID;
 
 enum URL_INFO_CMD_LIST {
@@ -390,8 +395,9 @@ GC_API GCGetPortInfo(PORT_HANDLE hPort, PORT_INFO_CMD iInfoCmd, INFO_DATATYPE* p
 GC_API GCRegisterEvent(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID, EVENT_HANDLE* phEvent);
 GC_API GCUnregisterEvent(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID);
 GC_API EventGetData(EVENT_HANDLE hEvent, void* pBuffer, size_t* piSize, uint64_t iTimeout);
-GC_API EventGetDataInfo(EVENT_HANDLE hEvent, const void* pInBuffer, size_t iInSize, EVENT_DATA_INFO_CMD iInfoCmd,
-                        INFO_DATATYPE* piType, void* pOutBuffer, size_t* piOutSize);
+GC_API EventGetDataInfo(EVENT_HANDLE hEvent, const void* pInBuffer, size_t iInSize,
+                        EVENT_DATA_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pOutBuffer,
+                        size_t* piOutSize);
 GC_API EventGetInfo(EVENT_HANDLE hEvent, EVENT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
                     size_t* piSize);
 GC_API EventFlush(EVENT_HANDLE hEvent);
@@ -402,8 +408,8 @@ GC_API TLClose(TL_HANDLE hTL);
 GC_API TLGetInfo(TL_HANDLE hTL, TL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
 GC_API TLGetNumInterfaces(TL_HANDLE hTL, uint32_t* piNumIfaces);
 GC_API TLGetInterfaceID(TL_HANDLE hTL, uint32_t iIndex, char* sID, size_t* piSize);
-GC_API TLGetInterfaceInfo(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
-                          void* pBuffer, size_t* piSize);
+GC_API TLGetInterfaceInfo(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CMD iInfoCmd,
+                          INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
 GC_API TLOpenInterface(TL_HANDLE hTL, const char* sIfaceID, IF_HANDLE* phIface);
 GC_API TLUpdateInterfaceList(TL_HANDLE hTL, bool8_t* pbChanged, uint64_t iTimeout);
 
@@ -413,9 +419,10 @@ GC_API IFGetInfo(IF_HANDLE hIface, INTERFACE_INFO_CMD iInfoCmd, INFO_DATATYPE* p
 GC_API IFGetNumDevices(IF_HANDLE hIface, uint32_t* piNumDevices);
 GC_API IFGetDeviceID(IF_HANDLE hIface, uint32_t iIndex, char* sIDeviceID, size_t* piSize);
 GC_API IFUpdateDeviceList(IF_HANDLE hIface, bool8_t* pbChanged, uint64_t iTimeout);
-GC_API IFGetDeviceInfo(IF_HANDLE hIface, const char* sDeviceID, DEVICE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
-                       void* pBuffer, size_t* piSize);
-GC_API IFOpenDevice(IF_HANDLE hIface, const char* sDeviceID, DEVICE_ACCESS_FLAGS iOpenFlags, DEV_HANDLE* phDevice);
+GC_API IFGetDeviceInfo(IF_HANDLE hIface, const char* sDeviceID, DEVICE_INFO_CMD iInfoCmd,
+                       INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
+GC_API IFOpenDevice(IF_HANDLE hIface, const char* sDeviceID, DEVICE_ACCESS_FLAGS iOpenFlags,
+                    DEV_HANDLE* phDevice);
 GC_API IFGetParentTL(IF_HANDLE hIface, TL_HANDLE* phSystem);
 
 GC_API DevGetPort(DEV_HANDLE hDevice, PORT_HANDLE* phRemoteDevice);
@@ -452,7 +459,8 @@ GC_API DSGetBufferChunkData(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, SINGLE
                             size_t* piNumChunks);
 GC_API DSGetNumBufferParts(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, uint32_t* piNumParts);
 GC_API DSGetBufferPartInfo(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, uint32_t iPartIndex,
-                           BUFFER_PART_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
+                           BUFFER_PART_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
+                           size_t* piSize);
 
 /* Function-pointer types a consumer resolves with dlsym. */
 GC_API_P(PGCGetInfo)(TL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
@@ -462,72 +470,78 @@ GC_API_P(PGCCloseLib)(void);
 GC_API_P(PGCReadPort)(PORT_HANDLE hPort, uint64_t iAddress, void* pBuffer, size_t* piSize);
 GC_API_P(PGCWritePort)(PORT_HANDLE hPort, uint64_t iAddress, const void* pBuffer, size_t* piSize);
 GC_API_P(PGCGetPortURL)(PORT_HANDLE hPort, char* sURL, size_t* piSize);
-GC_API_P(PGCGetPortInfo)(PORT_HANDLE hPort, PORT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
-                         size_t* piSize);
+GC_API_P(PGCGetPortInfo)
+(PORT_HANDLE hPort, PORT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
 GC_API_P(PGCRegisterEvent)(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID, EVENT_HANDLE* phEvent);
 GC_API_P(PGCUnregisterEvent)(EVENTSRC_HANDLE hEventSrc, EVENT_TYPE iEventID);
 GC_API_P(PEventGetData)(EVENT_HANDLE hEvent, void* pBuffer, size_t* piSize, uint64_t iTimeout);
-GC_API_P(PEventGetDataInfo)(EVENT_HANDLE hEvent, const void* pInBuffer, size_t iInSize,
-                            EVENT_DATA_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pOutBuffer,
-                            size_t* piOutSize);
-GC_API_P(PEventGetInfo)(EVENT_HANDLE hEvent, EVENT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
-                        size_t* piSize);
+GC_API_P(PEventGetDataInfo)
+(EVENT_HANDLE hEvent, const void* pInBuffer, size_t iInSize, EVENT_DATA_INFO_CMD iInfoCmd,
+ INFO_DATATYPE* piType, void* pOutBuffer, size_t* piOutSize);
+GC_API_P(PEventGetInfo)
+(EVENT_HANDLE hEvent, EVENT_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
 GC_API_P(PEventFlush)(EVENT_HANDLE hEvent);
 GC_API_P(PEventKill)(EVENT_HANDLE hEvent);
 GC_API_P(PTLOpen)(TL_HANDLE* phTL);
 GC_API_P(PTLClose)(TL_HANDLE hTL);
-GC_API_P(PTLGetInfo)(TL_HANDLE hTL, TL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
+GC_API_P(PTLGetInfo)
+(TL_HANDLE hTL, TL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
 GC_API_P(PTLGetNumInterfaces)(TL_HANDLE hTL, uint32_t* piNumIfaces);
 GC_API_P(PTLGetInterfaceID)(TL_HANDLE hTL, uint32_t iIndex, char* sID, size_t* piSize);
-GC_API_P(PTLGetInterfaceInfo)(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CMD iInfoCmd,
-                              INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
+GC_API_P(PTLGetInterfaceInfo)
+(TL_HANDLE hTL, const char* sIfaceID, INTERFACE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
+ size_t* piSize);
 GC_API_P(PTLOpenInterface)(TL_HANDLE hTL, const char* sIfaceID, IF_HANDLE* phIface);
 GC_API_P(PTLUpdateInterfaceList)(TL_HANDLE hTL, bool8_t* pbChanged, uint64_t iTimeout);
 GC_API_P(PIFClose)(IF_HANDLE hIface);
-GC_API_P(PIFGetInfo)(IF_HANDLE hIface, INTERFACE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
-                     size_t* piSize);
+GC_API_P(PIFGetInfo)
+(IF_HANDLE hIface, INTERFACE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
 GC_API_P(PIFGetNumDevices)(IF_HANDLE hIface, uint32_t* piNumDevices);
 GC_API_P(PIFGetDeviceID)(IF_HANDLE hIface, uint32_t iIndex, char* sIDeviceID, size_t* piSize);
 GC_API_P(PIFUpdateDeviceList)(IF_HANDLE hIface, bool8_t* pbChanged, uint64_t iTimeout);
-GC_API_P(PIFGetDeviceInfo)(IF_HANDLE hIface, const char* sDeviceID, DEVICE_INFO_CMD iInfoCmd,
-                           INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
-GC_API_P(PIFOpenDevice)(IF_HANDLE hIface, const char* sDeviceID, DEVICE_ACCESS_FLAGS iOpenFlags,
-                        DEV_HANDLE* phDevice);
+GC_API_P(PIFGetDeviceInfo)
+(IF_HANDLE hIface, const char* sDeviceID, DEVICE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
+ size_t* piSize);
+GC_API_P(PIFOpenDevice)
+(IF_HANDLE hIface, const char* sDeviceID, DEVICE_ACCESS_FLAGS iOpenFlags, DEV_HANDLE* phDevice);
 GC_API_P(PIFGetParentTL)(IF_HANDLE hIface, TL_HANDLE* phSystem);
 GC_API_P(PDevGetPort)(DEV_HANDLE hDevice, PORT_HANDLE* phRemoteDevice);
 GC_API_P(PDevGetNumDataStreams)(DEV_HANDLE hDevice, uint32_t* piNumDataStreams);
 GC_API_P(PDevGetDataStreamID)(DEV_HANDLE hDevice, uint32_t iIndex, char* sDataStreamID, size_t* piSize);
 GC_API_P(PDevOpenDataStream)(DEV_HANDLE hDevice, const char* sDataStreamID, DS_HANDLE* phDataStream);
-GC_API_P(PDevGetInfo)(DEV_HANDLE hDevice, DEVICE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
-                      size_t* piSize);
+GC_API_P(PDevGetInfo)
+(DEV_HANDLE hDevice, DEVICE_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
 GC_API_P(PDevClose)(DEV_HANDLE hDevice);
 GC_API_P(PDevGetParentIF)(DEV_HANDLE hDevice, IF_HANDLE* phIface);
-GC_API_P(PDSAnnounceBuffer)(DS_HANDLE hDataStream, void* pBuffer, size_t iSize, void* pPrivate,
-                            BUFFER_HANDLE* phBuffer);
-GC_API_P(PDSAllocAndAnnounceBuffer)(DS_HANDLE hDataStream, size_t iSize, void* pPrivate, BUFFER_HANDLE* phBuffer);
+GC_API_P(PDSAnnounceBuffer)
+(DS_HANDLE hDataStream, void* pBuffer, size_t iSize, void* pPrivate, BUFFER_HANDLE* phBuffer);
+GC_API_P(PDSAllocAndAnnounceBuffer)
+(DS_HANDLE hDataStream, size_t iSize, void* pPrivate, BUFFER_HANDLE* phBuffer);
 GC_API_P(PDSFlushQueue)(DS_HANDLE hDataStream, ACQ_QUEUE_TYPE iOperation);
 GC_API_P(PDSStartAcquisition)(DS_HANDLE hDataStream, ACQ_START_FLAGS iStartFlags, uint64_t iNumToAcquire);
 GC_API_P(PDSStopAcquisition)(DS_HANDLE hDataStream, ACQ_STOP_FLAGS iStopFlags);
-GC_API_P(PDSGetInfo)(DS_HANDLE hDataStream, STREAM_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
-                     size_t* piSize);
+GC_API_P(PDSGetInfo)
+(DS_HANDLE hDataStream, STREAM_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
 GC_API_P(PDSGetBufferID)(DS_HANDLE hDataStream, uint32_t iIndex, BUFFER_HANDLE* phBuffer);
 GC_API_P(PDSClose)(DS_HANDLE hDataStream);
 GC_API_P(PDSRevokeBuffer)(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, void** pBuffer, void** pPrivate);
 GC_API_P(PDSQueueBuffer)(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer);
-GC_API_P(PDSGetBufferInfo)(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, BUFFER_INFO_CMD iInfoCmd,
-                           INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
+GC_API_P(PDSGetBufferInfo)
+(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, BUFFER_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
+ size_t* piSize);
 GC_API_P(PDSGetParentDev)(DS_HANDLE hDataStream, DEV_HANDLE* phDevice);
 GC_API_P(PGCGetNumPortURLs)(PORT_HANDLE hPort, uint32_t* piNumURLs);
-GC_API_P(PGCGetPortURLInfo)(PORT_HANDLE hPort, uint32_t iURLIndex, URL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType,
-                            void* pBuffer, size_t* piSize);
+GC_API_P(PGCGetPortURLInfo)
+(PORT_HANDLE hPort, uint32_t iURLIndex, URL_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
+ size_t* piSize);
 GC_API_P(PGCReadPortStacked)(PORT_HANDLE hPort, PORT_REGISTER_STACK_ENTRY* pEntries, size_t* piNumEntries);
 GC_API_P(PGCWritePortStacked)(PORT_HANDLE hPort, PORT_REGISTER_STACK_ENTRY* pEntries, size_t* piNumEntries);
-GC_API_P(PDSGetBufferChunkData)(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, SINGLE_CHUNK_DATA* pChunkData,
-                                size_t* piNumChunks);
+GC_API_P(PDSGetBufferChunkData)
+(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, SINGLE_CHUNK_DATA* pChunkData, size_t* piNumChunks);
 GC_API_P(PDSGetNumBufferParts)(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, uint32_t* piNumParts);
-GC_API_P(PDSGetBufferPartInfo)(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, uint32_t iPartIndex,
-                               BUFFER_PART_INFO_CMD iInfoCmd, INFO_DATATYPE* piType, void* pBuffer,
-                               size_t* piSize);
+GC_API_P(PDSGetBufferPartInfo)
+(DS_HANDLE hDataStream, BUFFER_HANDLE hBuffer, uint32_t iPartIndex, BUFFER_PART_INFO_CMD iInfoCmd,
+ INFO_DATATYPE* piType, void* pBuffer, size_t* piSize);
 
 #ifdef __cplusplus
 }

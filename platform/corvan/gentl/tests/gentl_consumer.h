@@ -75,7 +75,9 @@ public:
         CORVAN_RESOLVE(DSGetBufferPartInfo);
 #undef CORVAN_RESOLVE
     }
-    ~Consumer() { ::dlclose(library_); }
+    ~Consumer() {
+        ::dlclose(library_);
+    }
     Consumer(const Consumer&) = delete;
     Consumer& operator=(const Consumer&) = delete;
 

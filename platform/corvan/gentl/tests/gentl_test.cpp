@@ -3,7 +3,6 @@
 // loopback, features through the module and remote ports with the GenICam engine, streaming in every
 // buffer handling mode against the camera's pattern, and events with time-outs.
 #include "gentl_consumer.h"
-
 #include "support/test_address.h"
 
 #include <GenApi/GenApi.h>
@@ -32,17 +31,63 @@ using test::Consumer;
 using Features = camsim::Simulator::FeatureAddresses;
 
 // Every call of the standard's version 1.5 interface, as its text names them.
-const std::set<std::string> kStandardCalls = {
-    "GCGetInfo", "GCGetLastError", "GCInitLib", "GCCloseLib", "GCReadPort", "GCWritePort", "GCGetPortURL",
-    "GCGetPortInfo", "GCRegisterEvent", "GCUnregisterEvent", "EventGetData", "EventGetDataInfo", "EventGetInfo",
-    "EventFlush", "EventKill", "TLOpen", "TLClose", "TLGetInfo", "TLGetNumInterfaces", "TLGetInterfaceID",
-    "TLGetInterfaceInfo", "TLOpenInterface", "TLUpdateInterfaceList", "IFClose", "IFGetInfo", "IFGetNumDevices",
-    "IFGetDeviceID", "IFUpdateDeviceList", "IFGetDeviceInfo", "IFOpenDevice", "IFGetParentTL", "DevGetPort",
-    "DevGetNumDataStreams", "DevGetDataStreamID", "DevOpenDataStream", "DevGetInfo", "DevClose", "DevGetParentIF",
-    "DSAnnounceBuffer", "DSAllocAndAnnounceBuffer", "DSFlushQueue", "DSStartAcquisition", "DSStopAcquisition",
-    "DSGetInfo", "DSGetBufferID", "DSClose", "DSRevokeBuffer", "DSQueueBuffer", "DSGetBufferInfo",
-    "DSGetParentDev", "GCGetNumPortURLs", "GCGetPortURLInfo", "GCReadPortStacked", "GCWritePortStacked",
-    "DSGetBufferChunkData", "DSGetNumBufferParts", "DSGetBufferPartInfo"};
+const std::set<std::string> kStandardCalls = {"GCGetInfo",
+                                              "GCGetLastError",
+                                              "GCInitLib",
+                                              "GCCloseLib",
+                                              "GCReadPort",
+                                              "GCWritePort",
+                                              "GCGetPortURL",
+                                              "GCGetPortInfo",
+                                              "GCRegisterEvent",
+                                              "GCUnregisterEvent",
+                                              "EventGetData",
+                                              "EventGetDataInfo",
+                                              "EventGetInfo",
+                                              "EventFlush",
+                                              "EventKill",
+                                              "TLOpen",
+                                              "TLClose",
+                                              "TLGetInfo",
+                                              "TLGetNumInterfaces",
+                                              "TLGetInterfaceID",
+                                              "TLGetInterfaceInfo",
+                                              "TLOpenInterface",
+                                              "TLUpdateInterfaceList",
+                                              "IFClose",
+                                              "IFGetInfo",
+                                              "IFGetNumDevices",
+                                              "IFGetDeviceID",
+                                              "IFUpdateDeviceList",
+                                              "IFGetDeviceInfo",
+                                              "IFOpenDevice",
+                                              "IFGetParentTL",
+                                              "DevGetPort",
+                                              "DevGetNumDataStreams",
+                                              "DevGetDataStreamID",
+                                              "DevOpenDataStream",
+                                              "DevGetInfo",
+                                              "DevClose",
+                                              "DevGetParentIF",
+                                              "DSAnnounceBuffer",
+                                              "DSAllocAndAnnounceBuffer",
+                                              "DSFlushQueue",
+                                              "DSStartAcquisition",
+                                              "DSStopAcquisition",
+                                              "DSGetInfo",
+                                              "DSGetBufferID",
+                                              "DSClose",
+                                              "DSRevokeBuffer",
+                                              "DSQueueBuffer",
+                                              "DSGetBufferInfo",
+                                              "DSGetParentDev",
+                                              "GCGetNumPortURLs",
+                                              "GCGetPortURLInfo",
+                                              "GCReadPortStacked",
+                                              "GCWritePortStacked",
+                                              "DSGetBufferChunkData",
+                                              "DSGetNumBufferParts",
+                                              "DSGetBufferPartInfo"};
 
 std::string run(const std::string& command) {
     std::string out;
@@ -116,7 +161,8 @@ TEST_F(GenTLLibrary, BadHandlesAndWrongKindsGiveInvalidHandleWithTheCallNamed) {
     expectFailure(gc.IFClose(tl), GC_ERR_INVALID_HANDLE, "IFClose"); // a system handle is no interface
     expectFailure(gc.DSQueueBuffer(tl, nullptr), GC_ERR_INVALID_HANDLE, "DSQueueBuffer");
     EVENT_HANDLE event = nullptr;
-    expectFailure(gc.GCRegisterEvent(tl, EVENT_NEW_BUFFER, &event), GC_ERR_NOT_IMPLEMENTED, "GCRegisterEvent");
+    expectFailure(gc.GCRegisterEvent(tl, EVENT_NEW_BUFFER, &event), GC_ERR_NOT_IMPLEMENTED,
+                  "GCRegisterEvent");
     expectFailure(gc.EventKill(nullptr), GC_ERR_INVALID_HANDLE, "EventKill");
     size_t size = 8;
     uint64_t value = 0;
@@ -128,7 +174,8 @@ TEST_F(GenTLLibrary, BadHandlesAndWrongKindsGiveInvalidHandleWithTheCallNamed) {
     EXPECT_EQ(size, 5u); // "Dalo" and its NUL
     char vendor[3];
     size = sizeof vendor;
-    expectFailure(gc.TLGetInfo(tl, TL_INFO_VENDOR, nullptr, vendor, &size), GC_ERR_BUFFER_TOO_SMALL, "TLGetInfo");
+    expectFailure(gc.TLGetInfo(tl, TL_INFO_VENDOR, nullptr, vendor, &size), GC_ERR_BUFFER_TOO_SMALL,
+                  "TLGetInfo");
     EXPECT_EQ(size, 5u);
     INFO_DATATYPE type = 0;
     uint32_t major = 0;
@@ -159,7 +206,8 @@ TEST_F(GenTLLibrary, TwoConsumersInOneProcessShareOneLibraryAndASecondInitIsRefu
     EXPECT_EQ(other.TLClose(tl), GC_ERR_NOT_INITIALIZED);
 
     // A copy under another name is another library: both initialise and list on their own.
-    const auto copy = std::filesystem::temp_directory_path() / ("corvan-copy-" + std::to_string(::getpid()) + ".cti");
+    const auto copy =
+        std::filesystem::temp_directory_path() / ("corvan-copy-" + std::to_string(::getpid()) + ".cti");
     std::filesystem::copy_file(CORVAN_CTI_PATH, copy, std::filesystem::copy_options::overwrite_existing);
     {
         Consumer separate(copy.string());
@@ -194,11 +242,13 @@ public:
     GenApi::EAccessMode GetAccessMode() const override { return GenApi::RW; }
     void Read(void* buffer, int64_t address, int64_t length) override {
         size_t size = static_cast<size_t>(length);
-        ASSERT_EQ(gc_.GCReadPort(port_, static_cast<uint64_t>(address), buffer, &size), GC_ERR_SUCCESS) << address;
+        ASSERT_EQ(gc_.GCReadPort(port_, static_cast<uint64_t>(address), buffer, &size), GC_ERR_SUCCESS)
+            << address;
     }
     void Write(const void* buffer, int64_t address, int64_t length) override {
         size_t size = static_cast<size_t>(length);
-        ASSERT_EQ(gc_.GCWritePort(port_, static_cast<uint64_t>(address), buffer, &size), GC_ERR_SUCCESS) << address;
+        ASSERT_EQ(gc_.GCWritePort(port_, static_cast<uint64_t>(address), buffer, &size), GC_ERR_SUCCESS)
+            << address;
     }
 
 private:
@@ -212,10 +262,12 @@ std::string description(Consumer& gc, PORT_HANDLE port) {
     uint64_t address = 0;
     uint64_t length = 0;
     size_t size = sizeof address;
-    EXPECT_EQ(gc.GCGetPortURLInfo(port, 0, URL_INFO_FILE_REGISTER_ADDRESS, nullptr, &address, &size), GC_ERR_SUCCESS)
+    EXPECT_EQ(gc.GCGetPortURLInfo(port, 0, URL_INFO_FILE_REGISTER_ADDRESS, nullptr, &address, &size),
+              GC_ERR_SUCCESS)
         << url;
     size = sizeof length;
-    EXPECT_EQ(gc.GCGetPortURLInfo(port, 0, URL_INFO_FILE_SIZE, nullptr, &length, &size), GC_ERR_SUCCESS) << url;
+    EXPECT_EQ(gc.GCGetPortURLInfo(port, 0, URL_INFO_FILE_SIZE, nullptr, &length, &size), GC_ERR_SUCCESS)
+        << url;
     std::string xml((length + 3) & ~uint64_t{3}, '\0');
     size = xml.size();
     EXPECT_EQ(gc.GCReadPort(port, address, xml.data(), &size), GC_ERR_SUCCESS);
@@ -345,7 +397,8 @@ protected:
         const auto* base = bufferInfo<const uint8_t*>(b, BUFFER_INFO_BASE, INFO_DATATYPE_PTR);
         EXPECT_EQ(bufferInfo<void*>(b, BUFFER_INFO_USER_PTR, INFO_DATATYPE_PTR), data.pUserPointer);
         camsim::FrameGeometry g;
-        g.pixelFormat = static_cast<uint32_t>(bufferInfo<uint64_t>(b, BUFFER_INFO_PIXELFORMAT, INFO_DATATYPE_UINT64));
+        g.pixelFormat =
+            static_cast<uint32_t>(bufferInfo<uint64_t>(b, BUFFER_INFO_PIXELFORMAT, INFO_DATATYPE_UINT64));
         g.width = static_cast<uint32_t>(bufferInfo<size_t>(b, BUFFER_INFO_WIDTH, INFO_DATATYPE_SIZET));
         g.height = static_cast<uint32_t>(bufferInfo<size_t>(b, BUFFER_INFO_HEIGHT, INFO_DATATYPE_SIZET));
         const uint64_t frameId = bufferInfo<uint64_t>(b, BUFFER_INFO_FRAMEID, INFO_DATATYPE_UINT64);
@@ -354,7 +407,8 @@ protected:
         EXPECT_EQ(g.height, 240u);
         EXPECT_EQ(bufferInfo<bool8_t>(b, BUFFER_INFO_IS_INCOMPLETE, INFO_DATATYPE_BOOL8), 0);
         EXPECT_EQ(bufferInfo<bool8_t>(b, BUFFER_INFO_NEW_DATA, INFO_DATATYPE_BOOL8), 1);
-        EXPECT_EQ(bufferInfo<size_t>(b, BUFFER_INFO_PAYLOADTYPE, INFO_DATATYPE_SIZET), size_t{PAYLOAD_TYPE_IMAGE});
+        EXPECT_EQ(bufferInfo<size_t>(b, BUFFER_INFO_PAYLOADTYPE, INFO_DATATYPE_SIZET),
+                  size_t{PAYLOAD_TYPE_IMAGE});
         const size_t filled = bufferInfo<size_t>(b, BUFFER_INFO_SIZE_FILLED, INFO_DATATYPE_SIZET);
         EXPECT_EQ(filled, camsim::payloadSize(g));
         const auto mismatch = camsim::findPatternMismatch(g, frameId, {base, filled});
@@ -377,7 +431,8 @@ protected:
 
 TEST_F(GenTLCamera, WalksToTheCameraAndReachesItsFeaturesThroughTheRemotePort) {
     EXPECT_EQ(text([&](char* b, size_t* s) {
-                  return gc.IFGetDeviceInfo(iface, deviceId.c_str(), DEVICE_INFO_SERIAL_NUMBER, nullptr, b, s);
+                  return gc.IFGetDeviceInfo(iface, deviceId.c_str(), DEVICE_INFO_SERIAL_NUMBER, nullptr, b,
+                                            s);
               }),
               "SN" + std::to_string(address_ & 0xFFFF));
     int32_t access = 0;
@@ -389,7 +444,8 @@ TEST_F(GenTLCamera, WalksToTheCameraAndReachesItsFeaturesThroughTheRemotePort) {
     EXPECT_EQ(access, DEVICE_ACCESS_STATUS_READWRITE);
     openDevice();
     DEV_HANDLE again = nullptr;
-    EXPECT_EQ(gc.IFOpenDevice(iface, deviceId.c_str(), DEVICE_ACCESS_CONTROL, &again), GC_ERR_RESOURCE_IN_USE);
+    EXPECT_EQ(gc.IFOpenDevice(iface, deviceId.c_str(), DEVICE_ACCESS_CONTROL, &again),
+              GC_ERR_RESOURCE_IN_USE);
     size = sizeof access;
     ASSERT_EQ(gc.IFGetDeviceInfo(iface, deviceId.c_str(), DEVICE_INFO_ACCESS_STATUS, &type, &access, &size),
               GC_ERR_SUCCESS);
@@ -414,8 +470,9 @@ TEST_F(GenTLCamera, WalksToTheCameraAndReachesItsFeaturesThroughTheRemotePort) {
     ASSERT_EQ(gc.GCReadPortStacked(remote, entries, &n), GC_ERR_SUCCESS);
     EXPECT_EQ(w[3] | (w[2] << 8), 160);
     EXPECT_EQ(h[3] | (h[2] << 8), 240);
-    EXPECT_EQ(text([&](char* b, size_t* s) { return gc.GCGetPortInfo(remote, PORT_INFO_PORTNAME, nullptr, b, s); }),
-              "Device");
+    EXPECT_EQ(
+        text([&](char* b, size_t* s) { return gc.GCGetPortInfo(remote, PORT_INFO_PORTNAME, nullptr, b, s); }),
+        "Device");
 }
 
 // ---- Module node maps -----------------------------------------------------------------------------
@@ -426,9 +483,11 @@ void expectValidAgainstSchema(const std::string& xml, const std::string& name) {
     if (!std::filesystem::exists(schema)) {
         GTEST_SKIP() << "schema not found at " << schema;
     }
-    const auto file = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + ".xml");
+    const auto file =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + ".xml");
     std::ofstream(file) << xml;
-    const std::string command = "xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "' 2>&1";
+    const std::string command =
+        "xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "' 2>&1";
     const std::string out = run(command + "; echo rc=$?");
     EXPECT_NE(out.find("rc=0"), std::string::npos) << name << ": " << out;
     std::filesystem::remove(file);
@@ -439,8 +498,9 @@ TEST_F(GenTLCamera, ModuleNodeMapsAreValidAndReadTheModules) {
     const std::pair<PORT_HANDLE, const char*> modules[] = {
         {tl, "TLSystem"}, {iface, "TLInterface"}, {dev, "TLDevice"}, {ds, "TLDataStream"}};
     for (const auto& [port, module] : modules) {
-        EXPECT_EQ(text([&](char* b, size_t* s) { return gc.GCGetPortInfo(port, PORT_INFO_MODULE, nullptr, b, s); }),
-                  module);
+        EXPECT_EQ(
+            text([&](char* b, size_t* s) { return gc.GCGetPortInfo(port, PORT_INFO_MODULE, nullptr, b, s); }),
+            module);
         expectValidAgainstSchema(description(gc, port), module);
     }
     NodeMap system(gc, tl);
@@ -495,8 +555,9 @@ TEST_P(GenTLStreaming, HundredFramesMatchThePatternAndAPauseKeepsWhatTheModeProm
     std::vector<BUFFER_HANDLE> buffers(kBuffers);
     for (size_t i = 0; i < kBuffers; ++i) {
         // Half the consumer's memory, half the producer's.
-        ASSERT_EQ(i < kBuffers / 2 ? gc.DSAnnounceBuffer(ds, memory[i].data(), payload, &memory[i], &buffers[i])
-                                   : gc.DSAllocAndAnnounceBuffer(ds, payload, &buffers, &buffers[i]),
+        ASSERT_EQ(i < kBuffers / 2
+                      ? gc.DSAnnounceBuffer(ds, memory[i].data(), payload, &memory[i], &buffers[i])
+                      : gc.DSAllocAndAnnounceBuffer(ds, payload, &buffers, &buffers[i]),
                   GC_ERR_SUCCESS);
         ASSERT_EQ(gc.DSQueueBuffer(ds, buffers[i]), GC_ERR_SUCCESS);
     }
@@ -549,7 +610,8 @@ TEST_P(GenTLStreaming, HundredFramesMatchThePatternAndAPauseKeepsWhatTheModeProm
         for (const BUFFER_HANDLE b : buffers) {
             bool8_t isQueued = 0;
             size_t size = 1;
-            ASSERT_EQ(gc.DSGetBufferInfo(ds, b, BUFFER_INFO_IS_QUEUED, nullptr, &isQueued, &size), GC_ERR_SUCCESS);
+            ASSERT_EQ(gc.DSGetBufferInfo(ds, b, BUFFER_INFO_IS_QUEUED, nullptr, &isQueued, &size),
+                      GC_ERR_SUCCESS);
             if (isQueued) {
                 queued = b;
             }
@@ -570,7 +632,8 @@ TEST_P(GenTLStreaming, HundredFramesMatchThePatternAndAPauseKeepsWhatTheModeProm
     EXPECT_EQ(gc.DevClose(dev), GC_ERR_SUCCESS);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, GenTLStreaming, testing::Values("OldestFirst", "OldestFirstOverwrite", "NewestOnly"));
+INSTANTIATE_TEST_SUITE_P(Modes, GenTLStreaming,
+                         testing::Values("OldestFirst", "OldestFirstOverwrite", "NewestOnly"));
 
 // ---- Events --------------------------------------------------------------------------------------
 
@@ -603,7 +666,8 @@ TEST_F(GenTLCamera, EventWaitsTimeOutAndEventKillEndsAnEndlessWait) {
     EVENT_HANDLE errors = nullptr;
     ASSERT_EQ(gc.GCRegisterEvent(ds, EVENT_ERROR, &errors), GC_ERR_SUCCESS);
     BUFFER_HANDLE b = nullptr;
-    ASSERT_EQ(gc.DSAllocAndAnnounceBuffer(ds, readRemote(Features::kPayloadSize), nullptr, &b), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.DSAllocAndAnnounceBuffer(ds, readRemote(Features::kPayloadSize), nullptr, &b),
+              GC_ERR_SUCCESS);
     ASSERT_EQ(gc.DSStartAcquisition(ds, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
     ASSERT_EQ(writeRemote(Features::kAcquisitionStart, 1), GC_ERR_SUCCESS);
     std::vector<uint8_t> error(1024);
@@ -659,7 +723,8 @@ TEST_F(GenTLCamera, ACameraThatAppearsChangesTheDeviceListWithAModuleEvent) {
     ASSERT_EQ(gc.EventGetData(event, data.data(), &size, 1000), GC_ERR_SUCCESS);
     char id[64] = {};
     size_t idSize = sizeof id;
-    ASSERT_EQ(gc.EventGetDataInfo(event, data.data(), size, EVENT_DATA_ID, nullptr, id, &idSize), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.EventGetDataInfo(event, data.data(), size, EVENT_DATA_ID, nullptr, id, &idSize),
+              GC_ERR_SUCCESS);
     EXPECT_STREQ(id, "DeviceListChanged");
     size = data.size();
     EXPECT_EQ(gc.EventGetData(event, data.data(), &size, 50), GC_ERR_TIMEOUT) << "one change, one event";
