@@ -6,6 +6,7 @@
 #include "api/system.h"
 #include "corvan.h"
 #include "device/device.h"
+#include "device/heartbeat.h"
 #include "discovery/interface_session.h"
 #include "handles/handle_table.h"
 #include "stream/stream.h"
@@ -492,10 +493,18 @@ CORVAN_API GC_ERROR GCGetEventData(EVENT_HANDLE hEvent, void* pBuffer, uint32_t*
             return Status::InvalidBufferSize;
         }
         if (device) {
-            CORVAN_DEVICE_EVENT_DATA data{};
-            if (Status s = device->takeEvent(data); !ok(s)) {
+            DeviceEvent event;
+            if (Status s = device->takeEvent(event); !ok(s)) {
                 return s;
             }
+            const bool control = event.loss == DeviceLoss::ControlLost;
+            CORVAN_DEVICE_EVENT_DATA data{};
+            data.iEventId = CORVAN_DEVICE_EVENT_LOST;
+            data.iReason = control ? CORVAN_DEVICE_LOST_CONTROL : CORVAN_DEVICE_LOST_NOT_ANSWERING;
+            data.iCode = static_cast<GC_ERROR>(event.code);
+            data.iTimestampNs = event.noticedNs;
+            const char* text = control ? "control lost" : "device not answering";
+            std::memcpy(data.sText, text, std::strlen(text) + 1);
             return writeValue(data, pBuffer, piSize);
         }
         uint32_t buffer = 0;

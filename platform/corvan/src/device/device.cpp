@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <time.h>
 
 namespace corvan {
@@ -95,17 +94,12 @@ void Device::markLost(DeviceLoss why) {
     for (const auto& stream : streams) {
         stream->endAcquisition();
     }
-    CORVAN_DEVICE_EVENT_DATA data{};
-    data.iEventId = CORVAN_DEVICE_EVENT_LOST;
-    data.iReason = control ? CORVAN_DEVICE_LOST_CONTROL : CORVAN_DEVICE_LOST_NOT_ANSWERING;
-    data.iCode = static_cast<GC_ERROR>(code);
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    data.iTimestampNs = static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
-    const char* text = control ? "control lost" : "device not answering";
-    std::memcpy(data.sText, text, std::strlen(text) + 1);
+    const DeviceEvent event{
+        why, code, static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec)};
     std::lock_guard lock(eventMutex_);
-    pendingEvent_ = data;
+    pendingEvent_ = event;
     raiseEvent(eventFd_);
 }
 
@@ -144,7 +138,7 @@ Status Device::unregisterEvent(uint32_t eventHandle) {
     return Status::Success;
 }
 
-Status Device::takeEvent(CORVAN_DEVICE_EVENT_DATA& out) {
+Status Device::takeEvent(DeviceEvent& out) {
     std::lock_guard lock(eventMutex_);
     if (!pendingEvent_) {
         clearEvent(eventFd_);

@@ -6,7 +6,6 @@
 // never held while a stream's locks or eventMutex_ are taken.
 #pragma once
 
-#include "corvan.h"
 #include "discovery/discovered_device.h"
 #include "discovery/network_interface.h"
 #include "handles/handle_table.h"
@@ -28,6 +27,14 @@ class Heartbeat;
 enum class DeviceLoss;
 class ProducerSettings;
 class Stream;
+
+// The module event of a device: why it was lost, what its calls return from then on, and when
+// (CLOCK_MONOTONIC nanoseconds) the producer noticed.
+struct DeviceEvent {
+    DeviceLoss loss{};
+    Status code{Status::Success};
+    uint64_t noticedNs{0};
+};
 
 class Device final : public Object, public std::enable_shared_from_this<Device> {
 public:
@@ -55,7 +62,7 @@ public:
     // The module event (CORVAN_EVENT_MODULE): one per device.
     Status registerEvent(int eventFd, uint32_t& eventHandle);
     Status unregisterEvent(uint32_t eventHandle);
-    Status takeEvent(CORVAN_DEVICE_EVENT_DATA& out);
+    Status takeEvent(DeviceEvent& out);
 
     // Heartbeat thread: control is gone. Every later device call fails at once, running streams end
     // their acquisition, and the event tells the client.
@@ -81,7 +88,7 @@ private:
     std::mutex eventMutex_; // guards the members below up to heartbeat_
     int eventFd_{-1};
     uint32_t eventHandle_{0};
-    std::optional<CORVAN_DEVICE_EVENT_DATA> pendingEvent_;
+    std::optional<DeviceEvent> pendingEvent_;
 
     std::unique_ptr<Heartbeat> heartbeat_; // last: stops before the channel it uses
 };
