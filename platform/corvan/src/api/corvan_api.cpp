@@ -493,16 +493,16 @@ CORVAN_API GC_ERROR GCGetEventData(EVENT_HANDLE hEvent, void* pBuffer, uint32_t*
             return Status::InvalidBufferSize;
         }
         if (device) {
-            DeviceEvent event;
-            if (Status s = device->takeEvent(event); !ok(s)) {
+            DeviceEvent lost;
+            if (Status s = device->takeEvent(lost); !ok(s)) {
                 return s;
             }
-            const bool control = event.loss == DeviceLoss::ControlLost;
+            const bool control = lost.loss == DeviceLoss::ControlLost;
             CORVAN_DEVICE_EVENT_DATA data{};
             data.iEventId = CORVAN_DEVICE_EVENT_LOST;
             data.iReason = control ? CORVAN_DEVICE_LOST_CONTROL : CORVAN_DEVICE_LOST_NOT_ANSWERING;
-            data.iCode = static_cast<GC_ERROR>(event.code);
-            data.iTimestampNs = event.noticedNs;
+            data.iCode = static_cast<GC_ERROR>(lost.code);
+            data.iTimestampNs = lost.noticedNs;
             const char* text = control ? "control lost" : "device not answering";
             std::memcpy(data.sText, text, std::strlen(text) + 1);
             return writeValue(data, pBuffer, piSize);
