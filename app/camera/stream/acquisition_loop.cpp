@@ -76,7 +76,10 @@ void CameraStream::acquire(Acquired& acquired, const EventFd& event) {
     const GenApi::CNodeMapRef& deviceMap = nodeMaps_.deviceMap();
     GenApi::CCommandPtr start = RequireFeature(deviceMap, "AcquisitionStart");
     acquired.acquisitionStop = GenApi::CCommandPtr(RequireFeature(deviceMap, "AcquisitionStop"));
-    if (GenApi::CIntegerPtr locked = deviceMap._GetNode("TLParamsLocked")) {
+    // A watcher of another application's camera writes nothing to it: the lock and the start are the
+    // controlling application's.
+    const bool monitorOnly = monitorOnly_;
+    if (GenApi::CIntegerPtr locked = deviceMap._GetNode("TLParamsLocked"); locked && !monitorOnly) {
         acquired.paramsLocked = locked;
         locked->SetValue(1, true);
         host_.postExplorerLocked(true);
@@ -87,7 +90,6 @@ void CameraStream::acquire(Acquired& acquired, const EventFd& event) {
                    "Failed to register acquisition event");
     acquired.event = handle;
 
-    const bool monitorOnly = monitorOnly_;
     if (!monitorOnly)
         start->Execute();
 
