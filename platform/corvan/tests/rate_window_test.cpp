@@ -65,6 +65,15 @@ TEST_F(RateWindowTest, TheFirstFramesOfAnAcquisitionShowNoRateUntilTheyCanTellOn
     EXPECT_LE(third->framesPerSecond, 31u);
 }
 
+TEST_F(RateWindowTest, AFastCamerasFirstFramesShowItsRateBeforeTheShortestSpan) {
+    EXPECT_FALSE(frame(microseconds(0)));
+    std::optional<RateWindow::Rates> fifth;
+    for (int i = 0; i < 5; ++i) // 200 fps: six frames within 25 ms
+        fifth = frame(microseconds(5000));
+    ASSERT_TRUE(fifth);
+    EXPECT_EQ(fifth->framesPerSecond, 200u);
+}
+
 TEST_F(RateWindowTest, AResetForgetsTheLastAcquisition) {
     for (int i = 0; i < 60; ++i)
         frame(microseconds(33333));

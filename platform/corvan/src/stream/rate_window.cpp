@@ -18,7 +18,7 @@ std::optional<RateWindow::Rates> RateWindow::update(Clock::time_point now, uint6
     if (now - current_.time < kShortest) {
         if (havePrevious_)
             from = &previous_;
-        else if (now - current_.time < kFirstShortest)
+        else if (now - current_.time < kFirstShortest && frames - current_.frames < kFirstFrames)
             return std::nullopt;
     }
     const double elapsed = std::chrono::duration<double>(now - from->time).count();

@@ -24,8 +24,10 @@ public:
     // resend, a burst after a stall) would otherwise read as thousands a second. Until the new window is
     // this long, the rates run from the start of the window before it.
     static constexpr std::chrono::milliseconds kShortest{250};
-    // An acquisition's first frames: over this long already, so that a short run shows its rates too.
+    // An acquisition's first frames tell their rates over this long already, or once this many more
+    // frames followed the first, so that a short run shows its rates too.
     static constexpr std::chrono::milliseconds kFirstShortest{50};
+    static constexpr uint64_t kFirstFrames{4};
 
     // Forgets every frame (a new acquisition).
     void reset();
@@ -41,7 +43,7 @@ private:
     };
     bool open_{false};
     bool havePrevious_{false};
-    Anchor current_; // the window's first frame
+    Anchor current_;  // the window's first frame
     Anchor previous_; // the first frame of the window before it
 };
 
