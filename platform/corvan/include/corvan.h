@@ -166,8 +166,10 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
  *   1403  PacketsMissing        data packets still missing after resend (lost)
  *   1404  ResendRequests        PACKETRESEND_CMD requests sent
  *   1405  PacketsRecovered      packets that arrived after a resend request
- *   1406  BandwidthMbps         payload bandwidth over the last second, Mbit/s
- *   1407  FrameRate             frames per second over the last second (from the second frame on)
+ *   1406  BandwidthMbps         payload bandwidth over the last second, Mbit/s (0 once no frame came
+ *                               for two frame periods)
+ *   1407  FrameRate             frames per second over the last second (from the second frame on; 0
+ *                               once no frame came for two frame periods)
  *   1408  PacketsDropped        packets dropped before reassembly: foreign sender, malformed,
  *                               duplicate, of a block already finished or of an unknown block (on the
  *                               ring path the kernel filter drops other senders' datagrams uncounted)
@@ -438,8 +440,9 @@ CORVAN_API GC_ERROR DSClose(DS_HANDLE hStream);
  * becomes pending and drains it when GCGetEventData takes the last (or at registration, when none is). Wait
  * with poll/select/epoll and do not read the counter yourself; should you, the next GCGetEventData makes it
  * readable again while data is still pending. Buffers filled (a loss noticed) before registration are
- * pending too. One event per stream and one per device. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID
- * (other kind), GC_ERR_INVALID_PARAMETER (fd < 0, phEvent NULL), GC_ERR_ACCESS_DENIED (registered
+ * pending too. One event per stream; a device takes several registrations (one per window of a device
+ * with several streams), each given every event. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID (other
+ * kind), GC_ERR_INVALID_PARAMETER (fd < 0, phEvent NULL), GC_ERR_ACCESS_DENIED (a stream's event registered
  * already). */
 CORVAN_API GC_ERROR GCRegisterEvent(DS_HANDLE hStream, int32_t iEventKind, int iEventFd,
                                     EVENT_HANDLE* phEvent);

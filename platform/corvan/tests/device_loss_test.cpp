@@ -138,6 +138,16 @@ class NoticedLoss : public DeviceLoss, public testing::WithParamInterface<LossCa
 
 TEST_P(NoticedLoss, TheEventSaysWhyAndTheStreamEnds) {
     startStreaming();
+    // A second window of the device has its own registration, and hears of the loss too.
+    const int secondFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE(secondFd, 0);
+    EVENT_HANDLE second = 0;
+    ASSERT_EQ(GCRegisterEvent(session_->device, CORVAN_EVENT_MODULE, secondFd, &second), GC_ERR_SUCCESS);
+    const auto rated = Clock::now() + seconds(3);
+    while (streamInfo(CORVAN_STREAM_INFO_FRAME_RATE) == 0 && Clock::now() < rated) {
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+    ASSERT_GT(streamInfo(CORVAN_STREAM_INFO_FRAME_RATE), 0u) << "the rate is known before the loss";
     CORVAN_DEVICE_EVENT_DATA data{};
     uint32_t size = sizeof data;
     EXPECT_EQ(GCGetEventData(event_, &data, &size), GC_ERR_NO_DATA) << "nothing is pending before the loss";
@@ -152,6 +162,14 @@ TEST_P(NoticedLoss, TheEventSaysWhyAndTheStreamEnds) {
     EXPECT_EQ(data.iCode, GetParam().code);
     EXPECT_STREQ(data.sText, GetParam().text);
     EXPECT_EQ(streamInfo(CORVAN_STREAM_INFO_IS_GRABBING), 0u) << "the stream's acquisition ended";
+    EXPECT_EQ(streamInfo(CORVAN_STREAM_INFO_FRAME_RATE), 0u) << "no frame for two frame periods";
+    EXPECT_EQ(streamInfo(CORVAN_STREAM_INFO_BANDWIDTH_MBPS), 0u);
+    CORVAN_DEVICE_EVENT_DATA other{};
+    uint32_t otherSize = sizeof other;
+    EXPECT_EQ(GCGetEventData(second, &other, &otherSize), GC_ERR_SUCCESS);
+    EXPECT_EQ(other.iReason, GetParam().reason);
+    EXPECT_EQ(GCUnregisterEvent(second, CORVAN_EVENT_MODULE), GC_ERR_SUCCESS);
+    ::close(secondFd);
     size = sizeof data;
     EXPECT_EQ(GCGetEventData(event_, &data, &size), GC_ERR_NO_DATA) << "one loss, one event";
     pollfd p{eventFd_, POLLIN, 0};

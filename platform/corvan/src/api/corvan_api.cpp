@@ -494,7 +494,7 @@ CORVAN_API GC_ERROR GCGetEventData(EVENT_HANDLE hEvent, void* pBuffer, uint32_t*
         }
         if (device) {
             DeviceEvent lost;
-            if (Status s = device->takeEvent(lost); !ok(s)) {
+            if (Status s = device->takeEvent(hEvent, lost); !ok(s)) {
                 return s;
             }
             const bool control = lost.loss == DeviceLoss::ControlLost;

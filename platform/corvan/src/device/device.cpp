@@ -99,28 +99,27 @@ void Device::markLost(DeviceLoss why) {
     const DeviceEvent event{
         why, code, static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec)};
     std::lock_guard lock(eventMutex_);
-    pendingEvent_ = event;
-    raiseEvent(eventFd_);
+    lostEvent_ = event;
+    for (EventRegistration& r : registrations_) {
+        r.pending = event;
+        raiseEvent(r.fd);
+    }
 }
 
 Status Device::registerEvent(int eventFd, uint32_t& eventHandle) {
     auto ref = std::make_shared<EventRef>();
     ref->device = weak_from_this();
     std::lock_guard lock(eventMutex_);
-    if (eventFd_ >= 0) {
-        return Status::AccessDenied;
-    }
     eventHandle = HandleTable::global().add(ref);
     if (eventHandle == 0) {
         return Status::Error;
     }
-    eventFd_ = eventFd;
-    eventHandle_ = eventHandle;
     // Readable exactly while an event is pending, also one noticed before registration.
-    if (pendingEvent_) {
-        raiseEvent(eventFd_);
+    registrations_.push_back({eventHandle, eventFd, lostEvent_});
+    if (lostEvent_) {
+        raiseEvent(eventFd);
     } else {
-        clearEvent(eventFd_);
+        clearEvent(eventFd);
     }
     return Status::Success;
 }
@@ -128,25 +127,27 @@ Status Device::registerEvent(int eventFd, uint32_t& eventHandle) {
 Status Device::unregisterEvent(uint32_t eventHandle) {
     {
         std::lock_guard lock(eventMutex_);
-        if (eventHandle_ != eventHandle) {
+        if (std::erase_if(registrations_, [&](const auto& r) { return r.handle == eventHandle; }) == 0) {
             return Status::InvalidHandle;
         }
-        eventFd_ = -1;
-        eventHandle_ = 0;
     }
     (void)HandleTable::global().remove(eventHandle, ObjectKind::Event);
     return Status::Success;
 }
 
-Status Device::takeEvent(DeviceEvent& out) {
+Status Device::takeEvent(uint32_t eventHandle, DeviceEvent& out) {
     std::lock_guard lock(eventMutex_);
-    if (!pendingEvent_) {
-        clearEvent(eventFd_);
+    const auto r = std::find_if(registrations_.begin(), registrations_.end(),
+                                [&](const auto& each) { return each.handle == eventHandle; });
+    if (r == registrations_.end()) {
+        return Status::InvalidHandle;
+    }
+    clearEvent(r->fd);
+    if (!r->pending) {
         return Status::NoData;
     }
-    out = *pendingEvent_;
-    pendingEvent_.reset();
-    clearEvent(eventFd_);
+    out = *r->pending;
+    r->pending.reset();
     return Status::Success;
 }
 
@@ -170,15 +171,13 @@ void Device::close() {
         }
     }
     heartbeat.reset(); // joins the heartbeat thread
-    uint32_t event = 0;
+    std::vector<EventRegistration> registrations;
     {
         std::lock_guard lock(eventMutex_);
-        event = eventHandle_;
-        eventHandle_ = 0;
-        eventFd_ = -1;
+        registrations.swap(registrations_);
     }
-    if (event != 0) {
-        (void)HandleTable::global().remove(event, ObjectKind::Event);
+    for (const EventRegistration& r : registrations) {
+        (void)HandleTable::global().remove(r.handle, ObjectKind::Event);
     }
     if (controlHeld_.exchange(false)) {
         (void)channel_->writeRegister(bootstrap::kControlChannelPrivilege, 0);

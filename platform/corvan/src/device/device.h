@@ -59,10 +59,11 @@ public:
     // Closes every stream, stops the heartbeat and gives control back.
     void close();
 
-    // The module event (CORVAN_EVENT_MODULE): one per device.
+    // The module event (CORVAN_EVENT_MODULE): every registration (each window of a device has one) gets
+    // each event.
     Status registerEvent(int eventFd, uint32_t& eventHandle);
     Status unregisterEvent(uint32_t eventHandle);
-    Status takeEvent(DeviceEvent& out);
+    Status takeEvent(uint32_t eventHandle, DeviceEvent& out);
 
     // Heartbeat thread: control is gone. Every later device call fails at once, running streams end
     // their acquisition, and the event tells the client.
@@ -85,10 +86,14 @@ private:
     std::vector<uint32_t> opening_; // stream channels a createStream call is setting up now
     bool closed_{false};
 
+    struct EventRegistration {
+        uint32_t handle{0};
+        int fd{-1};
+        std::optional<DeviceEvent> pending;
+    };
     std::mutex eventMutex_; // guards the members below up to heartbeat_
-    int eventFd_{-1};
-    uint32_t eventHandle_{0};
-    std::optional<DeviceEvent> pendingEvent_;
+    std::vector<EventRegistration> registrations_;
+    std::optional<DeviceEvent> lostEvent_; // pending for registrations made after the loss
 
     std::unique_ptr<Heartbeat> heartbeat_; // last: stops before the channel it uses
 };

@@ -8,6 +8,7 @@
 #include "wire/bootstrap.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace corvan {
 
@@ -345,6 +346,10 @@ void Stream::deliver(BufferSlot* buffer, const FrameInfo& info) {
     }
     output_.push_back(buffer);
     StreamStatistics::add(stats_.framesDelivered);
+    stats_.lastDeliveryNs.store(static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                          std::chrono::steady_clock::now().time_since_epoch())
+                                                          .count()),
+                                std::memory_order_relaxed);
     signalEvent();
 }
 
@@ -431,6 +436,17 @@ Status Stream::bufferSnapshot(uint32_t handle, BufferSlot& out) const {
     return Status::Success;
 }
 
+bool Stream::ratesStale() const {
+    // The rates are worked out as frames arrive: once none came for two frame periods they are history.
+    const uint64_t rate = stats_.frameRate.load(std::memory_order_relaxed);
+    const uint64_t last = stats_.lastDeliveryNs.load(std::memory_order_relaxed);
+    const auto now = static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    const uint64_t period = 1000000000u / std::max<uint64_t>(rate, 1);
+    return last != 0 && now > last && now - last > 2 * period;
+}
+
 Status Stream::streamInfo(int32_t id, uint64_t& value) const {
     const auto load = [](const std::atomic<uint64_t>& a) { return a.load(std::memory_order_relaxed); };
     switch (id) {
@@ -462,10 +478,10 @@ Status Stream::streamInfo(int32_t id, uint64_t& value) const {
         value = load(stats_.packetsRecovered);
         return Status::Success;
     case CORVAN_STREAM_INFO_BANDWIDTH_MBPS:
-        value = load(stats_.bandwidthMbps);
+        value = ratesStale() ? 0 : load(stats_.bandwidthMbps);
         return Status::Success;
     case CORVAN_STREAM_INFO_FRAME_RATE:
-        value = load(stats_.frameRate);
+        value = ratesStale() ? 0 : load(stats_.frameRate);
         return Status::Success;
     case CORVAN_STREAM_INFO_PACKETS_DROPPED:
         value = load(stats_.packetsDropped);

@@ -89,6 +89,7 @@ public:
 
 private:
     BufferSlot* slotOf(uint32_t handle) const; // caller holds queueMutex_
+    bool ratesStale() const;                   // no frame for two frame periods
     void signalEvent();                        // caller holds queueMutex_
     void drainEvent();                         // caller holds queueMutex_
     void removeFromQueues(BufferSlot* slot);   // caller holds queueMutex_

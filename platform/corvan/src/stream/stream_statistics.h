@@ -22,6 +22,7 @@ struct StreamStatistics {
     std::atomic<uint64_t> payloadBytes{0};
     std::atomic<uint64_t> bandwidthMbps{0};
     std::atomic<uint64_t> frameRate{0};
+    std::atomic<uint64_t> lastDeliveryNs{0}; // steady_clock nanoseconds of the last delivered frame
     std::atomic<uint64_t> lastPayloadSize{0};
     std::atomic<uint64_t> receivePath{0}; // 1 socket, 2 packet-socket ring (ReceivePath values)
 
