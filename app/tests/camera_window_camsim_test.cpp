@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <camsim/simulator.h>
+#include <chrono>
 #include <client/corvan_producer.h>
 #include <cstdio>
 #include <cstdlib>
@@ -360,6 +361,46 @@ TEST_F(CameraWindowTest, PlaysAndStopsThroughTheWindow) {
         << errors() << window->stream().frameCount() << " frames, " << window->stream().playing();
     window->runCommand(command::kStop);
     EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+// A camera that drops off the network while it plays (a pulled cable): the producer notices within the
+// camera's heartbeat time-out (1 s here) and its tries, and the window says so in its status line, asks
+// nothing, shows the frame rate falling to 0 and offers no Play.
+TEST_F(CameraWindowTest, ACameraThatIsLostShowsCameraLostWithoutABox) {
+    auto options = camera(28, 1);
+    options.heartbeatTimeoutMs = 1000;
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    ASSERT_TRUE(playUntilPainted(*window, 3)) << errors();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->stream().frameRate() > 0; }, 3000));
+
+    simulator_->setOffline(0, true);
+    const auto lostAt = std::chrono::steady_clock::now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->stream().frameRate() == 0; }, 1000))
+        << "the rate falls to 0 within two frame periods of the last frame";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->refresh();
+            return window->statusLine().partText(0) == QStringLiteral("   CAMERA LOST");
+        },
+        3000))
+        << "the state: " << window->statusLine().partText(0).toStdString();
+    const auto noticed = std::chrono::steady_clock::now() - lostAt;
+    EXPECT_LT(noticed, std::chrono::seconds(3));
+    QTest::qWait(300); // the Stop the thread posted on its way out runs too
+    window->refresh();
+    EXPECT_EQ(window->statusLine().partText(0), QStringLiteral("   CAMERA LOST"));
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+    EXPECT_FALSE(window->stream().playing());
+    EXPECT_FALSE(window->toolbarAction(command::kPlay)->isEnabled());
+    EXPECT_FALSE(window->menuAction(command::kPlay)->isEnabled());
+    std::printf(
+        "lost camera noticed after %lld ms\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(noticed).count()));
+    window->close();
 }
 
 TEST_F(CameraWindowTest, ACameraThatVanishesShowsItsErrorAndTheWindowStaysUsable) {

@@ -8,6 +8,7 @@
 #include "camera/stream/camera_stream.h"
 #include "camera/stream/frame_converter.h"
 #include "camera/stream/pixel_format_table.h"
+#include "device/device_event.h"
 #include "device/gc_error.h"
 #include "device/require_feature.h"
 
@@ -57,7 +58,12 @@ void CameraStream::AcquisitionLoop() {
         }
         FinishAcquisition(acquired, noteFailure);
     }
+    // A lost device explains every failure on the way out; the window says so without a box.
     if (failure)
+        (void)takeDeviceEvent(); // the loss may have come before its event was seen
+    if (const std::optional<std::string> lost = deviceLost(); lost)
+        host_.postDeviceLost(*lost);
+    else if (failure)
         host_.postStreamError(std::move(*failure));
 
     {
@@ -97,15 +103,20 @@ void CameraStream::acquire(Acquired& acquired, const EventFd& event) {
     // A time-out of 0 would not wait at all; at least one slice is waited for a frame.
     const std::uint32_t timeout = std::max<std::uint32_t>(imageTimeoutMs_, 1);
     const std::uint32_t step = timeoutOn_ ? kTimeoutStepMs : 0;
-    std::array<pollfd, 2> waitFor{pollfd{event.fd(), POLLIN, 0}, pollfd{wake_.fd(), POLLIN, 0}};
+    // The device's event joins the wait where the producer has it (an fd of -1 is never ready).
+    std::array<pollfd, 3> waitFor{pollfd{event.fd(), POLLIN, 0}, pollfd{wake_.fd(), POLLIN, 0},
+                                  pollfd{deviceEventHandle_ != 0 ? deviceEvent_.fd() : -1, POLLIN, 0}};
 
     for (std::uint64_t loops = 0; !stopRequest_ && loops < limit; ++loops) {
         bool signalled = false;
         for (std::uint32_t waited = 0; waited < timeout; waited += step) {
             waitFor[0].revents = 0;
+            waitFor[2].revents = 0;
             const int ready = ::poll(waitFor.data(), waitFor.size(), kWaitSliceMs);
             if (stopRequest_)
                 return;
+            if (ready > 0 && (waitFor[2].revents & POLLIN) != 0 && takeDeviceEvent())
+                return; // the frames still pending belong to a camera that is gone
             if (ready > 0 && (waitFor[0].revents & POLLIN) != 0) {
                 signalled = true;
                 break;
@@ -150,6 +161,7 @@ void CameraStream::processFrame(const Acquired& acquired) {
 
     const std::uint64_t now = counterNow();
     frameRate_.store(frameTimes_.arrive(now), std::memory_order_relaxed);
+    lastArrival_.store(now, std::memory_order_relaxed);
 
     if (showVideo_ && eventResult == kGcSuccess && width >= kSmallestShownSide &&
         height >= kSmallestShownSide)
@@ -246,13 +258,18 @@ void CameraStream::FinishAcquisition(const Acquired& acquired,
             noteFailure(error.what());
         }
     };
-    if (!monitorOnly_ && acquired.acquisitionStop)
+    // Nothing is written to a lost device: each write would fail at once anyway.
+    const bool lost = [this] {
+        const std::lock_guard lock(lostMutex_);
+        return lostText_.has_value();
+    }();
+    if (!monitorOnly_ && acquired.acquisitionStop && !lost)
         step([&] { acquired.acquisitionStop->Execute(); });
     if (acquired.event != 0)
         (void)producer_.GCUnregisterEvent(acquired.event, kNewBufferEvent);
     host_.postStopCommand();
     step([&] { requireSuccess(producer_.DSStopAcquisition(stream_, 0), "Failed to stop acquisition"); });
-    if (acquired.paramsLocked) {
+    if (acquired.paramsLocked && !lost) {
         step([&] {
             acquired.paramsLocked->SetValue(0, true);
             host_.postExplorerLocked(false);

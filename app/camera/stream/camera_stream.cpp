@@ -3,6 +3,7 @@
 #include "camera/stream/camera_stream.h"
 
 #include "camera/stream/pixel_format_table.h"
+#include "device/device_event.h"
 #include "device/gc_error.h"
 #include "device/require_feature.h"
 #include "ui/message_boxes.h"
@@ -56,16 +57,53 @@ std::uint32_t readPixelFormat(const GenApi::CNodeMapRef& deviceMap) {
 CameraStream::CameraStream(Producer& producer, MessageBoxes& boxes, QWidget* parent, GcHandle transportLayer,
                            GcHandle device, std::uint32_t streamIndex, NodeMaps& nodeMaps, StreamHost& host)
     : producer_(producer), boxes_(boxes), parent_(parent), transportLayer_(transportLayer), device_(device),
-      streamIndex_(streamIndex), nodeMaps_(nodeMaps), host_(host) {}
+      streamIndex_(streamIndex), nodeMaps_(nodeMaps), host_(host) {
+    // A producer without device events leaves the handle 0: the window then learns of a loss from
+    // the failures it meets.
+    if (deviceEvent_.valid() && producer_.GCRegisterEvent(device_, kDeviceModuleEvent, deviceEvent_.fd(),
+                                                          deviceEventHandle_) != kGcSuccess)
+        deviceEventHandle_ = 0;
+}
 
 CameraStream::~CameraStream() {
     joinThread();
+    if (deviceEventHandle_ != 0)
+        (void)producer_.GCUnregisterEvent(deviceEventHandle_, kDeviceModuleEvent);
     // The producer must give every buffer back before its memory goes; nobody is left to tell.
     (void)releaseStream();
     if (stream_ != 0) {
         (void)producer_.DSClose(stream_);
         stream_ = 0;
     }
+}
+
+double CameraStream::frameRate() const {
+    const double rate = frameRate_.load(std::memory_order_relaxed);
+    const std::uint64_t last = lastArrival_.load(std::memory_order_relaxed);
+    const std::uint64_t now = counterNow();
+    if (rate <= 0 || now <= last)
+        return rate;
+    return static_cast<double>(now - last) > 2.0 * static_cast<double>(kTicksPerSecond) / rate ? 0.0 : rate;
+}
+
+bool CameraStream::takeDeviceEvent() {
+    if (deviceEventHandle_ == 0)
+        return false;
+    DeviceEventData data{};
+    std::uint32_t size = sizeof data;
+    if (producer_.GCGetEventData(deviceEventHandle_, &data, size) != kGcSuccess || size != sizeof data)
+        return false;
+    data.text[sizeof data.text - 1] = '\0';
+    const std::lock_guard lock(lostMutex_);
+    lostText_ = std::string(data.text);
+    return true;
+}
+
+std::optional<std::string> CameraStream::deviceLost() {
+    if (!playing())
+        (void)takeDeviceEvent();
+    const std::lock_guard lock(lostMutex_);
+    return lostText_;
 }
 
 std::uint64_t CameraStream::counterNow() {

@@ -79,13 +79,20 @@ public:
     // Asks the thread to stop and waits up to kStopWait for it to end. False when there was no thread.
     bool StopThread();
 
+    // The producer lost the device (it stopped answering, or control went): its text ("control lost",
+    // "device not answering"), or nothing. The acquisition thread learns it from the device's event
+    // while it runs and then ends without a message; otherwise this call (GUI thread, while no thread
+    // runs) looks at the event. Once lost, the device stays lost for this stream.
+    std::optional<std::string> deviceLost();
+
     // Builds the statistics list from the grabber's "StatsIds" entries, then "LostBuffersQueueFull".
     // Called once, at the window's initialisation; a GenICam failure is shown and ends the building.
     void BuildStatisticsList();
 
     // ---- State the window and its companions read (any thread) -----------------------------------
     std::uint32_t frameCount() const { return frameCount_.load(std::memory_order_relaxed); }
-    double frameRate() const { return frameRate_.load(std::memory_order_relaxed); }
+    // Frames per second over the latest arrivals; 0 once no frame came for two frame periods.
+    double frameRate() const;
     std::uint32_t imageWidth() const { return imageWidth_.load(std::memory_order_relaxed); }
     std::uint32_t imageHeight() const { return imageHeight_.load(std::memory_order_relaxed); }
     std::uint32_t pixelFormat() const { return pixelFormat_.load(std::memory_order_relaxed); }
@@ -177,6 +184,8 @@ private:
     bool queryStatistic(std::int32_t id, std::uint64_t& value) const;
     void SampleStatistics();
     void FinishAcquisition(const Acquired& acquired, const std::function<void(std::string)>& noteFailure);
+    // Takes the device's event, if one is pending: true when it says the device is lost.
+    bool takeDeviceEvent();
 
     Producer& producer_;
     MessageBoxes& boxes_;
@@ -216,6 +225,7 @@ private:
     // ---- Acquisition state: counters written by the thread, read by the status line.
     std::atomic<std::uint32_t> frameCount_{0};
     std::atomic<double> frameRate_{0};
+    std::atomic<std::uint64_t> lastArrival_{0}; // counter ticks of the latest frame
     std::atomic<std::uint64_t> oversizeFrames_{0};
     FrameRateMeter frameTimes_{kTicksPerSecond}; // acquisition thread only (cleared by StartPlaying)
     std::uint64_t lastDisplayTime_ = 0;          // acquisition thread only; kept between plays
@@ -237,6 +247,13 @@ private:
     bool abandoned_ = false; // GUI thread: StopThread gave up waiting; the thread still owes its join
     std::atomic<bool> started_{false}; // the started event: set by the thread, waited for by StartPlaying
     EventFd wake_;
+    // The device's event (its loss), registered by the constructor when the producer has it: read by the
+    // acquisition thread while it runs, by the GUI thread otherwise. lostText_ is written by whichever
+    // reads the loss, under lostMutex_.
+    EventFd deviceEvent_;
+    GcHandle deviceEventHandle_ = 0;
+    mutable std::mutex lostMutex_; // guards lostText_
+    std::optional<std::string> lostText_;
     std::thread thread_; // declared last: joined before anything it uses goes away
 };
 

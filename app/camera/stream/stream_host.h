@@ -35,6 +35,9 @@ public:
     // "Error" box, and the Stop command (32798).
     virtual void postStreamError(std::string text) = 0;
     virtual void postStopCommand() = 0;
+    // Acquisition thread: the producer lost the device (`text` says why); the acquisition has ended.
+    // A window that does not say so otherwise shows it as a stream error.
+    virtual void postDeviceLost(std::string text) { postStreamError(std::move(text)); }
 
     // Acquisition thread, under the frame lock: a frame has been converted for display and recorded as
     // the last shown frame; the multi-snapshot step runs here.

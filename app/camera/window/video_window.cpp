@@ -54,6 +54,7 @@ constexpr int kPartRate = 4;
 constexpr int kPartZoom = 7;
 constexpr int kPartAngle = 8;
 constexpr int kPartReadout = 9;
+constexpr const char* kCameraLostText = "   CAMERA LOST"; // the state of a window whose camera is gone
 
 struct ToolButton {
     int image; // -1 for a separator
@@ -328,10 +329,14 @@ void CVideoWindow::refresh() {
     if (toolBar_ == nullptr)
         return; // not initialised yet
     const bool playing = stream_->playing();
-    toolbarAction(command::kPlay)->setEnabled(!playing);
+    // A lost camera cannot play until it is opened again.
+    const bool lost = !playing && stream_->deviceLost().has_value();
+    if (lost)
+        statusLine_->setPartText(kPartState, QString::fromLatin1(kCameraLostText));
+    toolbarAction(command::kPlay)->setEnabled(!playing && !lost);
     toolbarAction(command::kStop)->setEnabled(playing);
 
-    menuAction(command::kPlay)->setEnabled(!playing);
+    menuAction(command::kPlay)->setEnabled(!playing && !lost);
     for (const int command : {command::kStop, command::kSaveSnapshot, command::kMultiSnapshot})
         menuAction(command)->setEnabled(playing);
     // Import writes features and then sets the stream up again, which needs a stopped stream.
@@ -356,7 +361,8 @@ void CVideoWindow::refresh() {
     if (playing) {
         statusLine_->setPartText(kPartFrames, QString::asprintf(" %u frames", stream_->frameCount()));
         const double rate = stream_->frameRate();
-        if (rate != 0) {
+        // A rate that fell to 0 (no frame for two frame periods) is shown as such once one was shown.
+        if (rate != 0 || !statusLine_->partText(kPartRate).isEmpty()) {
             const QString text = QString::asprintf(" %3.2f FPS", rate);
             const auto now = std::chrono::steady_clock::now();
             if (text != statusLine_->partText(kPartRate) && now - rateWritten_ > kRateWriteInterval) {
@@ -480,7 +486,8 @@ void CVideoWindow::play() {
 void CVideoWindow::stop() {
     (void)stream_->StopThread(); // a second Stop finds no thread and only refreshes the status line
     companions_->acquisitionStopped();
-    statusLine_->setPartText(kPartState, stateText(QStringLiteral("   STOPPED")));
+    statusLine_->setPartText(kPartState, stream_->deviceLost() ? QString::fromLatin1(kCameraLostText)
+                                                               : stateText(QStringLiteral("   STOPPED")));
 }
 
 // A window that only watches what another application controls says so beside its state.
@@ -625,6 +632,12 @@ void CVideoWindow::postStreamError(std::string text) {
     QMetaObject::invokeMethod(
         this, [this, message = std::move(text)] { showError(boxes_, this, QString::fromStdString(message)); },
         Qt::QueuedConnection);
+}
+
+void CVideoWindow::postDeviceLost(std::string /*text*/) {
+    // No box: the status line tells, and the window stays as usable as a camera that is gone allows.
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 void CVideoWindow::postStopCommand() {

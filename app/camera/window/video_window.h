@@ -98,6 +98,7 @@ public:
     void streamPrepared() override;
     void postStreamError(std::string text) override;
     void postStopCommand() override;
+    void postDeviceLost(std::string text) override;
     void postStatisticsUpdate(const StatisticsRecord& record) override;
     bool statisticsWindowOpen() const override;
     void postExplorerLocked(bool locked) override;

@@ -1,6 +1,8 @@
 // FakeProducer: a scripted producer for tests: interfaces, devices, register spaces and failures on demand.
 #include "support/fake_producer.h"
 
+#include "device/device_event.h"
+
 #include <algorithm>
 #include <cstring>
 #include <unistd.h>
@@ -529,6 +531,8 @@ GcError FakeProducer::DSClose(GcHandle stream) {
 }
 
 GcError FakeProducer::GCRegisterEvent(GcHandle stream, std::int32_t kind, int eventFd, GcHandle& event) {
+    if (kind == kDeviceModuleEvent)
+        return kInvalidId; // the fake's devices have no events; calls on streams are what the tests count
     const std::lock_guard lock(mutex_);
     if (const auto failure = injectedFailure("GCRegisterEvent"))
         return *failure;

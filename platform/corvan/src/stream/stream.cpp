@@ -440,9 +440,9 @@ bool Stream::ratesStale() const {
     // The rates are worked out as frames arrive: once none came for two frame periods they are history.
     const uint64_t rate = stats_.frameRate.load(std::memory_order_relaxed);
     const uint64_t last = stats_.lastDeliveryNs.load(std::memory_order_relaxed);
-    const auto now = static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
+    const auto now = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                               std::chrono::steady_clock::now().time_since_epoch())
+                                               .count());
     const uint64_t period = 1000000000u / std::max<uint64_t>(rate, 1);
     return last != 0 && now > last && now - last > 2 * period;
 }
