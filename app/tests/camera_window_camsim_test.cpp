@@ -2,6 +2,7 @@
 // bringing a window back, stream windows sharing their device, closing, the title and status line,
 // play and stop, a camera that vanishes, the view figures and every supported pixel format on screen.
 #include "camera/analysis/analysis_companion.h"
+#include "camera/statistics/statistics_plots.h"
 #include "camera/stream/camera_stream.h"
 #include "camera/window/camera_commands.h"
 #include "camera/window/device_handle_registry.h"
@@ -19,6 +20,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -810,6 +812,33 @@ TEST_F(CameraWindowTest, HistogramFollowsTheExposureAndMarksSaturatedPixels) {
 
     window->runCommand(command::kHistogram);
     EXPECT_EQ(window->analysis().histogramWindow(), nullptr);
+    dlg_->CloseAllCameraWindows();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+// The statistics window's plots follow a playing camera: its frame rate (25 per second) appears.
+TEST_F(CameraWindowTest, StatisticsPlotsShowThePlayingFrameRate) {
+    const auto options = camera(29, 2);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    window->runCommand(command::kStatistics);
+    CStatisticsWindow* statistics = window->companions().statisticsWindow();
+    ASSERT_NE(statistics, nullptr);
+    ASSERT_TRUE(playUntilPainted(*window, 2)) << errors();
+    const QLineSeries& rate = statistics->plots().series(StatisticsPlots::kFrameRate);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return rate.count() > 0 && rate.at(rate.count() - 1).y() >= 20 &&
+                   rate.at(rate.count() - 1).y() <= 30;
+        },
+        10000))
+        << "points: " << rate.count() << "; " << errors();
+    EXPECT_GT(statistics->plots().series(StatisticsPlots::kBandwidth).count(), 0);
+    window->runCommand(command::kStop);
     dlg_->CloseAllCameraWindows();
     QApplication::processEvents();
     EXPECT_TRUE(boxes_.boxes.empty()) << errors();
