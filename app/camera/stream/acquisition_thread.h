@@ -54,8 +54,8 @@ private:
     std::atomic<bool> running_{false}; // set by start(), cleared by the thread last, under finishedMutex_
     std::mutex finishedMutex_;         // guards nothing but the wake-up of finished_
     std::condition_variable finished_;
-    bool givenUp_ = false;              // owner thread only
-    std::atomic<bool> started_{false};  // the start handshake: set by the thread, waited for by start()
+    bool givenUp_ = false;             // owner thread only
+    std::atomic<bool> started_{false}; // the start handshake: set by the thread, waited for by start()
     EventFd wake_;
     std::jthread thread_; // declared last: stopped and joined before the event it signals goes away
 };
