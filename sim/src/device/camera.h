@@ -9,7 +9,7 @@
 #include "device/device_model.h"
 #include "device/gvcp_server.h"
 #include "net/event_fd.h"
-#include "net/local_interface.h"
+#include "net/adapters.h"
 #include "net/udp_socket.h"
 #include "stream/stream_engine.h"
 
@@ -70,7 +70,7 @@ private:
     void log(const std::string& line) const;
 
     CameraSetup setup_;
-    std::optional<net::LocalInterface> interface_;
+    std::optional<net::Adapter> interface_;
     uint32_t addedAddress_{0}; // an address this camera put on its interface itself (FORCEIP)
     uint32_t addedMask_{0};
 
