@@ -13,7 +13,8 @@ std::optional<std::vector<InterfaceAddress>> queryInterfaceAddresses() {
     std::vector<InterfaceAddress> addresses;
     addresses.reserve(adapters->size());
     for (const net::Adapter& adapter : *adapters) {
-        addresses.push_back({adapter.name, adapter.index, adapter.address, adapter.netmask, adapter.loopback});
+        addresses.push_back(
+            {adapter.name, adapter.index, adapter.address, adapter.netmask, adapter.loopback});
     }
     return addresses;
 }

@@ -170,7 +170,8 @@ Datagram UdpSocket::receive(std::span<uint8_t> buffer) const {
     result.size = static_cast<size_t>(received);
     result.truncated = (message.msg_flags & MSG_TRUNC) != 0;
     result.source = fromSockaddr(from);
-    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr; header = CMSG_NXTHDR(&message, header)) {
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+         header = CMSG_NXTHDR(&message, header)) {
         if (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_PKTINFO) {
             in_pktinfo info{};
             std::memcpy(&info, CMSG_DATA(header), sizeof info);
@@ -183,7 +184,8 @@ Datagram UdpSocket::receive(std::span<uint8_t> buffer) const {
 
 Datagram UdpSocket::receive(std::span<uint8_t> buffer, std::chrono::milliseconds timeout) const {
     pollfd readable{fd_.get(), POLLIN, 0};
-    const int ready = ::poll(&readable, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(timeout.count(), 0)));
+    const int ready =
+        ::poll(&readable, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(timeout.count(), 0)));
     if (ready < 0 && errno != EINTR) {
         Datagram failed;
         failed.status = Datagram::Status::Error;
@@ -195,10 +197,11 @@ Datagram UdpSocket::receive(std::span<uint8_t> buffer, std::chrono::milliseconds
     return receive(buffer);
 }
 
-Datagram UdpSocket::receiveBefore(std::span<uint8_t> buffer, std::chrono::steady_clock::time_point deadline) const {
+Datagram UdpSocket::receiveBefore(std::span<uint8_t> buffer,
+                                  std::chrono::steady_clock::time_point deadline) const {
     while (true) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             return {};
         }

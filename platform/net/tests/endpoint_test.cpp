@@ -30,7 +30,8 @@ TEST_P(Ipv4Text, ParsesOnlyFourDecimalComponentsAndFormatsThemBack) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, Ipv4Text,
     ::testing::Values(Ipv4Case{"169.254.1.1", 0xA9FE0101, nullptr}, Ipv4Case{"0.0.0.0", 0, nullptr},
-                      Ipv4Case{"255.255.255.255", 0xFFFFFFFF, nullptr}, Ipv4Case{"1.2.3.4", 0x01020304, nullptr},
+                      Ipv4Case{"255.255.255.255", 0xFFFFFFFF, nullptr},
+                      Ipv4Case{"1.2.3.4", 0x01020304, nullptr},
                       // A leading zero is decimal, never octal.
                       Ipv4Case{"010.001.000.009", 0x0A010009, "10.1.0.9"}, Ipv4Case{"256.1.1.1", {}, nullptr},
                       Ipv4Case{"1.2.3.256", {}, nullptr}, Ipv4Case{"1.2.3", {}, nullptr},

@@ -53,25 +53,30 @@ TEST_P(SocketOption, IsSetInTheKernel) {
     UdpSocket socket = UdpSocket::open();
     ASSERT_TRUE(socket.valid());
     const OptionCase& c = GetParam();
-    EXPECT_NE(intOption(socket, c.level, c.option), c.expected) << "the default differs, or the case shows nothing";
+    EXPECT_NE(intOption(socket, c.level, c.option), c.expected)
+        << "the default differs, or the case shows nothing";
     EXPECT_TRUE(c.apply(socket));
     EXPECT_EQ(intOption(socket, c.level, c.option), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, SocketOption,
-    ::testing::Values(
-        OptionCase{"broadcast", [](UdpSocket& s) { return s.enableBroadcast(); }, SOL_SOCKET, SO_BROADCAST, 1},
-        OptionCase{"packet_info", [](UdpSocket& s) { return s.enablePacketInfo(); }, IPPROTO_IP, IP_PKTINFO, 1},
-        OptionCase{"shared_address", [](UdpSocket& s) { return s.bind({loopback(30), 0}, true); }, SOL_SOCKET,
-                   SO_REUSEADDR, 1},
-        OptionCase{"do_not_fragment", [](UdpSocket& s) { return s.setDoNotFragment(true); }, IPPROTO_IP,
-                   IP_MTU_DISCOVER, IP_PMTUDISC_DO},
-        OptionCase{"fragment", [](UdpSocket& s) { return s.setDoNotFragment(false); }, IPPROTO_IP,
-                   IP_MTU_DISCOVER, IP_PMTUDISC_DONT},
-        // The kernel doubles the value it was given for its bookkeeping.
-        OptionCase{"send_buffer", [](UdpSocket& s) { return s.setSendBuffer(96 * 1024); }, SOL_SOCKET, SO_SNDBUF,
-                   2 * 96 * 1024}),
+    ::testing::Values(OptionCase{"broadcast", [](UdpSocket& s) { return s.enableBroadcast(); }, SOL_SOCKET,
+                                 SO_BROADCAST, 1},
+                      OptionCase{"packet_info", [](UdpSocket& s) { return s.enablePacketInfo(); }, IPPROTO_IP,
+                                 IP_PKTINFO, 1},
+                      OptionCase{"shared_address",
+                                 [](UdpSocket& s) {
+                                     return s.bind({loopback(30), 0}, true);
+                                 },
+                                 SOL_SOCKET, SO_REUSEADDR, 1},
+                      OptionCase{"do_not_fragment", [](UdpSocket& s) { return s.setDoNotFragment(true); },
+                                 IPPROTO_IP, IP_MTU_DISCOVER, IP_PMTUDISC_DO},
+                      OptionCase{"fragment", [](UdpSocket& s) { return s.setDoNotFragment(false); },
+                                 IPPROTO_IP, IP_MTU_DISCOVER, IP_PMTUDISC_DONT},
+                      // The kernel doubles the value it was given for its bookkeeping.
+                      OptionCase{"send_buffer", [](UdpSocket& s) { return s.setSendBuffer(96 * 1024); },
+                                 SOL_SOCKET, SO_SNDBUF, 2 * 96 * 1024}),
     [](const ::testing::TestParamInfo<OptionCase>& param) { return std::string(param.param.name); });
 
 TEST(UdpSocketTest, ModesAndCloseOnExec) {

@@ -196,8 +196,8 @@ void Camera::receiveAll(const net::UdpSocket& socket, bool broadcastSocket, cons
             if (broadcastSocket && !acceptsBroadcast(datagram.destination)) {
                 continue;
             }
-            response = server_.handle(std::span<const uint8_t>(buffer).first(datagram.size),
-                                      datagram.source, std::chrono::steady_clock::now());
+            response = server_.handle(std::span<const uint8_t>(buffer).first(datagram.size), datagram.source,
+                                      std::chrono::steady_clock::now());
             if (response.resend) {
                 engine_->queueResend(*response.resend);
             }
@@ -265,7 +265,8 @@ bool Camera::moveTo(const NetworkSettings& next) {
                 log("cannot move to " + net::formatIpv4(target.address) + ": " + e.code().message());
                 return false;
             }
-            if (const std::string failure = host::addAddress(static_cast<unsigned>(interface_->index), target.address, target.mask);
+            if (const std::string failure =
+                    host::addAddress(static_cast<unsigned>(interface_->index), target.address, target.mask);
                 !failure.empty()) {
                 log("cannot move to " + net::formatIpv4(target.address) + ": " + failure);
                 return false;
@@ -273,12 +274,14 @@ bool Camera::moveTo(const NetworkSettings& next) {
             try {
                 openSockets(target);
             } catch (const std::system_error& again) {
-                (void)host::removeAddress(static_cast<unsigned>(interface_->index), target.address, target.mask);
+                (void)host::removeAddress(static_cast<unsigned>(interface_->index), target.address,
+                                          target.mask);
                 log("cannot bind " + net::formatIpv4(target.address) + ": " + again.code().message());
                 return false;
             }
             if (addedAddress_ != 0) {
-                (void)host::removeAddress(static_cast<unsigned>(interface_->index), addedAddress_, addedMask_);
+                (void)host::removeAddress(static_cast<unsigned>(interface_->index), addedAddress_,
+                                          addedMask_);
             }
             addedAddress_ = target.address;
             addedMask_ = target.mask;

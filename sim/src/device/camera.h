@@ -8,8 +8,8 @@
 
 #include "device/device_model.h"
 #include "device/gvcp_server.h"
-#include "net/event_fd.h"
 #include "net/adapters.h"
+#include "net/event_fd.h"
 #include "net/udp_socket.h"
 #include "stream/stream_engine.h"
 

@@ -23,8 +23,7 @@ size_t kernelReceiveBufferMax() {
 }
 
 Receiver::Receiver(UdpSocket dataSocket, Setup setup, FrameSink& sink, StreamStatistics& stats)
-    : socket_(std::move(dataSocket)), setup_(setup), stats_(stats),
-      assembler_(sink, *this, stats) {
+    : socket_(std::move(dataSocket)), setup_(setup), stats_(stats), assembler_(sink, *this, stats) {
     if (ok(UdpSocket::open({setup.localAddress, 0}, resendSocket_))) {
         (void)resendSocket_.connect({setup.deviceAddress, gvcp::kPort});
     }

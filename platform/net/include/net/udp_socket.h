@@ -21,9 +21,9 @@ struct Datagram {
         Error,      // the socket failed; errno says why
     };
     Status status{Status::WouldBlock};
-    size_t size{0};         // bytes stored, at most the buffer's size
-    bool truncated{false};  // the datagram was larger than the buffer
-    Endpoint source;        // the sender
+    size_t size{0};          // bytes stored, at most the buffer's size
+    bool truncated{false};   // the datagram was larger than the buffer
+    Endpoint source;         // the sender
     uint32_t destination{0}; // the address it was sent to (with packet info on, else 0)
     int interfaceIndex{0};   // the interface it arrived on (with packet info on, else 0)
     [[nodiscard]] bool received() const { return status == Status::Data; }
