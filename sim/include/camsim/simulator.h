@@ -52,6 +52,14 @@ struct CameraOptions {
     // CAP_NET_ADMIN). Off by default: any peer that reaches the camera could otherwise change the addresses
     // of the host it runs on. Meant for a network namespace of the camera's own, as tests make.
     bool assignAddresses{false};
+    // Drops off the network pauseAfterMs after start() (0: never) for pauseForMs, then comes back, as a
+    // camera behind a pulled cable or a rebooting switch: commands go unanswered and no stream packet leaves
+    // meanwhile, while its clocks run on (so its heartbeat expires as usual).
+    uint32_t pauseAfterMs{0};
+    uint32_t pauseForMs{5000};
+    // A rogue device: every command but DISCOVERY is answered with PENDING_ACK announcing this many ms, and
+    // never finished (0: off).
+    uint32_t alwaysPendingMs{0};
 };
 
 struct CameraInfo {
@@ -105,6 +113,12 @@ public:
 
     StreamCounters streamCounters(size_t camera, unsigned stream = 0) const;
 
+    // Takes the camera off the network or brings it back (see CameraOptions::pauseAfterMs).
+    void setOffline(size_t camera, bool offline);
+    // Switches the rogue PENDING_ACK mode (see CameraOptions::alwaysPendingMs); 0 turns it off. With
+    // `thenFinish` every command is carried out after all, once the announced time has passed: a slow device.
+    void setAlwaysPending(size_t camera, uint32_t announcedMs, bool thenFinish = false);
+
     // Register addresses of the camera's own features, for tests that drive them without a GenICam engine.
     struct FeatureAddresses {
         static constexpr uint32_t kAcquisitionStart = 0x10000000; // write 1
@@ -120,6 +134,8 @@ public:
         static constexpr uint32_t kTestPattern = 0x10000114;      // camsim::TestPattern
         static constexpr uint32_t kPayloadSize = 0x10000118;      // read-only
         static constexpr uint32_t kFrameRateMilliHz = 0x10000200; // AcquisitionFrameRate x 1000
+        static constexpr uint32_t kExposureTime = 0x10000204;     // IEEE float, microseconds
+        static constexpr uint32_t kGainRaw = 0x10000208;          // hundredths of a dB
     };
 
 private:
