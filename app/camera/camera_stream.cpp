@@ -42,6 +42,8 @@ constexpr std::int32_t kLostQueueEmptyInfo = 3;
 constexpr std::int32_t kPacketsDroppedInfo = 1408;
 constexpr std::int32_t kPacketsMissingInfo = 1403;
 
+constexpr const char* kThreadStillEndingText =
+    "The previous acquisition has not ended yet: the camera does not answer. Play again once it has ended.";
 constexpr const char* kMtuText =
     "Video packet size exceeds maximum packet size (MTU) allowed by your network.\nPlease configure "
     "your network adapter or decrease the size configured for the device.";
@@ -330,8 +332,12 @@ std::optional<std::string> CameraStream::releaseStream() {
 
 bool CameraStream::StartPlaying() {
     if (thread_.joinable()) {
-        if (threadRunning_.load(std::memory_order_acquire))
+        if (threadRunning_.load(std::memory_order_acquire)) {
+            // A thread that outlived StopThread still holds the stream; playing again must wait for it.
+            if (abandoned_)
+                showFailure(kThreadStillEndingText);
             return false;
+        }
         // It ended by itself (frame limit or failure); its Stop command may still be on the way.
         thread_.join();
         abandoned_ = false;
@@ -345,6 +351,8 @@ bool CameraStream::StartPlaying() {
     for (const FrameBuffer& buffer : frameBuffers_) {
         const GcError result = producer_.DSQueueBuffer(stream_, buffer.handle);
         if (result != kGcSuccess) {
+            // Take back the buffers queued before it, so that the next Play can queue them again.
+            (void)producer_.DSStopAcquisition(stream_, 0);
             showFailure(producerFailureText("Failed to queue buffer", result));
             return false;
         }
@@ -567,9 +575,8 @@ void CameraStream::showFrame(const std::uint8_t* delivered, std::uint64_t width,
     if (frameWidth != imageWidth_ || frameHeight != imageHeight_)
         UpdateImageFormat(frameWidth, frameHeight, code);
 
-    if (now - lastDisplayTime_ <= displayInterval_)
+    if (!displayRate_.take(now, displayInterval_))
         return;
-    lastDisplayTime_ = now;
     const std::uint8_t* shown = delivered;
     if (isConvertedPixelFormat(code)) {
         convertFrame(code, frameWidth, frameHeight, delivered, working_.conversion(), working_.unpack());

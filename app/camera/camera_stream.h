@@ -1,6 +1,7 @@
 // CameraStream: a camera window's data stream, its frame buffers and its acquisition thread.
 #pragma once
 
+#include "camera/display_rate_rule.h"
 #include "camera/event_fd.h"
 #include "camera/frame_rate_meter.h"
 #include "camera/statistics_record.h"
@@ -215,7 +216,7 @@ private:
     std::atomic<double> frameRate_{0};
     std::atomic<std::uint64_t> oversizeFrames_{0};
     FrameRateMeter frameTimes_{kTicksPerSecond}; // acquisition thread only (cleared by StartPlaying)
-    std::uint64_t lastDisplayTime_ = 0;          // acquisition thread only; kept between plays
+    DisplayRateRule displayRate_;                // acquisition thread only; kept between plays
 
     mutable std::recursive_mutex frameLock_; // guards the three fields below and the frame behind them
     const std::uint8_t* lastShownFrame_ = nullptr;
