@@ -2,9 +2,9 @@
 // 2448 x 2048 BayerRG8 frame next to Pixmill's conversion of that frame, and frames received, lost and
 // drawn at 100 frames per second (also for Mono12Packed of that size and 640 x 480 Mono8). The window is a
 // stand-in that only counts what it is given, so the figures are the stream's own.
-#include "camera/camera_stream.h"
+#include "camera/stream/camera_stream.h"
 #include "device/node_maps.h"
-#include "shell/message_boxes.h"
+#include "ui/message_boxes.h"
 
 #include <QApplication>
 #include <atomic>

@@ -1,11 +1,11 @@
 // Camera windows on simulated cameras over loopback, drawing offscreen: frames received, lost and
 // drawn, the time from a frame's publication by the acquisition thread to its paint, and resident
 // memory, for one window at the highest rates loopback carries and for four windows at once.
-#include "camera/camera_commands.h"
-#include "camera/camera_stream.h"
-#include "camera/camera_window_owner.h"
-#include "camera/video_window.h"
-#include "shell/message_boxes.h"
+#include "camera/stream/camera_stream.h"
+#include "camera/window/camera_commands.h"
+#include "camera/window/camera_window_owner.h"
+#include "camera/window/video_window.h"
+#include "ui/message_boxes.h"
 
 #include <QApplication>
 #include <QPainter>

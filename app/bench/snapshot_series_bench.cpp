@@ -1,7 +1,7 @@
 // snapshot_series_bench: files per second that a series' writer thread saves at 2448 x 2048, per format.
 // Each iteration hands one frame to the series and waits until its file is written, so the figure is
 // the fastest camera rate a run keeps up with without dropping frames.
-#include "camera/snapshot_series.h"
+#include "camera/snapshots/snapshot_series.h"
 #include "support/shown_frame_maker.h"
 
 #include <benchmark/benchmark.h>

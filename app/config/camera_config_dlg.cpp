@@ -1,10 +1,12 @@
 // CCameraConfigDlg: creation over the camera window, the control's properties, keys and closing.
 #include "config/camera_config_dlg.h"
 
-#include "shell/wait_cursor.h"
+#include "ui/wait_cursor.h"
 
 #include <QApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
+#include <QSettings>
 #include <QThread>
 #include <QVBoxLayout>
 #include <explorer/genicam_explorer.h>
@@ -13,8 +15,18 @@ namespace varda {
 
 namespace {
 
-// Room for the category tree and the details below it; the window is not resized.
+// Room for the category tree and the details below it, until the user sizes the window otherwise.
 constexpr QSize kWindowSize{480, 640};
+constexpr QSize kSmallestWindow{320, 360};
+
+// The user's choices, kept between openings and runs of the program.
+constexpr auto kSizeKey = "DeviceParameters/size";
+constexpr auto kLevelKey = "DeviceParameters/visibilityLevel";
+
+QSettings userSettings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Varda-Software"),
+                     QStringLiteral("VardaSoftware"));
+}
 
 } // namespace
 
@@ -42,7 +54,8 @@ CCameraConfigDlg::CCameraConfigDlg(CameraConfigHost& host, QString portNodeName,
       portNodeName_(std::move(portNodeName)) {
     setObjectName(QString::number(kResourceId));
     setWindowTitle(QStringLiteral("Dialog"));
-    setFixedSize(kWindowSize);
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    setMinimumSize(kSmallestWindow);
     setFocusPolicy(Qt::StrongFocus);
 
     explorer_ = new explorer::CGenicamExplorer(this);
@@ -50,6 +63,13 @@ CCameraConfigDlg::CCameraConfigDlg(CameraConfigHost& host, QString portNodeName,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(explorer_);
+
+    const QSettings settings = userSettings();
+    const QSize size = settings.value(QLatin1String(kSizeKey), kWindowSize).toSize();
+    resize(size.isValid() ? size.expandedTo(kSmallestWindow) : kWindowSize);
+    explorer_->setVisibilityLevel(settings.value(QLatin1String(kLevelKey), 0).toInt());
+    connect(explorer_, &explorer::CGenicamExplorer::visibilityLevelChanged, this,
+            [](int level) { userSettings().setValue(QLatin1String(kLevelKey), level); });
 
     explorer_->SetNodeChangedHandler([this](const char* name) { return host_.sendParameterChanged(name); });
 }
@@ -76,6 +96,12 @@ void CCameraConfigDlg::initialise() {
 }
 
 CCameraConfigDlg::~CCameraConfigDlg() = default;
+
+void CCameraConfigDlg::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (initialised_)
+        userSettings().setValue(QLatin1String(kSizeKey), size());
+}
 
 void CCameraConfigDlg::setParametersLocked(bool locked) {
     if (QThread::currentThread() == thread()) {

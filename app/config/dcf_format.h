@@ -16,8 +16,10 @@ inline constexpr const char* kDcfNameAttribute = "Name";
 inline constexpr std::size_t kDcfMaxFileBytes = std::size_t{4} << 20;
 
 // The element name a feature is saved under: "Integer", "Boolean" or "Float" for a read-write feature
-// of that kind, nothing for every other node. Register-backed nodes are asked for IRegister first and
-// never saved, whatever else they offer. May read the device (access modes); raises GenICam exceptions.
+// of that kind, nothing for every other node. A feature read-only only because a running acquisition
+// locks it counts as read-write; the parameter lock itself (TLParamsLocked) describes the connection and
+// is never saved. Register-backed nodes are asked for IRegister first and never saved, whatever else
+// they offer. May read the device (access modes); raises GenICam exceptions.
 std::optional<const char*> dcfElementName(GenApi::INode& node);
 
 } // namespace varda

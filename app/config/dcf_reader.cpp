@@ -16,10 +16,13 @@
 namespace varda {
 namespace {
 
-// Closes the descriptor on every path out.
+// Closes the descriptor on every path out. Opened without blocking, so that a FIFO without a writer (or
+// a device) is refused by its type instead of stopping the import in open(); reads of a regular file
+// do not heed the flag.
 class ReadFd {
 public:
-    explicit ReadFd(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit ReadFd(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) {}
     ReadFd(const ReadFd&) = delete;
     ReadFd& operator=(const ReadFd&) = delete;
     ~ReadFd() {
@@ -45,7 +48,8 @@ std::string readBounded(const std::string& path, std::string& text) {
     if (::fstat(file.get(), &status) != 0)
         return "Cannot read the file " + quoted(path) + ": " + std::strerror(errno) + ".";
     if (!S_ISREG(status.st_mode))
-        return quoted(path) + " is not a file.";
+        return quoted(path) + " is not a file (it is a folder, a pipe or a device) and cannot be a device "
+                              "configuration file.";
     constexpr auto kMaxMiB = kDcfMaxFileBytes >> 20;
     const std::string tooLarge = "The file " + quoted(path) + " is larger than " + std::to_string(kMaxMiB) +
                                  " MiB and cannot be a device configuration file.";

@@ -8,6 +8,7 @@
 #include "config/progress_run.h"
 
 #include <QStringList>
+#include <client/parameter_lock.h>
 #include <climits>
 #include <vector>
 
@@ -33,6 +34,18 @@ QString skippedWarning(const QStringList& skipped) {
                           "feature or cannot write it now:\n%2")
         .arg(skipped.size())
         .arg(names);
+}
+
+// Values the camera refused: one failure gets its own box, as the engine words it; more get one box
+// that lists the first ones in file order and counts the rest, so a file of thousands of bad entries
+// asks for one click, not thousands.
+QString refusedSummary(const QStringList& refused) {
+    QString lines = refused.mid(0, kListedSkipped).join(QStringLiteral("\n"));
+    if (refused.size() > kListedSkipped)
+        lines += QStringLiteral("\n... and %1 more").arg(refused.size() - kListedSkipped);
+    return QStringLiteral("The camera refused %1 setting(s) of the file; they keep their values:\n%2")
+        .arg(refused.size())
+        .arg(lines);
 }
 
 bool exportFeatures(const std::string& path, GenApi::CNodeMapRef& deviceMap, ProgressReporter& progress) {
@@ -69,9 +82,13 @@ bool importFeatures(const std::string& path, GenApi::CNodeMapRef& deviceMap, Pro
     }
     progress.setSteps(progressSteps(contents.childCount));
     QStringList skipped;
+    QStringList refused;
     for (const DcfEntry& entry : contents.entries) {
         progress.step();
         const QString name = QString::fromStdString(entry.name);
+        // Files saved before the lock was left out may hold it; written, it would lock a stopped camera.
+        if (entry.name == client::kParameterLockFeature)
+            continue;
         try {
             GenApi::INode* const node = deviceMap._GetNode(entry.name.c_str());
             if (!node || node->GetAccessMode() != GenApi::RW) {
@@ -87,9 +104,13 @@ bool importFeatures(const std::string& path, GenApi::CNodeMapRef& deviceMap, Pro
             }
             value->FromString(entry.value.c_str(), true);
         } catch (const GenICam::GenericException& error) {
-            progress.showError(text(error));
+            refused.push_back(text(error));
         }
     }
+    if (refused.size() == 1)
+        progress.showError(refused.front());
+    else if (refused.size() > 1)
+        progress.showError(refusedSummary(refused));
     if (!contents.fault.empty()) {
         progress.step();
         progress.showError(QString::fromStdString(contents.fault));

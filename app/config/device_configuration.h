@@ -25,7 +25,9 @@ bool ExportDeviceConfiguration(const QString& path, GenApi::CNodeMapRef& deviceM
 
 // Sets each feature the file names, in the file's order, from the element's text with verification.
 // A feature the map lacks or cannot write now is skipped; one warning at the end names every skipped
-// one. A value the feature refuses is shown in an "Error" box and the import goes on. True on
+// one. The parameter lock (TLParamsLocked) is never written. Values the features refuse are reported
+// after the last entry: one in an "Error" box of its own, several in one "Error" box that lists the
+// first of them and counts the rest; the import goes on past each. True on
 // completion: the window then releases and sets up its stream again. False, after an "Error" box, when
 // the file cannot be read as XML (nothing written) or a child of its root is no element or has no
 // "Name" (features before it keep their new values); the stream is then left as it is.

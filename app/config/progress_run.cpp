@@ -2,7 +2,7 @@
 #include "config/progress_run.h"
 
 #include "config/dev_cfg_export_import_dlg.h"
-#include "shell/message_boxes.h"
+#include "ui/message_boxes.h"
 
 #include <QEventLoop>
 #include <QMetaObject>

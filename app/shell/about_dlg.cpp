@@ -1,7 +1,7 @@
 // CAboutDlg: the about box with the program's version.
 #include "shell/about_dlg.h"
 
-#include "shell/artwork.h"
+#include "ui/artwork.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

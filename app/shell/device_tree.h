@@ -1,8 +1,8 @@
 // DeviceTree: tree control 1002 of the main window, its images, records and tips. GUI thread only.
 #pragma once
 
-#include "shell/artwork.h"
 #include "shell/device_record.h"
+#include "ui/artwork.h"
 
 #include <QString>
 #include <QTreeWidget>

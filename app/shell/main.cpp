@@ -1,7 +1,7 @@
 // Entry of VardaSoftware: the Qt application, the real producer and message boxes, the application object.
 #include "shell/about_dlg.h"
-#include "shell/qt_message_boxes.h"
 #include "shell/varda_software_app.h"
+#include "ui/qt_message_boxes.h"
 
 #include <QApplication>
 #include <client/corvan_producer.h>

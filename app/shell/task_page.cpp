@@ -1,7 +1,7 @@
 // TaskPage: the main window's page (resource 104): banner, headings and the task links. GUI thread only.
 #include "shell/task_page.h"
 
-#include "shell/artwork.h"
+#include "ui/artwork.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>

@@ -1,17 +1,17 @@
 // CVardaSoftwareDlg: the main window: the task page, the device tree, discovery and its poll.
 #include "shell/varda_software_dlg.h"
 
-#include "camera/video_window.h"
+#include "camera/window/video_window.h"
 #include "device/gc_error.h"
 #include "shell/about_dlg.h"
-#include "shell/artwork.h"
 #include "shell/device_opening.h"
 #include "shell/device_tree.h"
-#include "shell/message_boxes.h"
 #include "shell/task_page.h"
-#include "shell/wait_cursor.h"
-#include "shell/wait_scope.h"
-#include "shell/window_messages.h"
+#include "ui/artwork.h"
+#include "ui/message_boxes.h"
+#include "ui/wait_cursor.h"
+#include "ui/wait_scope.h"
+#include "ui/window_messages.h"
 
 #include <QGuiApplication>
 

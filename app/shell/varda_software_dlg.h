@@ -1,7 +1,7 @@
 // CVardaSoftwareDlg: the main window: the task page, the device tree, discovery and its poll.
 #pragma once
 
-#include "camera/camera_window_owner.h"
+#include "camera/window/camera_window_owner.h"
 #include "device/producer.h"
 #include "shell/camera_window_registry.h"
 #include "shell/device_discovery.h"

@@ -1,6 +1,6 @@
 // The tree's images: six distinct 16 x 16 pictures, black transparent, the same when selected.
-#include "camera/toolbar_artwork.h"
-#include "shell/artwork.h"
+#include "camera/window/toolbar_artwork.h"
+#include "ui/artwork.h"
 
 #include <QPixmap>
 #include <gtest/gtest.h>

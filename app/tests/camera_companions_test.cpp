@@ -1,8 +1,8 @@
 // A camera window's companions over a stream of the scripted producer: the statistics window while
 // frames arrive (and closed again and again while they do), single snapshots and a multi-snapshot run
 // driven by the acquisition thread.
-#include "camera/camera_companions.h"
-#include "camera/camera_stream.h"
+#include "camera/stream/camera_stream.h"
+#include "camera/window/camera_companions.h"
 #include "support/fake_free_space.h"
 #include "support/stream_fixture.h"
 

@@ -2,7 +2,9 @@
 #include "config/camera_config_dlg.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QFile>
+#include <QSettings>
 #include <QTest>
 #include <QThread>
 #include <QTreeView>
@@ -236,6 +238,24 @@ TEST_F(CameraConfigDlgTest, TheCloseBoxCancelsAndRunsTheCommand) {
     window->close();
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(host.commands, 1);
+}
+
+TEST_F(CameraConfigDlgTest, TheLevelAndTheSizeTheUserChoseComeBackInTheNextWindow) {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Varda-Software"),
+              QStringLiteral("VardaSoftware"))
+        .clear();
+    {
+        std::unique_ptr<CCameraConfigDlg> first(CCameraConfigDlg::open(host, &cameraWindow));
+        EXPECT_EQ(first->explorer().visibilityLevel(), 0) << "Beginner until the user chooses";
+        EXPECT_EQ(first->size(), QSize(480, 640));
+        first->findChild<QComboBox*>(QStringLiteral("visibility"))->setCurrentIndex(2);
+        first->resize(560, 720);
+        first->close();
+    }
+    std::unique_ptr<CCameraConfigDlg> second(CCameraConfigDlg::open(host, &cameraWindow));
+    EXPECT_EQ(second->explorer().visibilityLevel(), 2);
+    EXPECT_EQ(second->findChild<QComboBox*>(QStringLiteral("visibility"))->currentText(), "Guru");
+    EXPECT_EQ(second->size(), QSize(560, 720));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The camera stream against simulated cameras over loopback through the real producer: setup, play and
 // stop, the frame limits, a camera held by another application, and a camera that vanishes mid-stream.
-#include "camera/camera_stream.h"
+#include "camera/stream/camera_stream.h"
 #include "device/node_maps.h"
 #include "device/require_feature.h"
 #include "support/camsim_device.h"

@@ -1,15 +1,15 @@
 // Camera windows on simulated cameras over loopback through the real producer: opening from the tree,
 // bringing a window back, stream windows sharing their device, closing, the title and status line,
 // play and stop, a camera that vanishes, the view figures and every supported pixel format on screen.
-#include "camera/camera_commands.h"
-#include "camera/camera_stream.h"
-#include "camera/device_handle_registry.h"
-#include "camera/status_line.h"
-#include "camera/video_window.h"
+#include "camera/stream/camera_stream.h"
+#include "camera/window/camera_commands.h"
+#include "camera/window/device_handle_registry.h"
+#include "camera/window/status_line.h"
+#include "camera/window/video_window.h"
 #include "shell/task_page.h"
-#include "shell/wait_dlg.h"
 #include "support/modal_answer.h"
 #include "support/shell_fixture.h"
+#include "ui/wait_dlg.h"
 
 #include <QAction>
 #include <QApplication>

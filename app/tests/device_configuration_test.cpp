@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 namespace varda::testing {
@@ -37,6 +38,7 @@ constexpr std::int64_t kReverseX = 0x08;
 constexpr std::int64_t kExposureTime = 0x10;
 constexpr std::int64_t kTestPattern = 0x18;
 constexpr std::int64_t kGain = 0x34;
+constexpr std::int64_t kTLParamsLocked = 0x3C;
 
 std::string dataFile(const char* name) {
     std::ifstream file(std::string(VARDA_TEST_DATA) + "/" + name);
@@ -197,6 +199,48 @@ TEST_F(DeviceConfigurationTest, ExportsReadWriteIntegersBooleansAndFloatsInNodeO
     EXPECT_EQ(elements, expected);
 }
 
+// A file saved while an acquisition runs (the parameter lock set, Width locked) restores a stopped camera
+// to what one saved while stopped does, and leaves it unlocked.
+class SavedWhileLocked : public DeviceConfigurationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SavedWhileLocked, RestoresAStoppedCameraToTheSameStateAndLeavesItUnlocked) {
+    const bool playing = GetParam();
+    port_.setU32(kTLParamsLocked, playing ? 1 : 0);
+    map_._InvalidateNodes();
+    ASSERT_EQ(GenApi::IsWritable(map_._GetNode("Width")), !playing) << "the fixture's lock holds Width";
+    ASSERT_TRUE(exportTo(path("saved.dcf")));
+    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text.toStdString();
+    const std::vector<Element> expected = {{"Integer", "Width", "640"},
+                                           {"Boolean", "ReverseX", valueOf("ReverseX")},
+                                           {"Float", "ExposureTime", valueOf("ExposureTime")},
+                                           {"Integer", "Gain", "12"}};
+    EXPECT_EQ(readBack(path("saved.dcf")), expected) << "the lock is no setting; what it locks is";
+
+    // The camera stops, and its settings change.
+    port_.setU32(kTLParamsLocked, 0);
+    port_.setU32(kWidth, 1024);
+    port_.setU32(kGain, 3);
+    map_._InvalidateNodes();
+    ASSERT_TRUE(importFrom(path("saved.dcf")));
+    EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes.front().text.toStdString();
+    EXPECT_EQ(port_.u32(kWidth), 640u);
+    EXPECT_EQ(port_.u32(kGain), 12u);
+    EXPECT_EQ(port_.u32(kTLParamsLocked), 0u) << "importing locked the stopped camera";
+}
+
+INSTANTIATE_TEST_SUITE_P(Acquisition, SavedWhileLocked, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& playing) {
+                             return std::string(playing.param ? "WhilePlaying" : "WhileStopped");
+                         });
+
+TEST_F(DeviceConfigurationTest, AnOldFileThatHoldsTheLockDoesNotLockTheCamera) {
+    write(path("old.dcf"), "<CameraDeviceConfiguration><Integer Name=\"TLParamsLocked\">1</Integer>"
+                           "<Integer Name=\"Gain\">7</Integer></CameraDeviceConfiguration>");
+    ASSERT_TRUE(importFrom(path("old.dcf")));
+    EXPECT_EQ(port_.u32(kTLParamsLocked), 0u);
+    EXPECT_EQ(port_.u32(kGain), 7u);
+}
+
 TEST_F(DeviceConfigurationTest, ExportedFileIsWellFormedForXmllint) {
     if (std::system("command -v xmllint >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
@@ -301,17 +345,50 @@ TEST_F(DeviceConfigurationTest, RefusedValuesAreReportedInOrderAndTheRestIsSet) 
                               "<Float Name=\"ExposureTime\">2000</Float>"
                               "</CameraDeviceConfiguration>");
     ASSERT_TRUE(importFrom(path("values.dcf")));
-    ASSERT_EQ(boxes_.boxes.size(), 2u);
-    for (const RecordedBox& box : boxes_.boxes) {
-        EXPECT_EQ(box.caption, "Error");
-        EXPECT_EQ(box.icon, BoxIcon::Error);
-    }
-    EXPECT_TRUE(boxes_.boxes[0].text.contains("Width")) << boxes_.boxes[0].text.toStdString();
-    EXPECT_TRUE(boxes_.boxes[1].text.contains("Gain")) << boxes_.boxes[1].text.toStdString();
+    ASSERT_EQ(boxes_.boxes.size(), 1u) << "one box for all the refusals";
+    const RecordedBox& box = boxes_.boxes[0];
+    EXPECT_EQ(box.caption, "Error");
+    EXPECT_EQ(box.icon, BoxIcon::Error);
+    EXPECT_TRUE(box.text.contains("refused 2 setting(s)")) << box.text.toStdString();
+    const qsizetype width = box.text.indexOf("Width");
+    const qsizetype gain = box.text.indexOf("Gain");
+    EXPECT_TRUE(width >= 0 && gain > width) << "in the file's order: " << box.text.toStdString();
     EXPECT_EQ(port_.u32(kWidth), 640u);
     EXPECT_EQ(port_.u32(kGain), 12u);
     EXPECT_EQ(port_.u32(kReverseX), 0u);
     EXPECT_DOUBLE_EQ(port_.f64(kExposureTime), 2000.0);
+}
+
+TEST_F(DeviceConfigurationTest, ASingleRefusalGetsTheEnginesOwnBox) {
+    write(path("one.dcf"), "<r><Integer Name=\"Width\">5000</Integer><Integer Name=\"Gain\">4</Integer></r>");
+    ASSERT_TRUE(importFrom(path("one.dcf")));
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_FALSE(boxes_.boxes[0].text.contains("refused")) << boxes_.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes_.boxes[0].text.contains("Width")) << boxes_.boxes[0].text.toStdString();
+    EXPECT_EQ(port_.u32(kGain), 4u);
+}
+
+TEST_F(DeviceConfigurationTest, ThousandsOfRefusalsAskForOneClick) {
+    std::string text = "<r>";
+    for (int i = 0; i < 5000; ++i)
+        text += "<Integer Name=\"Gain\">" + std::to_string(100 + i) + "</Integer>";
+    write(path("many.dcf"), text + "<Integer Name=\"Width\">64</Integer></r>");
+    ASSERT_TRUE(importFrom(path("many.dcf")));
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_TRUE(boxes_.boxes[0].text.contains("refused 5000 setting(s)"))
+        << boxes_.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes_.boxes[0].text.contains("... and 4988 more")) << boxes_.boxes[0].text.toStdString();
+    EXPECT_EQ(port_.u32(kWidth), 64u) << "the entry after the refusals is set";
+}
+
+TEST_F(DeviceConfigurationTest, APipeIsRefusedAtOnceInsteadOfWaitingForAWriter) {
+    const QByteArray fifo = path("pipe.dcf").toLocal8Bit();
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0) << std::strerror(errno);
+    // Without a writer, a blocking open of the pipe would never return and the test would hang.
+    EXPECT_FALSE(importFrom(path("pipe.dcf")));
+    ASSERT_EQ(boxes_.boxes.size(), 1u);
+    EXPECT_TRUE(boxes_.boxes[0].text.contains("pipe")) << boxes_.boxes[0].text.toStdString();
+    EXPECT_EQ(port_.writes, 0);
 }
 
 struct HostileFile {

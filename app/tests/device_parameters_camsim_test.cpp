@@ -2,14 +2,14 @@
 // producer: the toggle, changes made in the explorer reaching the stream (a new stream for the geometry,
 // none for the exposure, play and stop from the acquisition commands), the lock while acquiring, and the
 // window's answer to each changed feature it is told of.
-#include "camera/camera_commands.h"
-#include "camera/camera_stream.h"
-#include "camera/camera_window_owner.h"
-#include "camera/status_line.h"
-#include "camera/video_window.h"
-#include "shell/window_messages.h"
+#include "camera/stream/camera_stream.h"
+#include "camera/window/camera_commands.h"
+#include "camera/window/camera_window_owner.h"
+#include "camera/window/status_line.h"
+#include "camera/window/video_window.h"
 #include "support/camsim_device.h"
 #include "support/recording_message_boxes.h"
+#include "ui/window_messages.h"
 
 #include <GenApi/GenApi.h>
 #include <QAbstractItemModel>

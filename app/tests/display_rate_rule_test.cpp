@@ -1,7 +1,7 @@
 // The display-rate rule over synthetic arrival times: a camera as fast as the rate is drawn whole
 // however its frames jitter, a faster one at the rate, a slower one frame by frame, and a steady stream
 // faster than the rate never freezes.
-#include "camera/display_rate_rule.h"
+#include "camera/stream/display_rate_rule.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The triple buffer between the acquisition thread and the paint: the newest frame wins, nothing is
 // copied or allocated once the frames have room, and a writer never waits for the reader.
-#include "camera/frame_slot.h"
+#include "camera/stream/frame_slot.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The multi-snapshot dialog: its controls, the state it shows when opened, and what "start", "stop" and
 // Cancel hand to the camera window.
-#include "camera/multi_snap_dlg.h"
+#include "camera/snapshots/multi_snap_dlg.h"
 
 #include <QLineEdit>
 #include <QProgressBar>

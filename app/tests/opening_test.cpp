@@ -1,6 +1,6 @@
 // Opening a device from the tree over the scripted producer: the failures of each step, a device
 // without a record, a window whose node maps do not load, and the window's title.
-#include "camera/video_window.h"
+#include "camera/window/video_window.h"
 #include "support/shell_fixture.h"
 
 #include <QTreeWidgetItem>

@@ -1,7 +1,7 @@
 // The wait window stays alive while the producer is slow: discovery and opening run their producer
 // calls beside the GUI thread, which paints and animates the wait window and keeps requests out.
-#include "shell/window_messages.h"
 #include "support/shell_fixture.h"
+#include "ui/window_messages.h"
 
 #include <QApplication>
 #include <QProgressBar>

@@ -1,7 +1,7 @@
 // The single snapshot of a playing stream: the copy of the last shown frame and its save off the GUI
 // thread.
-#include "camera/snapshot_saver.h"
-#include "camera/snapshot_source.h"
+#include "camera/snapshots/snapshot_saver.h"
+#include "camera/snapshots/snapshot_source.h"
 #include "support/stream_fixture.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 // The multi-snapshot series: numbered files from consecutive frames, the end of a run (count reached,
 // disk nearly full, failed save, stop), and frames dropped rather than waited for when the disk is slow.
-#include "camera/snapshot_bmp_writer.h"
-#include "camera/snapshot_series.h"
+#include "camera/snapshots/snapshot_bmp_writer.h"
+#include "camera/snapshots/snapshot_series.h"
 #include "support/fake_free_space.h"
 #include "support/shown_frame_maker.h"
 

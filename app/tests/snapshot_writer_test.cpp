@@ -1,8 +1,8 @@
 // The snapshot writers, each read back by an independent reader (Qt's image readers, libtiff) and
 // compared pixel by pixel with the frame as Pixmill converted it; file names and the choice of writer.
-#include "camera/snapshot_bmp_writer.h"
-#include "camera/snapshot_path.h"
-#include "camera/snapshot_writer.h"
+#include "camera/snapshots/snapshot_bmp_writer.h"
+#include "camera/snapshots/snapshot_path.h"
+#include "camera/snapshots/snapshot_writer.h"
 #include "support/shown_frame_maker.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 // The statistics window: a row per record in list order, the five columns, the refresh of a row by
 // WM_STATISTICS_UPDATE, and closing it while another thread keeps posting updates.
-#include "camera/statistics_window.h"
-#include "camera/statistics_window_link.h"
+#include "camera/statistics/statistics_window.h"
+#include "camera/statistics/statistics_window_link.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 // The small records of a camera stream: the frame-rate meter over 31 arrival times, the acceptance rule
 // of a statistics sample and the payload size of a frame.
-#include "camera/frame_rate_meter.h"
-#include "camera/pixel_format_table.h"
-#include "camera/statistics_record.h"
+#include "camera/statistics/statistics_record.h"
+#include "camera/stream/frame_rate_meter.h"
+#include "camera/stream/pixel_format_table.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,6 +1,6 @@
 // The view arithmetic of a camera window: zoom steps and their truncation, fit, actual pixels,
 // quarter turns and the pixel readout, on a 640 x 480 image.
-#include "camera/view_state.h"
+#include "camera/window/view_state.h"
 
 #include <gtest/gtest.h>
 #include <optional>

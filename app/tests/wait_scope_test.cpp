@@ -1,6 +1,6 @@
 // The wait window and its scope: the parent disabled while it lives, the bar stepped by the animation.
-#include "shell/wait_dlg.h"
-#include "shell/wait_scope.h"
+#include "ui/wait_dlg.h"
+#include "ui/wait_scope.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The digits-only edit field and its up-down control.
 #include "camera/options/number_field.h"
 
-#include "shell/message_boxes.h"
+#include "ui/message_boxes.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,13 +1,13 @@
 // The Options commands of a camera window: dialog first, then the stream takes the confirmed values.
 #include "camera/options/option_commands.h"
 
-#include "camera/camera_stream.h"
 #include "camera/options/buffer_size_dlg.h"
 #include "camera/options/image_timeout_dlg.h"
 #include "camera/options/maximum_fps_dlg.h"
 #include "camera/options/multicast_dlg.h"
 #include "camera/options/open_video_stream_dlg.h"
-#include "shell/message_boxes.h"
+#include "camera/stream/camera_stream.h"
+#include "ui/message_boxes.h"
 
 #include <GenApi/GenApi.h>
 

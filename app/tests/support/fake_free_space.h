@@ -1,7 +1,7 @@
 // FakeFreeSpace: a file system whose free space a test sets, and which can hold the asking thread.
 #pragma once
 
-#include "camera/snapshot_disk_space.h"
+#include "camera/snapshots/snapshot_disk_space.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // RecordingMessageBoxes: a message-box double that records every box and answers from a script.
 #include "support/recording_message_boxes.h"
 
-#include "shell/wait_dlg.h"
+#include "ui/wait_dlg.h"
 
 namespace varda::testing {
 

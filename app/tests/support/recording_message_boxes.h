@@ -1,7 +1,7 @@
 // RecordingMessageBoxes: a message-box double that records every box and answers from a script.
 #pragma once
 
-#include "shell/message_boxes.h"
+#include "ui/message_boxes.h"
 
 #include <deque>
 #include <string>

@@ -1,7 +1,7 @@
 // RecordingStreamHost: a camera window stand-in that records what a CameraStream asks of it.
 #pragma once
 
-#include "camera/stream_host.h"
+#include "camera/stream/stream_host.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
 // ShownFrameMaker: delivered and converted frames for the snapshot tests.
 #include "support/shown_frame_maker.h"
 
-#include "camera/frame_converter.h"
-#include "camera/pixel_format_table.h"
+#include "camera/stream/frame_converter.h"
+#include "camera/stream/pixel_format_table.h"
 
 #include <pixmill.h>
 #include <random>

@@ -2,8 +2,8 @@
 // thread leaves them for a snapshot.
 #pragma once
 
-#include "camera/snapshot_source.h"
-#include "camera/working_buffers.h"
+#include "camera/snapshots/snapshot_source.h"
+#include "camera/stream/working_buffers.h"
 
 #include <cstdint>
 #include <vector>

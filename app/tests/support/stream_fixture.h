@@ -2,7 +2,7 @@
 // tests of stream setup and acquisition.
 #pragma once
 
-#include "camera/camera_stream.h"
+#include "camera/stream/camera_stream.h"
 #include "device/node_maps.h"
 #include "support/fake_producer.h"
 #include "support/recording_message_boxes.h"

@@ -81,6 +81,22 @@ TEST_F(Search, TheDetailsLeaveAFeatureTheSearchHidesUntilItIsShownAgain) {
     EXPECT_EQ(title->text(), chosen) << "chosen again when it is shown again";
 }
 
+TEST_F(Search, TypingPastTheChosenFeatureLeavesTheChoiceToTheUser) {
+    h.select("ExposureTime");
+    QLabel* title = h.widget->findChild<QWidget*>(QStringLiteral("details"))->findChild<QLabel*>();
+    ASSERT_NE(title, nullptr);
+    const QString chosen = title->text();
+    // "g" hides ExposureTime while its neighbour Gain still matches.
+    QTest::keyClicks(h.search(), "g");
+    EXPECT_THAT(h.shownNames(), ::testing::Contains("Gain"));
+    EXPECT_TRUE(title->text().isEmpty()) << "no neighbour stands in: " << title->text().toStdString();
+    QTest::keyClick(h.search(), Qt::Key_Backspace);
+    EXPECT_EQ(title->text(), chosen);
+    QTest::keyClicks(h.search(), "ga");
+    h.search()->clear();
+    EXPECT_EQ(title->text(), chosen) << "the feature chosen before the search";
+}
+
 struct LevelCase {
     GenApi::EVisibility level;
     bool expertCategoryShown; // GevMACAddress, Beginner itself, in an Expert category

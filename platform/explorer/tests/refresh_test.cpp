@@ -46,6 +46,14 @@ TEST_F(Refresh, PolledFeaturesFollowTheDeviceWhileShown) {
         << h.valueOf("DeviceTemperature").toStdString();
 }
 
+TEST_F(Refresh, ValuesWrittenBehindTheWidgetsBackShowAfterAReloadFromTheDevice) {
+    EXPECT_EQ(h.valueOf("Width"), "640 px");
+    h.port.setU32(reg::kWidth, 800); // another client (a configuration import) writes the camera
+    h.widget->reloadFromDevice();
+    h.settle();
+    EXPECT_EQ(h.valueOf("Width"), "800 px") << "the node map's cached value was shown";
+}
+
 TEST_F(Refresh, PollingStopsWhileHidden) {
     EXPECT_EQ(h.valueOf("DeviceTemperature"), "41.5 C");
     h.port.setU32(reg::kTemperature, 420);

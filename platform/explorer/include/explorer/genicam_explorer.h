@@ -62,6 +62,15 @@ public:
     // The load failure of the last description, empty when it loaded.
     QString loadError() const;
 
+    // The device's features were changed by someone else (a configuration file was loaded into it):
+    // every value shown is read from the device again. Nothing happens before a description is loaded.
+    void reloadFromDevice();
+
+    // The level of features shown: 0 Beginner, 1 Expert, 2 Guru (the user's choice in the window). A
+    // value out of range is ignored.
+    int visibilityLevel() const;
+    void setVisibilityLevel(int level);
+
     // Processes events until everything asked of the device has been answered and shown, or timeoutMs
     // has passed (false). For tests and benchmarks; a host never needs to wait.
     bool waitForDevice(int timeoutMs = 5000);
@@ -71,6 +80,8 @@ Q_SIGNALS:
     void propertySet(int id);
     // The node map was (re)built from a description.
     void featuresLoaded();
+    // The level of features shown changed, by the user or through setVisibilityLevel.
+    void visibilityLevelChanged(int level);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -103,6 +114,7 @@ private:
     QLabel* searchHint_ = nullptr; // what the search finds nothing of, or hides at this level
     // The feature the user chose last (of the feature model): chosen again when a filter shows it again.
     QPersistentModelIndex chosen_;
+    bool filtering_ = false; // a filter is being applied: current-row changes are not the user's
     detail::FeatureDetails* details_ = nullptr;
     QTimer* pollTimer_ = nullptr;
     std::int64_t lastPollMs_ = 0;

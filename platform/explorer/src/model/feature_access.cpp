@@ -110,16 +110,6 @@ bool isLockedByDevice(GenApi::INode& node, GenApi::EAccessMode access) {
     return false;
 }
 
-bool followsParameterLock(GenApi::INode& node) {
-    GenApi::NodeList_t read;
-    node.GetChildren(read, GenApi::ctReadingChildren);
-    for (GenApi::INode* child : read) {
-        if (child->GetName() == "TLParamsLocked")
-            return true;
-    }
-    return false;
-}
-
 QString displayNameOf(const GenApi::INode& node) {
     const GenICam::gcstring display = node.GetDisplayName();
     return toQString(display.empty() ? node.GetName() : display);

@@ -23,10 +23,6 @@ QString valueText(GenApi::INode& node, FeatureKind kind);
 // a pIsLocked condition holds.
 bool isLockedByDevice(GenApi::INode& node, GenApi::EAccessMode access);
 
-// The node's lock follows the transport layer's parameter lock, so it is locked while the host says the
-// acquisition runs.
-bool followsParameterLock(GenApi::INode& node);
-
 // A node's display name, or its name when it has none.
 QString displayNameOf(const GenApi::INode& node);
 // What an enumeration entry is shown as: its display name, else its symbolic.

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <client/parameter_lock.h>
 #include <optional>
 #include <utility>
 
@@ -83,7 +84,7 @@ int FeatureTreeModel::addItem(GenApi::INode& node, int parent, GenApi::EVisibili
     item.name = toQString(node.GetName());
     item.displayName = displayNameOf(node);
     item.visibility = std::max(inherited, node.GetVisibility());
-    item.followsLock = item.kind != FeatureKind::Category && followsParameterLock(node);
+    item.followsLock = item.kind != FeatureKind::Category && client::followsParameterLock(node);
     std::vector<int>& siblings = parent < 0 ? topLevel_ : items_[parent].children;
     item.row = static_cast<int>(siblings.size());
     const int index = static_cast<int>(items_.size());
@@ -118,6 +119,12 @@ void FeatureTreeModel::refreshAll() {
             Q_EMIT dataChanged(indexOf(item.children.front(), NameColumn),
                                indexOf(item.children.back(), ValueColumn));
     }
+}
+
+void FeatureTreeModel::reloadFromDevice() {
+    // The worker runs jobs in order, so the reads refreshAll asks for find the cache empty.
+    worker_.post([&map = map_](std::stop_token) { map.InvalidateNodes(); });
+    refreshAll();
 }
 
 QModelIndex FeatureTreeModel::indexOfName(const QString& name, int column) const {

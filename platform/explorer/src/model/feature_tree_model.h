@@ -83,6 +83,10 @@ public:
     void setWriteObserver(std::function<void(const std::string&)> observer);
     // Reads every shown value again (after the host invalidated the node map, or a lock changed).
     void refreshAll();
+    // The device changed behind the node map's back (a configuration was loaded into it): drops the
+    // node map's cached values on the worker, before any read asked for afterwards, and reads every
+    // shown value again.
+    void reloadFromDevice();
     // Polls the node map on the worker; false while the previous poll has not finished.
     bool poll(int64_t elapsedMs);
     // Something is asked of the worker, or about to be, whose answer has not been shown yet.

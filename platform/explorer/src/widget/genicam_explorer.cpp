@@ -298,6 +298,10 @@ void CGenicamExplorer::prefetchShownRows() {
 }
 
 void CGenicamExplorer::onCurrentChanged() {
+    // While a filter removes rows, the selection model moves the current row to a neighbour that is
+    // still shown; that is not the user's choice and must not replace it.
+    if (filtering_)
+        return;
     const QModelIndex current = proxy_ ? proxy_->mapToSource(tree_->currentIndex()) : QModelIndex();
     // A row the filter takes away leaves no current row; the choice is kept for when it comes back.
     if (current.isValid())
@@ -308,14 +312,33 @@ void CGenicamExplorer::onCurrentChanged() {
 void CGenicamExplorer::onSearchEdited(const QString& text) {
     if (!proxy_)
         return;
+    filtering_ = true;
     proxy_->setSearchText(text);
+    filtering_ = false;
     afterFiltering();
 }
 
+void CGenicamExplorer::reloadFromDevice() {
+    if (model_)
+        model_->reloadFromDevice();
+}
+
+int CGenicamExplorer::visibilityLevel() const {
+    return visibility_->currentIndex();
+}
+
+void CGenicamExplorer::setVisibilityLevel(int level) {
+    if (level >= 0 && level < visibility_->count())
+        visibility_->setCurrentIndex(level);
+}
+
 void CGenicamExplorer::onVisibilityChosen(int level) {
+    Q_EMIT visibilityLevelChanged(level);
     if (!proxy_)
         return;
+    filtering_ = true;
     proxy_->setVisibilityLevel(static_cast<GenApi::EVisibility>(level));
+    filtering_ = false;
     afterFiltering();
 }
 
@@ -327,6 +350,11 @@ void CGenicamExplorer::afterFiltering() {
     if (chosen.isValid() && tree_->currentIndex() != chosen)
         tree_->selectionModel()->setCurrentIndex(chosen, QItemSelectionModel::ClearAndSelect |
                                                              QItemSelectionModel::Rows);
+    else if (!chosen.isValid() && chosen_.isValid()) {
+        // The chosen feature is hidden: no other row stands in for it.
+        tree_->selectionModel()->clearSelection();
+        tree_->selectionModel()->clearCurrentIndex();
+    }
     onCurrentChanged();
     const QString search = search_->text().trimmed();
     const int hidden = proxy_->hiddenMatches();

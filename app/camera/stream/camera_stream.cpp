@@ -1,0 +1,654 @@
+// CameraStream: a camera window's data stream, its frame buffers and its acquisition thread.
+//
+// The acquisition thread's way of a frame: wait on the producer's eventfd in slices of 500 ms (so that a
+// stop request is seen without more machinery; the wake eventfd only cuts the current slice short), take
+// the filled buffer, convert it into the preallocated BGR8 buffer when the display-rate rule picks it,
+// hand it to the window's display pipeline, and queue the buffer again. Nothing on that way allocates.
+#include "camera/stream/camera_stream.h"
+
+#include "camera/statistics/statistics_throttle.h"
+#include "camera/stream/frame_converter.h"
+#include "camera/stream/pixel_format_table.h"
+#include "device/gc_error.h"
+#include "device/require_feature.h"
+#include "ui/message_boxes.h"
+#include "ui/wait_cursor.h"
+#include "ui/wait_dlg.h"
+
+#include <GenApi/GenApi.h>
+#include <algorithm>
+#include <array>
+#include <client/producer_calls.h>
+#include <cstdio>
+#include <poll.h>
+#include <system_error>
+#include <wire/bootstrap.h>
+
+namespace varda {
+
+namespace {
+
+constexpr GcError kNoData = -5; // GC_ERR_NO_DATA
+constexpr std::uint64_t kNoFrameLimit = 0xFFFFFFFFu;
+constexpr std::uint64_t kBudgetUnit = 1048576; // the buffer budget counts megabytes
+constexpr std::int32_t kNewBufferEvent = 0;
+constexpr std::uint64_t kAcquireUnlimited = ~std::uint64_t{0};
+constexpr std::uint64_t kSmallestShownSide = 48;
+constexpr int kWaitSliceMs = 500;
+constexpr std::uint32_t kTimeoutStepMs = 500;
+
+// Stream information ids behind the application's own statistics.
+constexpr std::int32_t kLostQueueEmptyInfo = 3;
+constexpr std::int32_t kPacketsDroppedInfo = 1408;
+constexpr std::int32_t kPacketsMissingInfo = 1403;
+
+constexpr const char* kThreadStillEndingText =
+    "The previous acquisition has not ended yet: the camera does not answer. Play again once it has ended.";
+constexpr const char* kMtuText =
+    "Video packet size exceeds maximum packet size (MTU) allowed by your network.\nPlease configure "
+    "your network adapter or decrease the size configured for the device.";
+constexpr const char* kHeartbeatQuestion =
+    "Grabber heartbeat is disabled, whereas device heartbeat is enabled\nThis may cause serious "
+    "problems while working with the device\n\nDo you want to enable grabber heartbeat?\n";
+
+// The symbolic name of an enumeration's current entry; empty when the device's value has no entry.
+std::string currentEntryText(GenApi::IEnumeration& enumeration) {
+    GenApi::IEnumEntry* const entry = enumeration.GetCurrentEntry();
+    return entry != nullptr ? std::string(entry->GetSymbolic().c_str()) : std::string();
+}
+
+// The numeric value of the current entry; the raw value when it matches no entry, so that an unknown
+// code is still shown (as grey) rather than refused.
+std::uint32_t currentEntryValue(GenApi::IEnumeration& enumeration) {
+    GenApi::IEnumEntry* const entry = enumeration.GetCurrentEntry();
+    return static_cast<std::uint32_t>(entry != nullptr ? entry->GetValue() : enumeration.GetIntValue());
+}
+
+std::uint32_t readPixelFormat(const GenApi::CNodeMapRef& deviceMap) {
+    GenApi::CEnumerationPtr pixelFormat = RequireFeature(deviceMap, "PixelFormat");
+    return currentEntryValue(*pixelFormat);
+}
+
+} // namespace
+
+CameraStream::CameraStream(Producer& producer, MessageBoxes& boxes, QWidget* parent, GcHandle transportLayer,
+                           GcHandle device, std::uint32_t streamIndex, NodeMaps& nodeMaps, StreamHost& host)
+    : producer_(producer), boxes_(boxes), parent_(parent), transportLayer_(transportLayer), device_(device),
+      streamIndex_(streamIndex), nodeMaps_(nodeMaps), host_(host) {}
+
+CameraStream::~CameraStream() {
+    joinThread();
+    // The producer must give every buffer back before its memory goes; nobody is left to tell.
+    (void)releaseStream();
+    if (stream_ != 0) {
+        (void)producer_.DSClose(stream_);
+        stream_ = 0;
+    }
+}
+
+std::uint64_t CameraStream::counterNow() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+std::string CameraStream::pixelFormatName() const {
+    const std::lock_guard lock(nameMutex_);
+    return pixelFormatName_;
+}
+
+void CameraStream::setMaximumDisplayRate(std::uint32_t framesPerSecond) {
+    maximumDisplayRate_ = framesPerSecond;
+    displayInterval_ = kTicksPerSecond / std::max<std::uint32_t>(framesPerSecond, 1);
+}
+
+std::uint32_t CameraStream::multicastAddress() const {
+    GenApi::CIntegerPtr destination = RequireFeature(nodeMaps_.deviceMap(), "GevSCDA");
+    return static_cast<std::uint32_t>(destination->GetValue());
+}
+
+void CameraStream::setMulticastAddress(std::uint32_t address) {
+    GenApi::CIntegerPtr destination = RequireFeature(nodeMaps_.deviceMap(), "GevSCDA");
+    destination->SetValue(static_cast<std::int64_t>(address), true);
+}
+
+// ---- Messages (GUI thread) ------------------------------------------------------------------------
+
+void CameraStream::showFailure(const std::string& text) const {
+    showError(boxes_, parent_, QString::fromStdString(text));
+}
+
+void CameraStream::showApplicationBox(const char* text, BoxIcon icon) const {
+    CWaitDlg::hideCurrent();
+    boxes_.show(parent_, QString::fromUtf8(text), QString::fromLatin1(kApplicationName), icon,
+                BoxButtons::Ok);
+}
+
+// ---- Stream setup (GUI thread) --------------------------------------------------------------------
+
+bool CameraStream::SetupStream() {
+    const WaitCursor cursor(true);
+    joinThread();
+    try {
+        GenApi::CNodeMapRef& deviceMap = nodeMaps_.deviceMap();
+        deviceMap._InvalidateNodes();
+        readControlPrivilege();
+
+        GenApi::CIntegerPtr widthFeature = RequireFeature(deviceMap, "Width");
+        GenApi::CIntegerPtr heightFeature = RequireFeature(deviceMap, "Height");
+        const auto width = static_cast<std::uint32_t>(widthFeature->GetValue());
+        const auto height = static_cast<std::uint32_t>(heightFeature->GetValue());
+        imageWidth_ = width;
+        imageHeight_ = height;
+        const std::uint32_t code = readPixelFormat(deviceMap);
+        pixelFormat_ = code;
+        const std::uint32_t payload = varda::payloadSize(width, height, code);
+        payloadSize_ = payload;
+        if (payload == 0)
+            throw FailureText(emptyFrameText(width, height, code));
+
+        readFrameLimit();
+        try {
+            working_.allocate(width, height, isConvertedPixelFormat(code));
+        } catch (const std::bad_alloc&) {
+            throw FailureText("Out of memory");
+        }
+        UpdateImageFormat(width, height, code);
+        if (!createDataStream())
+            return false;
+        announceFrameBuffers();
+
+        frameCount_ = 0;
+        forgetShownFrame();
+        host_.streamPrepared();
+
+        if (!isSupportedPixelFormat(readPixelFormat(deviceMap)))
+            showApplicationBox(
+                "Selected pixel format is not supported\nVideo will be displayed as 8-bit mono",
+                BoxIcon::Warning);
+        checkHeartbeat();
+        return true;
+    } catch (const GenICam::GenericException& failure) {
+        showFailure(failure.GetDescription());
+    } catch (const FailureText& failure) {
+        showFailure(failure.what());
+    }
+    return false;
+}
+
+std::string CameraStream::emptyFrameText(std::uint32_t width, std::uint32_t height, std::uint32_t code) {
+    char text[192];
+    std::snprintf(text, sizeof text,
+                  "The device reports frames of %u x %u pixels with %u bits per pixel (pixel format "
+                  "0x%08X), which hold no data: no video stream can be set up.",
+                  width, height, bitsPerPixel(code), code);
+    return text;
+}
+
+void CameraStream::readControlPrivilege() {
+    namespace bootstrap = wire::bootstrap;
+    const auto privilege = client::readRegister32(producer_, device_, bootstrap::kControlChannelPrivilege);
+    if (!privilege.ok())
+        monitorOnly_ = true;
+    else if (privilege.value == bootstrap::kPrivilegeExclusive)
+        monitorOnly_ = false;
+    else if (privilege.value == bootstrap::kPrivilegeControl)
+        // Writing control access again tells whether it is still ours to hold.
+        monitorOnly_ = client::writeRegister32(producer_, device_, bootstrap::kControlChannelPrivilege,
+                                               bootstrap::kPrivilegeControl) != kGcSuccess;
+    else
+        monitorOnly_ = true;
+}
+
+void CameraStream::readFrameLimit() {
+    std::uint64_t limit = kNoFrameLimit;
+    const GenApi::CNodeMapRef& deviceMap = nodeMaps_.deviceMap();
+    if (GenApi::CEnumerationPtr mode = deviceMap._GetNode("AcquisitionMode")) {
+        const std::string text = currentEntryText(*mode);
+        if (text == "SingleFrame") {
+            limit = 1;
+        } else if (text == "MultiFrame") {
+            if (GenApi::CIntegerPtr frames = deviceMap._GetNode("AcquisitionFrameCount"))
+                limit = static_cast<std::uint64_t>(frames->GetValue());
+        }
+    }
+    frameLimit_ = limit;
+}
+
+bool CameraStream::createDataStream() {
+    GcHandle stream = 0;
+    GcError result = producer_.DevCreateDataStream(device_, streamIndex_, stream);
+    if (result == client::kGcInvalidParameter) {
+        showApplicationBox(kMtuText, BoxIcon::Error);
+        return false;
+    }
+    if (result != kGcSuccess)
+        result = producer_.DevCreateDataStream(device_, streamIndex_, stream);
+    requireSuccess(result, "Failed to create video stream");
+    stream_ = stream;
+    return true;
+}
+
+void CameraStream::announceFrameBuffers() {
+    const std::uint32_t payload = payloadSize_;
+    const std::uint64_t count = std::uint64_t{bufferBudgetMb_} * kBudgetUnit / payload;
+    for (std::uint64_t announced = 0; announced < count; ++announced) {
+        std::unique_ptr<std::uint8_t[]> memory;
+        try {
+            memory = std::make_unique_for_overwrite<std::uint8_t[]>(payload);
+            // Room for the handle first: once announced, the memory must not be freed by a failing append.
+            frameBuffers_.reserve(frameBuffers_.size() + 1);
+        } catch (const std::bad_alloc&) {
+            throw FailureText("Out of memory");
+        }
+        GcHandle buffer = 0;
+        requireSuccess(producer_.DSAnnounceBuffer(stream_, memory.get(), payload, nullptr, buffer),
+                       "Failed to announce buffer");
+        frameBuffers_.push_back({buffer, std::move(memory)});
+    }
+}
+
+void CameraStream::checkHeartbeat() {
+    GenApi::CEnumerationPtr grabber = nodeMaps_.grabberMap()._GetNode("HeartBeatMgmt");
+    GenApi::CEnumerationPtr device = nodeMaps_.deviceMap()._GetNode("HeartbeatMode");
+    if (!grabber || !device)
+        return;
+    const bool grabberEnabled = currentEntryText(*grabber) == "Enabled";
+    const bool deviceEnabled = currentEntryText(*device) == "Enabled";
+    if (!grabberEnabled && deviceEnabled) {
+        // Asked at every setup: a device that expects heartbeats drops a grabber that sends none.
+        CWaitDlg::hideCurrent();
+        if (boxes_.show(parent_, QString::fromUtf8(kHeartbeatQuestion), QString::fromLatin1(kApplicationName),
+                        BoxIcon::Error, BoxButtons::YesNo) == BoxAnswer::Yes)
+            grabber->FromString("Enabled", true);
+        return;
+    }
+    if (heartbeatWarned_)
+        return;
+    if (!grabberEnabled)
+        showApplicationBox("Grabber heartbeat is disabled", BoxIcon::Warning);
+    if (!deviceEnabled)
+        showApplicationBox("Device heartbeat is disabled", BoxIcon::Warning);
+    heartbeatWarned_ = true;
+}
+
+void CameraStream::UpdateImageFormat(std::uint32_t width, std::uint32_t height, std::uint32_t pixelFormat) {
+    std::fprintf(stderr, "VardaSoftware: Current image size: %u(%u) X %u(%u)\n", width, imageWidth_.load(),
+                 height, imageHeight_.load());
+    imageWidth_ = width;
+    imageHeight_ = height;
+    GenApi::CEnumerationPtr format = RequireFeature(nodeMaps_.deviceMap(), "PixelFormat");
+    std::string name = currentEntryText(*format);
+    {
+        const std::lock_guard lock(nameMutex_);
+        pixelFormatName_ = std::move(name);
+    }
+    host_.imageFormatChanged(width, height, pixelFormat, displayBytesPerPixel(pixelFormat));
+}
+
+void CameraStream::forgetShownFrame() {
+    const std::lock_guard lock(frameLock_);
+    lastShownFrame_ = nullptr;
+    lastRawFrame_ = nullptr;
+}
+
+// ---- Stream release (GUI thread) ------------------------------------------------------------------
+
+bool CameraStream::ReleaseStream() {
+    const WaitCursor cursor(true);
+    const std::optional<std::string> failure = releaseStream();
+    if (!failure)
+        return true;
+    showFailure(*failure);
+    return false;
+}
+
+std::optional<std::string> CameraStream::releaseStream() {
+    joinThread();
+    forgetShownFrame();
+    working_.release();
+    for (auto buffer = frameBuffers_.begin(); buffer != frameBuffers_.end(); ++buffer) {
+        void* memory = nullptr;
+        void* privateData = nullptr;
+        const GcError result = producer_.DSRevokeBuffer(stream_, buffer->handle, memory, privateData);
+        if (result != kGcSuccess) {
+            // The revoked ones are freed; this one and the rest stay lent to the stream.
+            frameBuffers_.erase(frameBuffers_.begin(), buffer);
+            return producerFailureText("Failed to revoke buffer", result);
+        }
+    }
+    frameBuffers_.clear();
+    // A setup that stopped before creating the stream leaves nothing to close.
+    if (stream_ == 0)
+        return std::nullopt;
+    const GcError result = producer_.DSClose(stream_);
+    stream_ = 0;
+    if (result != kGcSuccess)
+        return producerFailureText("Failed to close stream", result);
+    return std::nullopt;
+}
+
+// ---- Playing and stopping (GUI thread) ------------------------------------------------------------
+
+bool CameraStream::StartPlaying() {
+    if (thread_.joinable()) {
+        if (threadRunning_.load(std::memory_order_acquire)) {
+            // A thread that outlived StopThread still holds the stream; playing again must wait for it.
+            if (abandoned_)
+                showFailure(kThreadStillEndingText);
+            return false;
+        }
+        // It ended by itself (frame limit or failure); its Stop command may still be on the way.
+        thread_.join();
+        abandoned_ = false;
+    }
+    if (stream_ == 0) {
+        CWaitDlg::hideCurrent();
+        boxes_.show(parent_, QString::fromUtf8(kMtuText), QStringLiteral("Can not start playing"),
+                    BoxIcon::Error, BoxButtons::Ok);
+        return false;
+    }
+    for (const FrameBuffer& buffer : frameBuffers_) {
+        const GcError result = producer_.DSQueueBuffer(stream_, buffer.handle);
+        if (result != kGcSuccess) {
+            // Take back the buffers queued before it, so that the next Play can queue them again.
+            (void)producer_.DSStopAcquisition(stream_, 0);
+            showFailure(producerFailureText("Failed to queue buffer", result));
+            return false;
+        }
+    }
+    started_ = false;
+    frameTimes_.clear();
+    frameRate_ = 0;
+    stopRequest_ = false;
+    wake_.clear();
+    threadRunning_.store(true, std::memory_order_release);
+    try {
+        thread_ = std::thread(&CameraStream::AcquisitionLoop, this);
+    } catch (const std::system_error& failure) {
+        threadRunning_ = false;
+        // Take the buffers back out of the queue, so that the next Play can queue them again.
+        (void)producer_.DSStopAcquisition(stream_, 0);
+        showFailure(std::string("Failed to create the acquisition thread: ") + failure.what());
+        return false;
+    }
+    started_.wait(false);
+    return true;
+}
+
+bool CameraStream::StopThread() {
+    if (!thread_.joinable())
+        return false;
+    if (abandoned_) {
+        // Stopped before but not ended in time: join it now if it has ended since.
+        if (!threadRunning_.load(std::memory_order_acquire)) {
+            thread_.join();
+            abandoned_ = false;
+        }
+        return false;
+    }
+    stopRequest_ = true;
+    wake_.signal();
+    std::unique_lock lock(finishedMutex_);
+    const bool ended = finished_.wait_for(lock, kStopWait,
+                                          [this] { return !threadRunning_.load(std::memory_order_acquire); });
+    lock.unlock();
+    if (ended)
+        thread_.join();
+    else
+        abandoned_ = true; // SetupStream, ReleaseStream and the destructor join it before touching the stream
+    return true;
+}
+
+void CameraStream::joinThread() {
+    if (!thread_.joinable())
+        return;
+    stopRequest_ = true;
+    wake_.signal();
+    thread_.join();
+    abandoned_ = false;
+}
+
+// ---- Statistics list (GUI thread, once) -----------------------------------------------------------
+
+void CameraStream::BuildStatisticsList() {
+    try {
+        GenApi::CEnumerationPtr ids = RequireFeature(nodeMaps_.grabberMap(), "StatsIds");
+        GenApi::NodeList_t entries;
+        ids->GetEntries(entries);
+        for (GenApi::INode* node : entries) {
+            GenApi::CEnumEntryPtr entry = node;
+            statistics_.emplace_back(entry->GetSymbolic().c_str(),
+                                     static_cast<std::int32_t>(entry->GetValue()));
+        }
+        statistics_.emplace_back("LostBuffersQueueFull", kLostBuffersQueueFullId);
+    } catch (const GenICam::GenericException& failure) {
+        showFailure(failure.GetDescription());
+    }
+}
+
+// ---- The acquisition thread -----------------------------------------------------------------------
+
+void CameraStream::AcquisitionLoop() {
+    frameCount_ = 0;
+    started_ = true;
+    started_.notify_all();
+
+    std::optional<std::string> failure;
+    const auto noteFailure = [&failure](std::string text) {
+        if (!failure)
+            failure = std::move(text);
+    };
+    {
+        const EventFd event; // the thread's own event, closed after FinishAcquisition
+        Acquired acquired;
+        try {
+            acquire(acquired, event);
+        } catch (const GenICam::GenericException& error) {
+            noteFailure(error.GetDescription());
+        } catch (const std::exception& error) {
+            noteFailure(error.what());
+        }
+        FinishAcquisition(acquired, noteFailure);
+    }
+    if (failure)
+        host_.postStreamError(std::move(*failure));
+
+    {
+        const std::lock_guard lock(finishedMutex_);
+        threadRunning_.store(false, std::memory_order_release);
+    }
+    finished_.notify_all();
+}
+
+void CameraStream::acquire(Acquired& acquired, const EventFd& event) {
+    if (!event.valid())
+        throw FailureText("Failed to create acquisition event");
+    requireSuccess(producer_.DSStartAcquisition(stream_, 0, kAcquireUnlimited),
+                   "Failed to start acquisition");
+
+    const GenApi::CNodeMapRef& deviceMap = nodeMaps_.deviceMap();
+    GenApi::CCommandPtr start = RequireFeature(deviceMap, "AcquisitionStart");
+    acquired.acquisitionStop = GenApi::CCommandPtr(RequireFeature(deviceMap, "AcquisitionStop"));
+    if (GenApi::CIntegerPtr locked = deviceMap._GetNode("TLParamsLocked")) {
+        acquired.paramsLocked = locked;
+        locked->SetValue(1, true);
+        host_.postExplorerLocked(true);
+    }
+
+    GcHandle handle = 0;
+    requireSuccess(producer_.GCRegisterEvent(stream_, kNewBufferEvent, event.fd(), handle),
+                   "Failed to register acquisition event");
+    acquired.event = handle;
+
+    const bool monitorOnly = monitorOnly_;
+    if (!monitorOnly)
+        start->Execute();
+
+    const std::uint64_t limit = frameLimit_;
+    // A time-out of 0 would not wait at all; at least one slice is waited for a frame.
+    const std::uint32_t timeout = std::max<std::uint32_t>(imageTimeoutMs_, 1);
+    const std::uint32_t step = timeoutOn_ ? kTimeoutStepMs : 0;
+    std::array<pollfd, 2> waitFor{pollfd{event.fd(), POLLIN, 0}, pollfd{wake_.fd(), POLLIN, 0}};
+
+    for (std::uint64_t loops = 0; !stopRequest_ && loops < limit; ++loops) {
+        bool signalled = false;
+        for (std::uint32_t waited = 0; waited < timeout; waited += step) {
+            waitFor[0].revents = 0;
+            const int ready = ::poll(waitFor.data(), waitFor.size(), kWaitSliceMs);
+            if (stopRequest_)
+                return;
+            if (ready > 0 && (waitFor[0].revents & POLLIN) != 0) {
+                signalled = true;
+                break;
+            }
+        }
+        if (!signalled) {
+            if (monitorOnly) // another application runs the camera: a pause in its frames is no failure
+                continue;
+            throw FailureText("Time out waiting for image");
+        }
+        processFrame(acquired);
+    }
+}
+
+void CameraStream::processFrame(const Acquired& acquired) {
+    // Held until the buffer is back in the queue and sampled, so that a snapshot never copies a frame
+    // that the producer is filling again.
+    const std::lock_guard frame(frameLock_);
+
+    GcHandle buffer = 0;
+    std::uint32_t size = sizeof buffer;
+    const GcError eventResult = producer_.GCGetEventData(acquired.event, &buffer, size);
+    lastBufferHandle_ = buffer;
+    if (eventResult == kNoData)
+        throw FailureText("Error acquiring image");
+
+    void* base = nullptr;
+    size = sizeof base; // the base address is pointer-sized here
+    requireSuccess(
+        producer_.DSGetBufferInfo(stream_, buffer, static_cast<std::int32_t>(BufferInfo::Base), &base, size),
+        "Failed to get buffer base address");
+    std::uint64_t width = 0;
+    size = sizeof width;
+    requireSuccess(producer_.DSGetBufferInfo(stream_, buffer, static_cast<std::int32_t>(BufferInfo::Width),
+                                             &width, size),
+                   "Failed to get image width");
+    std::uint64_t height = 0;
+    size = sizeof height;
+    requireSuccess(producer_.DSGetBufferInfo(stream_, buffer, static_cast<std::int32_t>(BufferInfo::Height),
+                                             &height, size),
+                   "Failed to get image height");
+
+    const std::uint64_t now = counterNow();
+    frameRate_.store(frameTimes_.arrive(now), std::memory_order_relaxed);
+
+    if (showVideo_ && eventResult == kGcSuccess && width >= kSmallestShownSide &&
+        height >= kSmallestShownSide)
+        showFrame(static_cast<const std::uint8_t*>(base), width, height, now);
+
+    frameCount_.fetch_add(1, std::memory_order_relaxed);
+    requireSuccess(producer_.DSQueueBuffer(stream_, buffer), "Failed to queue buffer");
+    if (host_.statisticsWindowOpen())
+        SampleStatistics();
+}
+
+bool CameraStream::frameFits(std::uint64_t width, std::uint64_t height) const {
+    if (width > 0xFFFFFFFFu || height > 0xFFFFFFFFu)
+        return false;
+    const std::uint64_t bytes = width * bitsPerPixel(pixelFormat_) * height / 8;
+    return working_.fits(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)) &&
+           bytes <= payloadSize_;
+}
+
+void CameraStream::showFrame(const std::uint8_t* delivered, std::uint64_t width, std::uint64_t height,
+                             std::uint64_t now) {
+    // A frame beyond what the stream was set up for would overrun the working buffers, or its own
+    // buffer when drawn directly.
+    if (!frameFits(width, height)) {
+        oversizeFrames_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    const auto frameWidth = static_cast<std::uint32_t>(width);
+    const auto frameHeight = static_cast<std::uint32_t>(height);
+    const std::uint32_t code = pixelFormat_;
+    if (frameWidth != imageWidth_ || frameHeight != imageHeight_)
+        UpdateImageFormat(frameWidth, frameHeight, code);
+
+    if (!displayRate_.take(now, displayInterval_))
+        return;
+    const std::uint8_t* shown = delivered;
+    if (isConvertedPixelFormat(code)) {
+        convertFrame(code, frameWidth, frameHeight, delivered, working_.conversion(), working_.unpack());
+        shown = working_.conversion();
+    }
+    host_.drawFrame(frameWidth, frameHeight, shown, displayBytesPerPixel(code));
+    lastShownFrame_ = shown;
+    lastRawFrame_ = delivered;
+    host_.frameShown();
+}
+
+bool CameraStream::queryStatistic(std::int32_t id, std::uint64_t& value) const {
+    const auto query = [this](std::int32_t info, std::uint64_t& out) {
+        std::uint32_t size = sizeof out;
+        return producer_.DSGetStreamInfo(stream_, info, &out, size) == kGcSuccess;
+    };
+    value = 0;
+    if (id >= 0)
+        return query(id, value);
+    if (id == kLostBuffersQueueFullId)
+        return query(kLostQueueEmptyInfo, value);
+    if (id == kLostPacketsId) {
+        if (!query(kPacketsDroppedInfo, value))
+            return false;
+        std::uint64_t missing = 0;
+        if (!query(kPacketsMissingInfo, missing))
+            missing = 0;
+        value += missing;
+    }
+    return true;
+}
+
+void CameraStream::SampleStatistics() {
+    const std::uint32_t now = millisecondTick();
+    const bool due = statisticsPostingDue(now);
+    for (StatisticsRecord& record : statistics_) {
+        std::uint64_t value = 0;
+        if (!queryStatistic(record.infoId, value))
+            continue;
+        record.accept(value);
+        if (due && host_.statisticsWindowOpen())
+            host_.postStatisticsUpdate(record);
+    }
+    if (due)
+        statisticsPosted(now);
+}
+
+void CameraStream::FinishAcquisition(const Acquired& acquired,
+                                     const std::function<void(std::string)>& noteFailure) {
+    // Every step runs even after one fails, so that the device, the stream and the window end up
+    // stopped whatever happened; the first failure is the one reported.
+    const auto step = [&noteFailure](const auto& action) {
+        try {
+            action();
+        } catch (const GenICam::GenericException& error) {
+            noteFailure(error.GetDescription());
+        } catch (const std::exception& error) {
+            noteFailure(error.what());
+        }
+    };
+    if (!monitorOnly_ && acquired.acquisitionStop)
+        step([&] { acquired.acquisitionStop->Execute(); });
+    if (acquired.event != 0)
+        (void)producer_.GCUnregisterEvent(acquired.event, kNewBufferEvent);
+    host_.postStopCommand();
+    step([&] { requireSuccess(producer_.DSStopAcquisition(stream_, 0), "Failed to stop acquisition"); });
+    if (acquired.paramsLocked) {
+        step([&] {
+            acquired.paramsLocked->SetValue(0, true);
+            host_.postExplorerLocked(false);
+        });
+    }
+}
+
+} // namespace varda

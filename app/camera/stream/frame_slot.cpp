@@ -1,0 +1,58 @@
+// FrameSlot: the triple buffer that carries rotated frames from the acquisition thread to the paint.
+#include "camera/stream/frame_slot.h"
+
+#include <utility>
+
+namespace varda {
+
+void FrameSlot::Frame::prepare(std::uint32_t frameWidth, std::uint32_t frameHeight,
+                               std::uint32_t frameBytesPerPixel) {
+    const std::size_t bytes = static_cast<std::size_t>(frameWidth) * frameHeight * frameBytesPerPixel;
+    const bool grown = bytes > pixels.size();
+    if (grown)
+        pixels.resize(bytes);
+    if (!grown && frameWidth == width && frameHeight == height && frameBytesPerPixel == bytesPerPixel)
+        return;
+    width = frameWidth;
+    height = frameHeight;
+    bytesPerPixel = frameBytesPerPixel;
+    // The rotation writes rows without padding; the image reads them with that stride.
+    image = QImage(pixels.data(), static_cast<int>(width), static_cast<int>(height),
+                   static_cast<qsizetype>(width) * bytesPerPixel,
+                   bytesPerPixel == 1 ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
+}
+
+void FrameSlot::reserve(std::size_t bytes) {
+    for (Frame& frame : frames_) {
+        if (frame.pixels.size() < bytes) {
+            frame.pixels.resize(bytes);
+            frame.image = QImage(); // wrapped anew over the new memory by the next prepare
+            frame.width = frame.height = frame.bytesPerPixel = 0;
+        }
+    }
+}
+
+void FrameSlot::publish() {
+    write_->published = std::chrono::steady_clock::now();
+    const std::lock_guard lock(mutex_);
+    std::swap(write_, ready_);
+    readyFresh_ = true;
+}
+
+const FrameSlot::Frame* FrameSlot::takeReady() {
+    const std::lock_guard lock(mutex_);
+    if (!readyFresh_)
+        return nullptr;
+    std::swap(ready_, display_);
+    readyFresh_ = false;
+    hasDisplay_ = true;
+    return display_;
+}
+
+void FrameSlot::clear() {
+    const std::lock_guard lock(mutex_);
+    readyFresh_ = false;
+    hasDisplay_ = false;
+}
+
+} // namespace varda

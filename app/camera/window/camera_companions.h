@@ -1,0 +1,75 @@
+// CameraCompanions: a camera window's statistics window, snapshots and multi-snapshot run, behind the
+// few calls the window makes.
+#pragma once
+
+#include "camera/snapshots/multi_snap_dlg.h"
+#include "camera/snapshots/snapshot_saver.h"
+#include "camera/snapshots/snapshot_series.h"
+#include "camera/statistics/statistics_window.h"
+#include "camera/statistics/statistics_window_link.h"
+#include "ui/closing_windows.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace varda {
+
+class CameraStream;
+class MessageBoxes;
+
+// Owned by the camera window, made after its stream and destroyed before it (the stream's thread must
+// have ended: declare this member before the stream). What runs where:
+//   GUI thread: the three commands, acquisitionStopped() and the accessors of the windows;
+//   acquisition thread: postStatisticsUpdate() and frameShown() (under the frame lock);
+//   any thread: statisticsWindowOpen().
+// The series' writer thread reports through queued calls to this object, so the dialog and message
+// boxes are only touched on the GUI thread.
+class CameraCompanions final : public QObject, private SnapshotSeriesListener, private MultiSnapHost {
+    Q_OBJECT
+public:
+    CameraCompanions(QWidget& window, CameraStream& stream, MessageBoxes& boxes, const FreeSpace& space);
+    // Closes the companion windows; the series writes the frames it holds before it goes.
+    ~CameraCompanions() override;
+
+    // "&Statistics" (32775): opens or closes the statistics window.
+    void toggleStatistics();
+    bool statisticsWindowOpen() const { return statisticsLink_.open(); }
+    CStatisticsWindow* statisticsWindow() const { return statistics_; }
+
+    // "&Save snapshot..." (32788): asks for a file, then saveSnapshotTo().
+    void saveSnapshot();
+    // Copies the last shown frame and writes it on the saver's thread; a failure is shown in an "Error"
+    // box once the save ends. Nothing happens when no frame has been shown.
+    void saveSnapshotTo(const QString& path);
+    const SnapshotSaver& saver() const { return saver_; }
+
+    // "Save &multi snapshot" (32866): opens or closes the multi-snapshot dialog.
+    void toggleMultiSnapshot() override;
+    CMultiSnapDlg* multiSnapDialog() const { return dialog_; }
+    MultiSnapState multiSnapState() const { return series_.state(); }
+    const SnapshotSeries& series() const { return series_; }
+    // Stopping the acquisition ends a run.
+    void acquisitionStopped() { series_.deactivate(); }
+
+    // Acquisition thread.
+    void postStatisticsUpdate(const StatisticsRecord& record) { (void)statisticsLink_.post(record); }
+    void frameShown();
+
+private:
+    void applyMultiSnapState(const MultiSnapState& state) override;
+    void seriesSaved(std::int32_t index) override;
+    void seriesEnded(SeriesEnd end, const std::string& failure) override;
+    void runEnded(SeriesEnd end, const QString& failure);
+
+    QWidget& window_;
+    CameraStream& stream_;
+    MessageBoxes& boxes_;
+    StatisticsWindowLink statisticsLink_; // outlives every statistics window
+    QPointer<CStatisticsWindow> statistics_;
+    QPointer<CMultiSnapDlg> dialog_;
+    ClosingWindows closing_; // closed windows whose deletion is still queued
+    SnapshotSaver saver_;
+    SnapshotSeries series_; // declared last: its writer ends before the rest goes
+};
+
+} // namespace varda

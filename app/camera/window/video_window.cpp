@@ -1,0 +1,775 @@
+// CVideoWindow: the camera window of one stream of one device: menus, toolbar, status line and video.
+#include "camera/window/video_window.h"
+
+#include "camera/options/option_commands.h"
+#include "camera/parameters/parameter_change.h"
+#include "camera/stream/camera_stream.h"
+#include "camera/window/camera_commands.h"
+#include "camera/window/camera_window_owner.h"
+#include "camera/window/device_handle_registry.h"
+#include "camera/window/status_line.h"
+#include "camera/window/toolbar_artwork.h"
+#include "config/configuration_commands.h"
+#include "ui/artwork.h"
+#include "ui/message_boxes.h"
+#include "ui/wait_dlg.h"
+#include "ui/window_messages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
+#include <QThread>
+#include <QToolBar>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <pixmill.h>
+
+namespace varda {
+
+namespace {
+
+constexpr int kToolBarHeight = 25;
+constexpr int kBarThickness = 20;
+// Below the image area: the horizontal bar and the gap above it.
+constexpr int kVerticalBarShortening = 55;
+constexpr int kMinimumImageWidth = 640;
+constexpr int kMinimumImageHeight = 480;
+// Window template 130: 418 x 332 dialog units of "MS Shell Dlg" 8.
+constexpr QSize kTemplateSize(627, 539);
+constexpr auto kRateWriteInterval = std::chrono::milliseconds(300);
+constexpr std::uint32_t kInfoSize = 256;
+
+// Status-line parts.
+constexpr int kPartState = 0;
+constexpr int kPartFrames = 1;
+constexpr int kPartSize = 2;
+constexpr int kPartFormat = 3;
+constexpr int kPartRate = 4;
+constexpr int kPartZoom = 7;
+constexpr int kPartAngle = 8;
+constexpr int kPartReadout = 9;
+
+struct ToolButton {
+    int image; // -1 for a separator
+    int command;
+    bool checkable;
+    const char* tip; // toggles get theirs from the refresh
+};
+
+constexpr std::array<ToolButton, 15> kToolButtons{{
+    {0, command::kPlay, false, "Play video"},
+    {1, command::kStop, false, "Stop video"},
+    {-1, 0, false, nullptr},
+    {2, command::kDeviceParameters, true, "Show device parameters"},
+    {-1, 0, false, nullptr},
+    {3, command::kVideo, true, "Do not show video"},
+    {4, command::kStatistics, true, "Show statistics"},
+    {-1, 0, false, nullptr},
+    {5, command::kZoomIn, false, "Zoom in"},
+    {6, command::kZoomOut, false, "Zoom out"},
+    {7, command::kFitToWindow, false, "Fit to window"},
+    {8, command::kActualPixels, false, "Actual pixels"},
+    {-1, 0, false, nullptr},
+    {9, command::kRotateLeft, false, "Rotate left 90-"},
+    {10, command::kRotateRight, false, "Rotate right 90-"},
+}};
+
+QString commandName(int command) {
+    return QString::number(command);
+}
+
+} // namespace
+
+// The window's client area: the toolbar, status line and scroll bars are its children; the frame is
+// painted on it behind them.
+class VideoClientArea final : public QWidget {
+public:
+    explicit VideoClientArea(CVideoWindow& window) : QWidget(&window), window_(window) {
+        setObjectName(QStringLiteral("client"));
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { window_.paintClient(event); }
+    void resizeEvent(QResizeEvent*) override { window_.placeClientParts(); }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            window_.clientPressed(event->position().toPoint());
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    CVideoWindow& window_;
+};
+
+CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindowOwner& owner,
+                           GcHandle producerHandle, GcHandle device, std::uint32_t streamIndex)
+    : QDialog(nullptr), producer_(producer), boxes_(boxes), owner_(owner), producerHandle_(producerHandle),
+      device_(device), streamIndex_(streamIndex), nodeMaps_(producer, producerHandle, device) {
+    setObjectName(QStringLiteral("130"));
+    DeviceHandleRegistry::instance().add(device_);
+    icon_ = applicationIcon();
+    // The stream holds the frame lock, the counter and the display interval of its window.
+    stream_ = std::make_unique<CameraStream>(producer_, boxes_, this, producerHandle_, device_, streamIndex_,
+                                             nodeMaps_, *this);
+    companions_ = std::make_unique<CameraCompanions>(*this, *stream_, boxes_, freeSpace_);
+    deviceParameters_ = std::make_unique<DeviceParametersCompanion>(
+        *this, nodeMaps_, *stream_, [this] { runCommand(command::kDeviceParameters); });
+    ready_ = nodeMaps_.LoadNodeMaps(
+        [this](const std::string& text) { showError(boxes_, this, QString::fromStdString(text)); });
+    if (ready_)
+        stream_->BuildStatisticsList();
+    toolbarImages_ = toolbarImages();
+
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(false);
+    setFont(QFont(QStringLiteral("MS Shell Dlg"), 8));
+    buildMenu();
+    client_ = new VideoClientArea(*this);
+    horizontalBar_ = new QScrollBar(Qt::Horizontal, client_);
+    horizontalBar_->setObjectName(QStringLiteral("1057"));
+    verticalBar_ = new QScrollBar(Qt::Vertical, client_);
+    verticalBar_->setObjectName(QStringLiteral("1058"));
+    cornerBox_ = new QLabel(client_);
+    cornerBox_->setObjectName(QStringLiteral("1067"));
+    for (QScrollBar* bar : {horizontalBar_, verticalBar_}) {
+        bar->setSingleStep(1);
+        connect(bar, &QScrollBar::valueChanged, this,
+                [this, bar](int position) { onScrolled(bar->orientation(), position); });
+    }
+    resize(kTemplateSize);
+}
+
+CVideoWindow::~CVideoWindow() {
+    // The device-parameters window closes first: it reads through this window's port and node maps.
+    deviceParameters_.reset();
+    // Then the thread ends, so nothing samples or saves any more; then the companion windows close
+    // (a series writes the frames it holds). The stream releases itself silently: the window is going
+    // away, and nothing could be done about a failure.
+    stream_->StopThread();
+    companions_.reset();
+    stream_.reset();
+    DeviceHandleRegistry::instance().remove(producer_, device_);
+}
+
+void CVideoWindow::initialise() {
+    setWindowTitle(BuildWindowTitle(streamIndex_));
+    setWindowIcon(icon_);
+    buildToolBar();
+    statusLine_ = new StatusLine(client_);
+    statusLine_->show();
+    placeClientParts();
+    (void)stream_->SetupStream(); // a failure has been shown; the window opens all the same
+    toolBar_->setFocus();
+    view_.initialise(static_cast<int>(stream_->imageWidth()), static_cast<int>(stream_->imageHeight()));
+    drawAngle_ = view_.angle();
+    setScrollRanges();
+    horizontalBar_->setValue(0);
+    verticalBar_->setValue(0);
+    toolbarAction(command::kPlay)->setEnabled(false);
+    toolbarAction(command::kStop)->setEnabled(false);
+    statusLine_->setPartText(kPartZoom, QString::asprintf(" %d %%", view_.zoomPercent()));
+    statusLine_->setPartText(kPartAngle, QString::asprintf(" %d-", view_.angle()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+std::optional<std::string> CVideoWindow::titleBase() const {
+    std::array<std::string, 3> texts;
+    const std::array ids{DeviceInfo::Vendor, DeviceInfo::Model, DeviceInfo::MacAddress};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        std::array<char, kInfoSize> buffer{};
+        std::uint32_t size = kInfoSize;
+        if (producer_.DevGetInfo(device_, ids[i], buffer.data(), size) != kGcSuccess)
+            return std::nullopt;
+        texts[i].assign(buffer.data(), strnlen(buffer.data(), buffer.size()));
+    }
+    return texts[0] + "::" + texts[1] + "::MAC" + texts[2];
+}
+
+QString CVideoWindow::BuildWindowTitle(std::uint32_t streamIndex) const {
+    const std::optional<std::string> base = titleBase();
+    if (!base) {
+        // The failure itself is not shown, but a wait window must not claim the work goes on.
+        CWaitDlg::hideCurrent();
+        return QStringLiteral("Unnamed Device");
+    }
+    return QString::fromStdString(*base) + QStringLiteral(" [Video stream %1]").arg(streamIndex);
+}
+
+CVideoWindow* CVideoWindow::findByTitle(const QString& title) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<CVideoWindow*>(widget);
+        if (window != nullptr && window->windowTitle() == title)
+            return window;
+    }
+    return nullptr;
+}
+
+QWidget& CVideoWindow::clientArea() const {
+    return *client_;
+}
+
+QAction* CVideoWindow::menuAction(int command) const {
+    const auto found = commands_.find(command);
+    return found == commands_.end() ? nullptr : found->second.menu;
+}
+
+QAction* CVideoWindow::toolbarAction(int command) const {
+    const auto found = commands_.find(command);
+    return found == commands_.end() ? nullptr : found->second.toolbar;
+}
+
+// ---- Menu and toolbar ------------------------------------------------------------------------------
+
+QAction* CVideoWindow::addMenuCommand(QMenu* menu, const QString& text, int command, bool checkable) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(commandName(command));
+    action->setData(command);
+    action->setCheckable(checkable);
+    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+    commands_[command].menu = action;
+    return action;
+}
+
+void CVideoWindow::buildMenu() {
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("161"));
+    menuBar_->setNativeMenuBar(false);
+
+    QMenu* video = menuBar_->addMenu(QStringLiteral("&Video"));
+    addMenuCommand(video, QStringLiteral("&Play"), command::kPlay);
+    addMenuCommand(video, QStringLiteral("&Stop"), command::kStop);
+    video->addSeparator();
+    QMenu* streams = video->addMenu(QStringLiteral("Open  &video stream"));
+    for (std::size_t index = 0; index < command::kOpenStream.size(); ++index)
+        addMenuCommand(streams, QStringLiteral("&%1").arg(index), command::kOpenStream[index], true);
+    streams->addSeparator();
+    addMenuCommand(streams, QStringLiteral("&More..."), command::kOpenStreamMore);
+
+    QMenu* tools = menuBar_->addMenu(QStringLiteral("&Tools"));
+    addMenuCommand(tools, QStringLiteral("&Save snapshot..."), command::kSaveSnapshot);
+    addMenuCommand(tools, QStringLiteral("Save &multi snapshot"), command::kMultiSnapshot, true);
+    QMenu* configuration = tools->addMenu(QStringLiteral("&Device configuration"));
+    addMenuCommand(configuration, QStringLiteral("&Export..."), command::kExportConfiguration);
+    addMenuCommand(configuration, QStringLiteral("&Import..."), command::kImportConfiguration);
+
+    QMenu* view = menuBar_->addMenu(QStringLiteral("&View"));
+    addMenuCommand(view, QStringLiteral("&Device parameters"), command::kDeviceParameters, true);
+    addMenuCommand(view, QStringLiteral("&Video"), command::kVideo, true);
+    addMenuCommand(view, QStringLiteral("&Statistics"), command::kStatistics, true);
+    QMenu* zoom = view->addMenu(QStringLiteral("&Zoom"));
+    addMenuCommand(zoom, QStringLiteral("Zoom &in"), command::kZoomIn);
+    addMenuCommand(zoom, QStringLiteral("Zoom &out"), command::kZoomOut);
+    addMenuCommand(zoom, QStringLiteral("&Fit to window"), command::kFitToWindow);
+    addMenuCommand(zoom, QStringLiteral("&Actual pixels"), command::kActualPixels);
+    QMenu* rotate = view->addMenu(QStringLiteral("&Rotate"));
+    addMenuCommand(rotate, QStringLiteral("&Left 90-"), command::kRotateLeft);
+    addMenuCommand(rotate, QStringLiteral("&Right 90-"), command::kRotateRight);
+
+    QMenu* options = menuBar_->addMenu(QStringLiteral("&Options"));
+    addMenuCommand(options, QStringLiteral("&Image timeout..."), command::kImageTimeout);
+    addMenuCommand(options, QStringLiteral("&Buffer size..."), command::kBufferSize);
+    addMenuCommand(options, QStringLiteral("M&ulticast address..."), command::kMulticastAddress);
+    addMenuCommand(options, QStringLiteral("&Max. display FPS..."), command::kMaxDisplayRate);
+    menuAction(command::kVideo)->setChecked(true);
+}
+
+void CVideoWindow::buildToolBar() {
+    toolBar_ = new QToolBar(client_);
+    toolBar_->setObjectName(QStringLiteral("toolbar"));
+    toolBar_->setIconSize(QSize(kToolbarImageSize, kToolbarImageSize));
+    toolBar_->setMovable(false);
+    toolBar_->setFocusPolicy(Qt::TabFocus);
+    for (const ToolButton& button : kToolButtons) {
+        if (button.image < 0) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        QAction* action = toolBar_->addAction(toolbarImages_.at(button.image), QString());
+        const int command = button.command;
+        action->setObjectName(commandName(command));
+        action->setData(command);
+        action->setCheckable(button.checkable);
+        action->setToolTip(QString::fromLatin1(button.tip));
+        connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+        commands_[command].toolbar = action;
+    }
+    toolbarAction(command::kVideo)->setChecked(true);
+    toolBar_->show();
+}
+
+void CVideoWindow::updateToggleTips() {
+    toolbarAction(command::kDeviceParameters)
+        ->setToolTip(deviceParameters_->open() ? QStringLiteral("Hide device parameters")
+                                               : QStringLiteral("Show device parameters"));
+    toolbarAction(command::kStatistics)
+        ->setToolTip(statisticsWindowOpen() ? QStringLiteral("Hide statistics")
+                                            : QStringLiteral("Show statistics"));
+    toolbarAction(command::kVideo)
+        ->setToolTip(stream_->showVideo() ? QStringLiteral("Do not show video")
+                                          : QStringLiteral("Show video"));
+}
+
+// ---- Refresh ----------------------------------------------------------------------------------------
+
+void CVideoWindow::refresh() {
+    if (toolBar_ == nullptr)
+        return; // not initialised yet
+    const bool playing = stream_->playing();
+    toolbarAction(command::kPlay)->setEnabled(!playing);
+    toolbarAction(command::kStop)->setEnabled(playing);
+
+    menuAction(command::kPlay)->setEnabled(!playing);
+    for (const int command : {command::kStop, command::kSaveSnapshot, command::kMultiSnapshot})
+        menuAction(command)->setEnabled(playing);
+    // Import writes features and then sets the stream up again, which needs a stopped stream.
+    for (const int command : {command::kBufferSize, command::kImageTimeout, command::kMulticastAddress,
+                              command::kImportConfiguration})
+        menuAction(command)->setEnabled(!playing);
+
+    const bool video = stream_->showVideo();
+    menuAction(command::kVideo)->setChecked(video);
+    toolbarAction(command::kVideo)->setChecked(video);
+    const bool statistics = statisticsWindowOpen();
+    menuAction(command::kStatistics)->setChecked(statistics);
+    toolbarAction(command::kStatistics)->setChecked(statistics);
+    const bool parameters = deviceParameters_->open();
+    menuAction(command::kDeviceParameters)->setChecked(parameters);
+    toolbarAction(command::kDeviceParameters)->setChecked(parameters);
+    menuAction(command::kMultiSnapshot)->setChecked(companions_->multiSnapDialog() != nullptr);
+    updateToggleTips();
+
+    refreshStreamItems(titleBase());
+
+    if (playing) {
+        statusLine_->setPartText(kPartFrames, QString::asprintf(" %u frames", stream_->frameCount()));
+        const double rate = stream_->frameRate();
+        if (rate != 0) {
+            const QString text = QString::asprintf(" %3.2f FPS", rate);
+            const auto now = std::chrono::steady_clock::now();
+            if (text != statusLine_->partText(kPartRate) && now - rateWritten_ > kRateWriteInterval) {
+                statusLine_->setPartText(kPartRate, text);
+                rateWritten_ = now;
+            }
+        }
+    } else {
+        statusLine_->setPartText(kPartRate, QString());
+    }
+    statusLine_->setPartText(kPartZoom, QString::asprintf(" %d %%", view_.zoomPercent()));
+    statusLine_->setPartText(kPartAngle, QString::asprintf(" %d-", view_.angle()));
+
+    if (!broughtToFront_) {
+        raise();
+        activateWindow();
+        broughtToFront_ = true;
+    }
+}
+
+void CVideoWindow::refreshStreamItems(const std::optional<std::string>& base) {
+    for (std::uint32_t index = 0; index < command::kOpenStream.size(); ++index) {
+        QAction* item = menuAction(command::kOpenStream[index]);
+        item->setEnabled(index < numberOfStreams());
+        const QString title =
+            base ? QString::fromStdString(*base) + QStringLiteral(" [Video stream %1]").arg(index)
+                 : QStringLiteral("Unnamed Device");
+        item->setChecked(findByTitle(title) != nullptr);
+    }
+}
+
+// ---- Commands ---------------------------------------------------------------------------------------
+
+void CVideoWindow::runCommand(int command) {
+    switch (command) {
+    case command::kPlay:
+        play();
+        break;
+    case command::kStop:
+        stop();
+        break;
+    case command::kVideo:
+        stream_->setShowVideo(!stream_->showVideo());
+        break;
+    case command::kZoomIn:
+        applyZoom(true);
+        break;
+    case command::kZoomOut:
+        applyZoom(false);
+        break;
+    case command::kFitToWindow:
+        fitToWindow();
+        break;
+    case command::kActualPixels:
+        actualPixels();
+        break;
+    case command::kRotateLeft:
+        rotate(false);
+        break;
+    case command::kRotateRight:
+        rotate(true);
+        break;
+    case command::kDeviceParameters:
+        deviceParameters_->toggle();
+        break;
+    case command::kStatistics:
+        companions_->toggleStatistics();
+        break;
+    case command::kSaveSnapshot:
+        companions_->saveSnapshot();
+        break;
+    case command::kMultiSnapshot:
+        companions_->toggleMultiSnapshot();
+        break;
+    case command::kImageTimeout:
+        runImageTimeoutCommand(*stream_, boxes_, this);
+        break;
+    case command::kBufferSize:
+        runBufferSizeCommand(*stream_, boxes_, this);
+        break;
+    case command::kMulticastAddress:
+        runMulticastCommand(*stream_, boxes_, this);
+        break;
+    case command::kMaxDisplayRate:
+        runMaxDisplayRateCommand(*stream_, boxes_, this);
+        break;
+    case command::kOpenStreamMore:
+        if (const std::optional<std::uint32_t> channel = askStreamChannel(this, numberOfStreams()))
+            owner_.OpenStreamWindow(*this, *channel);
+        break;
+    case command::kExportConfiguration:
+        runExportCommand(nodeMaps_.deviceMap(), boxes_, this);
+        break;
+    case command::kImportConfiguration:
+        if (!stream_->playing()) {
+            const bool imported = runImportCommand(nodeMaps_.deviceMap(), boxes_, this);
+            // Also after an import that failed partway: what it wrote before stays in the camera.
+            deviceParameters_->deviceChanged();
+            if (imported)
+                restartStream();
+        }
+        break;
+    default: {
+        const auto* stream = std::find(command::kOpenStream.begin(), command::kOpenStream.end(), command);
+        if (stream != command::kOpenStream.end())
+            owner_.OpenStreamWindow(*this, static_cast<std::uint32_t>(stream - command::kOpenStream.begin()));
+        break;
+    }
+    }
+    refresh();
+}
+
+void CVideoWindow::play() {
+    playRun_.fetch_add(1, std::memory_order_release);
+    if (!stream_->StartPlaying())
+        return;
+    statusLine_->setPartText(kPartState, QStringLiteral("   PLAYING"));
+    fitToWindow();
+}
+
+void CVideoWindow::stop() {
+    (void)stream_->StopThread(); // a second Stop finds no thread and only refreshes the status line
+    companions_->acquisitionStopped();
+    statusLine_->setPartText(kPartState, QStringLiteral("   STOPPED"));
+}
+
+// A feature changed in the device-parameters window, which waits for the answer: 1 when the user declined
+// to stop the acquisition the change needs, else 0.
+long CVideoWindow::parameterChanged(const char* featureName) {
+    switch (parameterReaction(featureName)) {
+    case ParameterReaction::RestartStream:
+        if (stream_->playing()) {
+            if (boxes_.show(this, QString::fromLatin1(kStopForParameterText),
+                            QString::fromLatin1(kStopForParameterCaption), BoxIcon::Warning,
+                            BoxButtons::YesNo) != BoxAnswer::Yes)
+                return 1;
+            // The thread posts its Stop on the way out; the restart posted after it comes after it.
+            (void)stream_->StopThread();
+        }
+        // Made anew once the sender has its answer, with the device's new values.
+        postMessage(this, WM_RESTART_STREAM);
+        return 0;
+    case ParameterReaction::StartAcquisition:
+        runCommand(command::kPlay);
+        return 0;
+    case ParameterReaction::StopAcquisition:
+        runCommand(command::kStop);
+        return 0;
+    case ParameterReaction::None:
+        break;
+    }
+    return 0;
+}
+
+void CVideoWindow::restartStream() {
+    (void)stream_->ReleaseStream();
+    (void)stream_->SetupStream();
+}
+
+// ---- Private messages and window events ------------------------------------------------------------
+
+bool CVideoWindow::event(QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == messageEventType(WM_IDLEUPDATECMDUI)) {
+        refresh();
+        return true;
+    }
+    if (type == messageEventType(WM_RESTART_STREAM)) {
+        restartStream();
+        return true;
+    }
+    if (type == messageEventType(WM_PARAMETER_CHANGED)) {
+        if (auto* sent = dynamic_cast<SentMessageEvent*>(event))
+            sent->result = parameterChanged(static_cast<const char*>(sent->parameter()));
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+void CVideoWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    owner_.cameraWindowClosed(*this);
+}
+
+void CVideoWindow::reject() {
+    close();
+}
+
+void CVideoWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    const int menuHeight = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, width(), menuHeight);
+    client_->setGeometry(0, menuHeight, width(), height() - menuHeight);
+}
+
+void CVideoWindow::placeClientParts() {
+    const int cx = client_->width();
+    const int cy = client_->height();
+    if (toolBar_ != nullptr)
+        toolBar_->setGeometry(0, 0, cx, kToolBarHeight);
+    if (statusLine_ == nullptr)
+        return;
+    statusLine_->setGeometry(0, cy - StatusLine::kHeight, cx, StatusLine::kHeight);
+    const int s = statusLine_->height();
+    verticalBar_->setGeometry(cx - kBarThickness, ViewState::kImageTop, kBarThickness,
+                              cy - s - kVerticalBarShortening);
+    horizontalBar_->setGeometry(0, cy - s - kBarThickness, cx - kBarThickness, kBarThickness);
+    cornerBox_->setGeometry(cx - kBarThickness, cy - s - kBarThickness, kBarThickness, kBarThickness);
+}
+
+void CVideoWindow::resizeForImage(std::uint32_t width, std::uint32_t height) {
+    const int statusHeight = statusLine_ != nullptr ? statusLine_->height() : StatusLine::kHeight;
+    const QSize client(std::max(static_cast<int>(width), kMinimumImageWidth) + kBarThickness,
+                       statusHeight + std::max(static_cast<int>(height), kMinimumImageHeight) +
+                           kVerticalBarShortening);
+    resize(client.width(), client.height() + menuBar_->sizeHint().height());
+}
+
+void CVideoWindow::showImageFormat(std::uint32_t width, std::uint32_t height) {
+    view_.setImageSize(static_cast<int>(width), static_cast<int>(height));
+    resizeForImage(width, height);
+    if (statusLine_ == nullptr)
+        return;
+    statusLine_->setPartText(kPartSize, QString::asprintf(" %u X %u", width, height));
+    statusLine_->setPartText(kPartFormat,
+                             QStringLiteral(" ") + QString::fromStdString(stream_->pixelFormatName()));
+}
+
+// ---- StreamHost -------------------------------------------------------------------------------------
+
+void CVideoWindow::imageFormatChanged(std::uint32_t width, std::uint32_t height, std::uint32_t,
+                                      std::uint32_t bytesPerPixel) {
+    if (QThread::currentThread() != thread()) {
+        // From the acquisition thread: the window follows on its own thread; the frames grow themselves.
+        QMetaObject::invokeMethod(
+            this, [this, width, height] { showImageFormat(width, height); }, Qt::QueuedConnection);
+        return;
+    }
+    // A setup: room for the new frames is made now, so that the acquisition thread allocates nothing.
+    frames_.reserve(static_cast<std::size_t>(width) * height * bytesPerPixel);
+    showImageFormat(width, height);
+}
+
+void CVideoWindow::streamPrepared() {
+    if (statusLine_ != nullptr)
+        statusLine_->setPartText(kPartFrames, QString());
+    // What was drawn belongs to the old stream, whose buffers are gone.
+    frames_.clear();
+    lastDrawn_ = {};
+    client_->repaint();
+}
+
+void CVideoWindow::drawFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
+                             std::uint32_t bytesPerPixel) {
+    renderFrame(width, height, source, bytesPerPixel, drawAngle_.load(std::memory_order_relaxed));
+    if (!repaintPending_.exchange(true))
+        QMetaObject::invokeMethod(this, &CVideoWindow::onFrameReady, Qt::QueuedConnection);
+}
+
+void CVideoWindow::postStreamError(std::string text) {
+    QMetaObject::invokeMethod(
+        this, [this, message = std::move(text)] { showError(boxes_, this, QString::fromStdString(message)); },
+        Qt::QueuedConnection);
+}
+
+void CVideoWindow::postStopCommand() {
+    const std::uint64_t run = playRun_.load(std::memory_order_acquire);
+    QMetaObject::invokeMethod(
+        this,
+        [this, run] {
+            if (run == playRun_.load(std::memory_order_relaxed))
+                runCommand(command::kStop);
+        },
+        Qt::QueuedConnection);
+}
+
+void CVideoWindow::postStatisticsUpdate(const StatisticsRecord& record) {
+    companions_->postStatisticsUpdate(record);
+}
+
+bool CVideoWindow::statisticsWindowOpen() const {
+    return companions_->statisticsWindowOpen();
+}
+
+void CVideoWindow::frameShown() {
+    companions_->frameShown();
+}
+
+void CVideoWindow::postExplorerLocked(bool locked) {
+    deviceParameters_->postLocked(locked);
+}
+
+// ---- Display pipeline -------------------------------------------------------------------------------
+
+void CVideoWindow::renderFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
+                               std::uint32_t bytesPerPixel, int angle) {
+    const bool quarterTurn = ViewState::isQuarterTurn(angle);
+    FrameSlot::Frame& frame = frames_.write();
+    frame.prepare(quarterTurn ? height : width, quarterTurn ? width : height, bytesPerPixel);
+    frame.angle = angle;
+    RotateRecord record{};
+    record.width = width;
+    record.height = height;
+    record.bytesPerPixel = bytesPerPixel;
+    record.angle = static_cast<std::int16_t>(angle);
+    record.data = source;
+    RotateImage(&record, frame.data(), nullptr);
+    lastDrawn_ = {width, height, bytesPerPixel, source};
+    frames_.publish();
+}
+
+void CVideoWindow::onFrameReady() {
+    repaintPending_ = false;
+    if (frames_.takeReady() != nullptr)
+        client_->update();
+}
+
+void CVideoWindow::paintClient(QPaintEvent*) {
+    if (!stream_->playing()) {
+        // Stopped: draw the last frame again if the view turned since it was drawn. It is still the
+        // stream's last shown frame exactly when the stream has not been set up anew.
+        const std::lock_guard frameLock(stream_->frameLock());
+        // The frame drawn last before the stop, if its repaint is still on the way.
+        (void)frames_.takeReady();
+        const FrameSlot::Frame* shown = frames_.displayed();
+        if (shown != nullptr && shown->angle != view_.angle() && lastDrawn_.source != nullptr &&
+            lastDrawn_.source == stream_->lastShownFrame()) {
+            renderFrame(lastDrawn_.width, lastDrawn_.height, lastDrawn_.source, lastDrawn_.bytesPerPixel,
+                        view_.angle());
+            frames_.takeReady();
+        }
+    }
+    const FrameSlot::Frame* frame = frames_.displayed();
+    if (frame == nullptr || frame->image.isNull() || view_.displayedWidth() <= 0 ||
+        view_.displayedHeight() <= 0)
+        return;
+    QPainter painter(client_);
+    // The rows are stored bottom-up: the flip puts the first stored row at the bottom of the target.
+    painter.translate(-view_.offsetX(), ViewState::kImageTop - view_.offsetY() + view_.displayedHeight());
+    painter.scale(static_cast<double>(view_.displayedWidth()) / frame->width,
+                  -static_cast<double>(view_.displayedHeight()) / frame->height);
+    painter.drawImage(0, 0, frame->image);
+    if (frame->published != shownPublication_) {
+        shownPublication_ = frame->published;
+        ++paintedFrames_;
+        lastDeliveryToPaint_ = std::chrono::steady_clock::now() - frame->published;
+        totalDeliveryToPaint_ += lastDeliveryToPaint_;
+        longestDeliveryToPaint_ = std::max(longestDeliveryToPaint_, lastDeliveryToPaint_);
+    }
+}
+
+void CVideoWindow::clientPressed(QPoint point) {
+    const std::optional<QPoint> pixel = view_.readout(point);
+    if (pixel && statusLine_ != nullptr)
+        statusLine_->setPartText(
+            kPartReadout, QStringLiteral("MousePoint  X = %1  Y = %2").arg(pixel->x()).arg(pixel->y()));
+}
+
+// ---- View commands ----------------------------------------------------------------------------------
+
+void CVideoWindow::setScrollRanges() {
+    horizontalBar_->setRange(0, view_.displayedWidth());
+    verticalBar_->setRange(0, view_.displayedHeight());
+    horizontalBar_->setPageStep(std::max(view_.pageStepX(), 1));
+    verticalBar_->setPageStep(std::max(view_.pageStepY(), 1));
+}
+
+void CVideoWindow::applyZoom(bool in) {
+    if (in)
+        view_.zoomIn();
+    else
+        view_.zoomOut();
+    setScrollRanges();
+    client_->update();
+}
+
+void CVideoWindow::fitToWindow() {
+    view_.fitTo(client_->size());
+    resetView();
+}
+
+void CVideoWindow::actualPixels() {
+    view_.actualPixels();
+    resetView();
+}
+
+void CVideoWindow::resetView() {
+    setScrollRanges();
+    horizontalBar_->setValue(0);
+    verticalBar_->setValue(0);
+    view_.setOffsetX(0);
+    view_.setOffsetY(0);
+    client_->update();
+}
+
+void CVideoWindow::rotate(bool right) {
+    if (right)
+        view_.rotateRight();
+    else
+        view_.rotateLeft();
+    drawAngle_.store(view_.angle(), std::memory_order_relaxed);
+    client_->update();
+}
+
+void CVideoWindow::onScrolled(Qt::Orientation orientation, int position) {
+    if (orientation == Qt::Horizontal) {
+        view_.setOffsetX(position);
+        const int uncovered = view_.displayedWidth() - position;
+        client_->update(QRect(uncovered, 0, client_->width() - uncovered, client_->height()));
+    } else {
+        view_.setOffsetY(position);
+        const int uncovered = view_.displayedHeight() - position + ViewState::kImageTop;
+        client_->update(QRect(0, uncovered, client_->width(), client_->height() - uncovered));
+    }
+    // While stopped no frame comes to move the picture: the repaint draws it at the new offset.
+    if (!stream_->playing())
+        client_->update();
+}
+
+} // namespace varda

@@ -1,0 +1,212 @@
+// CVideoWindow: the camera window of one stream of one device: menus, toolbar, status line and video.
+#pragma once
+
+#include "camera/parameters/device_parameters_companion.h"
+#include "camera/snapshots/snapshot_disk_space.h"
+#include "camera/stream/frame_slot.h"
+#include "camera/stream/stream_host.h"
+#include "camera/window/camera_companions.h"
+#include "camera/window/view_state.h"
+#include "device/node_maps.h"
+#include "device/producer.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QScrollBar;
+class QToolBar;
+
+namespace varda {
+
+class CameraStream;
+class CameraWindowOwner;
+class MessageBoxes;
+class StatusLine;
+class VideoClientArea;
+
+// Lives on the GUI thread, which runs its commands, refresh, private messages and painting. The
+// acquisition thread of its CameraStream calls the StreamHost functions marked for it: drawFrame
+// rotates into the write frame of the FrameSlot and asks for one coalesced repaint; everything else
+// it asks for is queued to this window's thread. The node maps lock themselves.
+//
+// Made by the main window: construction loads the node maps (ready() says whether that worked), then
+// initialise() builds toolbar and status line and sets up the stream, and the window is shown.
+class CVideoWindow final : public QDialog, public StreamHost {
+    Q_OBJECT
+
+public:
+    CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindowOwner& owner, GcHandle producerHandle,
+                 GcHandle device, std::uint32_t streamIndex);
+    ~CVideoWindow() override;
+
+    // Node maps loaded and connected; a window that is not ready is discarded unshown.
+    bool ready() const { return ready_; }
+    // What the platform does when it creates the window: caption and icon, toolbar, status line, the
+    // stream's setup and the initial view.
+    void initialise();
+
+    // "<vendor>::<model>::MAC<mac> [Video stream <n>]" of this device, or "Unnamed Device".
+    QString BuildWindowTitle(std::uint32_t streamIndex) const;
+    // The camera window on screen with exactly this title, or null.
+    static CVideoWindow* findByTitle(const QString& title);
+
+    // The idle-time refresh of toolbar, menu and status line.
+    void refresh();
+    // Runs a command of the menu or the toolbar.
+    void runCommand(int command);
+
+    Producer& producer() const { return producer_; }
+    GcHandle producerHandle() const { return producerHandle_; }
+    GcHandle device() const { return device_; }
+    std::uint32_t streamIndex() const { return streamIndex_; }
+    std::uint32_t numberOfStreams() const { return nodeMaps_.numberOfStreams(); }
+
+    CameraStream& stream() const { return *stream_; }
+    const ViewState& view() const { return view_; }
+    StatusLine& statusLine() const { return *statusLine_; }
+    QWidget& clientArea() const;
+    QToolBar* toolBar() const { return toolBar_; }
+    // The menu item or toolbar button of a command; null when it has none.
+    QAction* menuAction(int command) const;
+    QAction* toolbarAction(int command) const;
+    QScrollBar& horizontalBar() const { return *horizontalBar_; }
+    QScrollBar& verticalBar() const { return *verticalBar_; }
+
+    // Frames shown by a paint since the window was made, and the time from the newest one's
+    // publication by the acquisition thread to its paint. GUI thread.
+    std::uint64_t paintedFrames() const { return paintedFrames_; }
+    std::chrono::nanoseconds lastDeliveryToPaint() const { return lastDeliveryToPaint_; }
+    std::chrono::nanoseconds totalDeliveryToPaint() const { return totalDeliveryToPaint_; }
+    std::chrono::nanoseconds longestDeliveryToPaint() const { return longestDeliveryToPaint_; }
+
+    // ---- StreamHost ---------------------------------------------------------------------------
+    void drawFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
+                   std::uint32_t bytesPerPixel) override;
+    void imageFormatChanged(std::uint32_t width, std::uint32_t height, std::uint32_t pixelFormat,
+                            std::uint32_t bytesPerPixel) override;
+    void streamPrepared() override;
+    void postStreamError(std::string text) override;
+    void postStopCommand() override;
+    void postStatisticsUpdate(const StatisticsRecord& record) override;
+    bool statisticsWindowOpen() const override;
+    void postExplorerLocked(bool locked) override;
+    void frameShown() override;
+
+    // The statistics window, snapshots and multi-snapshot run of this window.
+    CameraCompanions& companions() const { return *companions_; }
+    // The device-parameters window of this window.
+    DeviceParametersCompanion& deviceParameters() const { return *deviceParameters_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void reject() override;
+
+private:
+    friend class VideoClientArea;
+
+    struct CommandActions {
+        QAction* menu = nullptr;
+        QAction* toolbar = nullptr;
+    };
+    // The unrotated frame drawn last, which a paint while stopped draws again. Written by whoever
+    // draws; read by the GUI thread only while no acquisition thread runs.
+    struct LastDrawn {
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::uint32_t bytesPerPixel = 0;
+        const std::uint8_t* source = nullptr;
+    };
+
+    void buildMenu();
+    void buildToolBar();
+    QAction* addMenuCommand(QMenu* menu, const QString& text, int command, bool checkable = false);
+    void placeClientParts();
+    void resizeForImage(std::uint32_t width, std::uint32_t height);
+    void showImageFormat(std::uint32_t width, std::uint32_t height);
+    void refreshStreamItems(const std::optional<std::string>& titleBase);
+    void updateToggleTips();
+    std::optional<std::string> titleBase() const;
+
+    // The DrawFrame of the display pipeline: rotation into the write frame, then publication.
+    void renderFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
+                     std::uint32_t bytesPerPixel, int angle);
+    void onFrameReady();
+    void paintClient(QPaintEvent* event);
+    void clientPressed(QPoint point);
+
+    // View commands.
+    void applyZoom(bool in);
+    void fitToWindow();
+    void actualPixels();
+    void resetView();
+    void rotate(bool right);
+    void setScrollRanges();
+    void onScrolled(Qt::Orientation orientation, int position);
+
+    void play();
+    void stop();
+    void restartStream();
+    long parameterChanged(const char* featureName);
+
+    Producer& producer_;
+    MessageBoxes& boxes_;
+    CameraWindowOwner& owner_;
+    const GcHandle producerHandle_;
+    const GcHandle device_;
+    const std::uint32_t streamIndex_;
+    bool ready_ = false;
+    bool broughtToFront_ = false;
+    NodeMaps nodeMaps_;
+    QIcon icon_;
+    QList<QIcon> toolbarImages_;
+
+    QMenuBar* menuBar_ = nullptr;
+    VideoClientArea* client_ = nullptr;
+    QToolBar* toolBar_ = nullptr;
+    StatusLine* statusLine_ = nullptr;
+    QScrollBar* horizontalBar_ = nullptr;
+    QScrollBar* verticalBar_ = nullptr;
+    QLabel* cornerBox_ = nullptr;
+    std::map<int, CommandActions> commands_;
+    std::chrono::steady_clock::time_point rateWritten_{};
+
+    // The view: GUI thread. The angle frames are rotated by is mirrored for the acquisition thread.
+    ViewState view_;
+    std::atomic<int> drawAngle_{0};
+    FrameSlot frames_;
+    // Set by the acquisition thread when it asks for a repaint, cleared by the GUI thread first thing
+    // when it handles it, so that the thread queues one repaint at a time.
+    std::atomic<bool> repaintPending_{false};
+    LastDrawn lastDrawn_;
+    // Counts the plays (GUI thread writes, the acquisition thread reads): the Stop a thread posts on its
+    // way out names its play, so that a Stop still queued from an earlier play cannot stop a later one.
+    std::atomic<std::uint64_t> playRun_{0};
+    std::uint64_t paintedFrames_ = 0;
+    std::chrono::steady_clock::time_point shownPublication_{}; // of the frame counted as painted last
+    std::chrono::nanoseconds lastDeliveryToPaint_{0};
+    std::chrono::nanoseconds totalDeliveryToPaint_{0};
+    std::chrono::nanoseconds longestDeliveryToPaint_{0};
+
+    StatvfsFreeSpace freeSpace_;
+    // Made right after the stream; the destructor ends the stream's thread before it goes.
+    std::unique_ptr<CameraCompanions> companions_;
+    // Made with the companions; closed first of all, as it lends this window's port and node maps.
+    std::unique_ptr<DeviceParametersCompanion> deviceParameters_;
+    // Declared last: destroyed first, so its thread ends before anything it calls goes away.
+    std::unique_ptr<CameraStream> stream_;
+};
+
+} // namespace varda

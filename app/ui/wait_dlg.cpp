@@ -1,0 +1,71 @@
+// CWaitDlg: the "Please wait..." window every lengthy operation shows. GUI thread only.
+#include "ui/wait_dlg.h"
+
+#include "ui/window_messages.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace varda {
+
+namespace {
+
+// Touched on the GUI thread only: the wait windows are created and destroyed there.
+constinit CWaitDlg* currentWaitDlg = nullptr;
+
+} // namespace
+
+CWaitDlg::CWaitDlg(QWidget* parent) : QDialog(parent), text_(new QLabel(this)), bar_(new QProgressBar(this)) {
+    setObjectName(QStringLiteral("171"));
+    setWindowTitle(QStringLiteral("Please wait..."));
+    setModal(false);
+    text_->setObjectName(QStringLiteral("1082"));
+    text_->setAlignment(Qt::AlignCenter);
+    bar_->setObjectName(QStringLiteral("1065"));
+    bar_->setRange(0, 10);
+    bar_->setTextVisible(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(text_);
+    layout->addWidget(bar_);
+    setFixedSize(280, 90);
+    currentWaitDlg = this;
+}
+
+CWaitDlg::~CWaitDlg() {
+    if (currentWaitDlg == this)
+        currentWaitDlg = nullptr;
+}
+
+void CWaitDlg::setText(const QString& text) {
+    text_->setText(text);
+}
+
+void CWaitDlg::setPosition(int position) {
+    bar_->setValue(position);
+}
+
+int CWaitDlg::position() const {
+    return bar_->value();
+}
+
+CWaitDlg* CWaitDlg::current() {
+    return currentWaitDlg;
+}
+
+void CWaitDlg::hideCurrent() {
+    if (currentWaitDlg != nullptr)
+        currentWaitDlg->hide();
+}
+
+bool CWaitDlg::event(QEvent* event) {
+    if (event->type() == messageEventType(WM_WAIT_PROGRESS)) {
+        const int position = static_cast<int>(static_cast<MessageEvent*>(event)->parameter());
+        setPosition(position);
+        Q_EMIT positionReceived(position);
+        return true;
+    }
+    return QDialog::event(event);
+}
+
+} // namespace varda
