@@ -310,6 +310,34 @@ TEST_F(CameraWindowTest, StreamWindowsShareTheirDeviceWhichClosesWithTheLast) {
     EXPECT_TRUE(boxes_.boxes.empty()) << errors();
 }
 
+// The poll restarted by a closed window fires while another stream window opens: it comes back after
+// the opening instead of staying off for good.
+TEST_F(CameraWindowTest, APollDuringAnOpeningWaitsItsTurn) {
+    auto options = camera(22, 2);
+    options.streams = 2;
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* first = openFromTree(options);
+    ASSERT_NE(first, nullptr) << errors();
+    first->runCommand(command::kOpenStream[1]);
+    CVideoWindow* second = CVideoWindow::findByTitle(first->BuildWindowTitle(1));
+    ASSERT_NE(second, nullptr) << errors();
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(dlg_->pollTimer().isActive()) << "closing restarts the poll";
+
+    int pollsWhileOpening = 0;
+    const QMetaObject::Connection watch = QObject::connect(&dlg_->pollTimer(), &QTimer::timeout, dlg_.get(),
+                                                           [&] { pollsWhileOpening += dlg_->busy(); });
+    second->runCommand(command::kOpenStream[0]);
+    QObject::disconnect(watch);
+    ASSERT_EQ(dlg_->cameraWindows().count(), 2u) << errors();
+    ASSERT_GT(pollsWhileOpening, 0) << "the poll did not fire during the opening";
+    EXPECT_TRUE(dlg_->pollTimer().isActive()) << "a poll during an opening stopped the poll for good";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
 TEST_F(CameraWindowTest, DiscoveryClosesEveryWindowAndItsDevice) {
     const auto options = camera(23, 1);
     start({options});
