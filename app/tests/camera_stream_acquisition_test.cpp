@@ -345,9 +345,10 @@ TEST_F(AcquisitionTest, ASteadyStreamFasterThanTheRateIsDrawnAtTheRate) {
     EXPECT_TRUE(s.StopThread());
     const double drawn = static_cast<double>(draws());
     EXPECT_GT(delivered, 3 * drawn) << "the stream was not faster than the rate";
-    EXPECT_GE(drawn, 0.6 * kRate * 1.5) << drawn << " of " << delivered << " frames drawn in " << seconds << " s";
-    EXPECT_LE(drawn, kRate * seconds + 2) << drawn << " of " << delivered << " frames drawn in " << seconds
-                                          << " s";
+    EXPECT_GE(drawn, 0.6 * kRate * 1.5)
+        << drawn << " of " << delivered << " frames drawn in " << seconds << " s";
+    EXPECT_LE(drawn, kRate * seconds + 2)
+        << drawn << " of " << delivered << " frames drawn in " << seconds << " s";
 }
 
 TEST_F(AcquisitionTest, VideoOffCountsWithoutDrawing) {

@@ -34,24 +34,24 @@ TEST_P(DisplayRateRuleTest, DrawsAtTheCameraRateCappedAtTheDisplayRate) {
     const auto frames = static_cast<int>(stream.cameraFps * kSeconds);
     int drawn = 0;
     for (int frame = 0; frame < frames; ++frame) {
-        const auto due = static_cast<std::uint64_t>(frame * (static_cast<double>(kSecond) / stream.cameraFps));
+        const auto due =
+            static_cast<std::uint64_t>(frame * (static_cast<double>(kSecond) / stream.cameraFps));
         drawn += rule.take(start + due + late(random), interval);
     }
     EXPECT_NEAR(drawn / static_cast<double>(kSeconds), stream.drawnPerSecond, 0.25)
         << drawn << " of " << frames << " frames drawn in " << kSeconds << " s (seed " << kSeed << ")";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, DisplayRateRuleTest,
-    ::testing::Values(StreamCase{"AtTheRateSteady", 30, 0, 30, 30},
-                      StreamCase{"AtTheRateJittering", 30, 6'000'000, 30, 30},
-                      StreamCase{"JustUnderTheRateJittering", 29.5, 4'000'000, 30, 29.5},
-                      StreamCase{"HundredAtThirty", 100, 0, 30, 30},
-                      StreamCase{"HundredAtThirtyJittering", 100, 2'000'000, 30, 30},
-                      StreamCase{"ThousandAtThirty", 1000, 0, 30, 30},
-                      StreamCase{"SlowerThanTheRate", 10, 3'000'000, 30, 10},
-                      StreamCase{"FasterThanARateOfOne", 25, 0, 1, 1}),
-    [](const auto& tested) { return std::string(tested.param.name); });
+INSTANTIATE_TEST_SUITE_P(Streams, DisplayRateRuleTest,
+                         ::testing::Values(StreamCase{"AtTheRateSteady", 30, 0, 30, 30},
+                                           StreamCase{"AtTheRateJittering", 30, 6'000'000, 30, 30},
+                                           StreamCase{"JustUnderTheRateJittering", 29.5, 4'000'000, 30, 29.5},
+                                           StreamCase{"HundredAtThirty", 100, 0, 30, 30},
+                                           StreamCase{"HundredAtThirtyJittering", 100, 2'000'000, 30, 30},
+                                           StreamCase{"ThousandAtThirty", 1000, 0, 30, 30},
+                                           StreamCase{"SlowerThanTheRate", 10, 3'000'000, 30, 10},
+                                           StreamCase{"FasterThanARateOfOne", 25, 0, 1, 1}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(DisplayRateRule, TheFirstFrameIsDrawnAndTheNextOnlyWhenItsTimeHasCome) {
     DisplayRateRule rule;
