@@ -4,6 +4,7 @@
 #include "device/description_reader.h"
 #include "device/gc_error.h"
 
+#include <algorithm>
 #include <client/producer_calls.h>
 #include <wire/bootstrap.h>
 
@@ -36,7 +37,7 @@ void NodeMaps::load() {
 
     const auto streams = client::readRegister32(producer_, device_, wire::bootstrap::kNumberOfStreamChannels);
     requireSuccess(streams.code, "Unable to obtain the number of supported video streams");
-    numberOfStreams_ = streams.value;
+    numberOfStreams_ = std::min(streams.value, wire::bootstrap::kMaxStreamChannels);
 }
 
 } // namespace varda

@@ -259,6 +259,20 @@ TEST(Stream, PacketDelaySpacesThePackets) {
     FAIL() << "no whole frame";
 }
 
+TEST(Stream, AHugePacketDelayDoesNotHoldTheStop) {
+    // The largest delay a peer may set: 4.3 s between packets, minutes for a frame.
+    CameraOptions o = mono8(128, 64, 2);
+    StreamFixture s(o, 576);
+    s.write(0x0D08, 0xFFFFFFFF);
+    s.write(F::kAcquisitionStart, 1);
+    const auto first = s.receiver.nextPacket(2000ms);
+    ASSERT_TRUE(first) << "the stream did not begin";
+    const auto before = std::chrono::steady_clock::now();
+    s.camera.simulator->stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s) << "the stop waited for the packet delay";
+    EXPECT_FALSE(s.camera.simulator->running());
+}
+
 TEST(Stream, TestPacketHasTheConfiguredSize) {
     CameraOptions o;
     StreamFixture s(o, 4000);

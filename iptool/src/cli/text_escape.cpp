@@ -6,22 +6,6 @@
 
 namespace wendal {
 
-std::string terminalText(std::string_view latin1) {
-    std::string text;
-    for (const char c : latin1) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0)) {
-            text += '?';
-        } else if (byte >= 0x80) {
-            text += static_cast<char>(0xC0 | (byte >> 6));
-            text += static_cast<char>(0x80 | (byte & 0x3F));
-        } else {
-            text += c;
-        }
-    }
-    return text;
-}
-
 std::string jsonString(std::string_view latin1) {
     std::string text = "\"";
     for (const char c : latin1) {

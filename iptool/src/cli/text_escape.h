@@ -3,11 +3,12 @@
 
 #include <string>
 #include <string_view>
+#include <wire/terminal_text.h>
 
 namespace wendal {
 
 // UTF-8, with control characters shown as '?' so a camera's name cannot drive the terminal.
-[[nodiscard]] std::string terminalText(std::string_view latin1);
+using wire::terminalText;
 
 // A quoted JSON string; everything outside printable ASCII is written as \u00XX.
 [[nodiscard]] std::string jsonString(std::string_view latin1);

@@ -248,37 +248,75 @@ constexpr auto kNone = DescriptionFailure::VendorQuery; // unused where the case
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, DescriptionFileTest,
-    ::testing::Values(FileCase{"FileNameLowerCased", "xml/Cameras/Dalo/cam_v2.xml",
-                               [] { return std::string(kXml); }, "FILE:Cam_V2.XML", kXml, kNone},
-                      FileCase{"ZippedFile", "xml/Cameras/Dalo/cam.zip", [] { return zipped(kXml); },
-                               "file:cam.zip", kXml, kNone},
-                      FileCase{"TextCutAtItsFirstZeroByte", "xml/Cameras/Dalo/cam.xml",
-                               [] { return std::string("<A/>\0<B/>", 9); }, "file:cam.xml", "<A/>", kNone},
-                      FileCase{"ZippedTextCutAtItsFirstZeroByte", "xml/Cameras/Dalo/cam.zip",
-                               [] { return zipped(std::string("<A/>\0<B/>", 9)); }, "file:cam.zip", "<A/>",
-                               kNone},
-                      FileCase{"MissingFile", nullptr, nothing, "file:missing.xml", nullptr,
-                               DescriptionFailure::FileNotFound},
-                      FileCase{"EmptyFile", "xml/Cameras/Dalo/empty.xml", nothing, "file:empty.xml", nullptr,
-                               DescriptionFailure::FileUnreadable},
-                      FileCase{"NameLeavingTheFolder", "xml/secret.xml", [] { return std::string(kXml); },
-                               "file:../../secret.xml", nullptr, DescriptionFailure::FileNotFound},
-                      FileCase{"NoArchive", "xml/Cameras/Dalo/cam.zip",
-                               [] { return std::string("PK this is no archive"); }, "file:cam.zip", nullptr,
-                               DescriptionFailure::BadArchive},
-                      FileCase{"TruncatedArchive", "xml/Cameras/Dalo/cam.zip",
-                               [] {
-                                   const std::string whole = zipped(std::string(4096, 'x'));
-                                   return whole.substr(0, whole.size() / 2);
-                               },
-                               "file:cam.zip", nullptr, DescriptionFailure::BadArchive},
-                      FileCase{"ZipBombLyingAboutItsSize", "xml/Cameras/Dalo/cam.zip",
-                               [] { return lyingAboutItsSize(zipped(std::string(16 << 20, ' ')), 64); },
-                               "file:cam.zip", nullptr, DescriptionFailure::BadArchive},
-                      FileCase{"HugeZippedEntry", "xml/Cameras/Dalo/cam.zip",
-                               [] { return zipped(std::string(kMaxDescriptionBytes + 1, ' ')); },
-                               "file:cam.zip", nullptr, DescriptionFailure::OutOfMemory}),
+    ::testing::Values(
+        FileCase{"FileNameInAnotherCase", "xml/Cameras/Dalo/cam_v2.xml", [] { return std::string(kXml); },
+                 "FILE:Cam_V2.XML", kXml, kNone},
+        FileCase{"FileNameAsSpelled", "xml/Cameras/Dalo/MyCam.xml", [] { return std::string(kXml); },
+                 "File:MyCam.xml", kXml, kNone},
+        FileCase{"SchemaVersionQuery", "xml/Cameras/Dalo/MyCam.zip", [] { return zipped(kXml); },
+                 "file:MyCam.zip?SchemaVersion=1.1.0", kXml, kNone},
+        FileCase{"ZippedFile", "xml/Cameras/Dalo/cam.zip", [] { return zipped(kXml); }, "file:cam.zip", kXml,
+                 kNone},
+        FileCase{"TextCutAtItsFirstZeroByte", "xml/Cameras/Dalo/cam.xml",
+                 [] { return std::string("<A/>\0<B/>", 9); }, "file:cam.xml", "<A/>", kNone},
+        FileCase{"ZippedTextCutAtItsFirstZeroByte", "xml/Cameras/Dalo/cam.zip",
+                 [] { return zipped(std::string("<A/>\0<B/>", 9)); }, "file:cam.zip", "<A/>", kNone},
+        FileCase{"MissingFile", nullptr, nothing, "file:missing.xml", nullptr,
+                 DescriptionFailure::FileNotFound},
+        FileCase{"EmptyFile", "xml/Cameras/Dalo/empty.xml", nothing, "file:empty.xml", nullptr,
+                 DescriptionFailure::FileUnreadable},
+        FileCase{"NameLeavingTheFolder", "xml/secret.xml", [] { return std::string(kXml); },
+                 "file:../../secret.xml", nullptr, DescriptionFailure::FileNotFound},
+        FileCase{"NoArchive", "xml/Cameras/Dalo/cam.zip", [] { return std::string("PK this is no archive"); },
+                 "file:cam.zip", nullptr, DescriptionFailure::BadArchive},
+        FileCase{"TruncatedArchive", "xml/Cameras/Dalo/cam.zip",
+                 [] {
+                     const std::string whole = zipped(std::string(4096, 'x'));
+                     return whole.substr(0, whole.size() / 2);
+                 },
+                 "file:cam.zip", nullptr, DescriptionFailure::BadArchive},
+        FileCase{"ZipBombLyingAboutItsSize", "xml/Cameras/Dalo/cam.zip",
+                 [] { return lyingAboutItsSize(zipped(std::string(16 << 20, ' ')), 64); }, "file:cam.zip",
+                 nullptr, DescriptionFailure::BadArchive},
+        FileCase{"HugeZippedEntry", "xml/Cameras/Dalo/cam.zip",
+                 [] { return zipped(std::string(kMaxDescriptionBytes + 1, ' ')); }, "file:cam.zip", nullptr,
+                 DescriptionFailure::OutOfMemory}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+TEST_F(DescriptionReaderTest, TheNameAsSpelledWinsOverOtherCases) {
+    writeFile("xml/Cameras/Dalo/mycam.xml", "<Lower/>");
+    writeFile("xml/Cameras/Dalo/MyCam.xml", "<Spelled/>");
+    writeFile("xml/Cameras/Dalo/MYCAM.XML", "<Upper/>");
+    producer_.device.url = "file:mycam.xml";
+    EXPECT_EQ(readDevice().text, "<Lower/>");
+    producer_.device.url = "file:MyCam.xml";
+    EXPECT_EQ(readDevice().text, "<Spelled/>");
+    // No exact match: the first of the others in sorted order, every time.
+    producer_.device.url = "file:Mycam.Xml";
+    EXPECT_EQ(readDevice().text, "<Upper/>");
+}
+
+TEST_F(DescriptionReaderTest, AFileLargerThanTheBoundIsRefusedUnread) {
+    writeFile("xml/Cameras/Dalo/huge.xml", kXml);
+    // Sparse: the bound is checked against the size, before a byte is read.
+    fs::resize_file(root_ / "xml/Cameras/Dalo/huge.xml", kMaxDescriptionBytes + 1);
+    producer_.device.url = "file:huge.xml";
+    EXPECT_EQ(deviceFailure(), DescriptionFailure::OutOfMemory);
+    fs::resize_file(root_ / "xml/Cameras/Dalo/huge.xml", kMaxDescriptionBytes);
+    EXPECT_TRUE(readDevice().ok());
+}
+
+TEST_F(DescriptionReaderTest, AMissingFileNamesTheFolderSearched) {
+    producer_.device.url = "file:missing.xml";
+    const DescriptionText device = readDevice();
+    ASSERT_FALSE(device.ok());
+    EXPECT_EQ(device.error->folder, (root_ / "xml" / "Cameras" / "Dalo").string());
+    producer_.producer.url = "file:missing.xml";
+    const DescriptionText producer =
+        readDescription(producer_, ScriptedProducer::kProducer, DescriptionOwner::Producer);
+    ASSERT_FALSE(producer.ok());
+    EXPECT_EQ(producer.error->folder, (root_ / "xml" / "TransportLayers" / "Dalo").string());
+}
 
 TEST_F(DescriptionReaderTest, SaysWhenTheRootIsNotSet) {
     ::unsetenv("GENICAM_ROOT");

@@ -3,11 +3,13 @@
 #include "device_features.h"
 #include "tool_session.h"
 
+#include <algorithm>
 #include <client/producer_calls.h>
 #include <cstdio>
 #include <stdexcept>
 #include <vector>
 #include <wire/bootstrap.h>
+#include <wire/terminal_text.h>
 
 namespace corvan::tool {
 
@@ -40,7 +42,7 @@ int runList(const Args& args) {
     ToolSession session;
     int status = 0;
     for (const InterfaceEntry& entry : session.list()) {
-        std::printf("%s\n", entry.name.c_str());
+        std::printf("%s\n", wire::terminalText(entry.name).c_str());
         if (entry.discoveryDrops != 0) {
             std::fprintf(
                 stderr,
@@ -50,13 +52,14 @@ int runList(const Args& args) {
             status = 3;
         }
         for (const std::string& device : entry.devices) {
-            std::printf("  %s", device.c_str());
+            std::printf("  %s", wire::terminalText(device).c_str());
             IF_HANDLE iface = 0;
             DEV_HANDLE d = 0;
             if (TLOpenInterface(session.producer(), entry.name.c_str(), &iface) == GC_ERR_SUCCESS &&
                 TLOpenDevice(iface, device.c_str(), 0, &d) == GC_ERR_SUCCESS) {
-                std::printf("  IP %s  MAC %s", deviceInfo(d, CORVAN_DEV_INFO_IP_ADDRESS).c_str(),
-                            deviceInfo(d, CORVAN_DEV_INFO_MAC_ADDRESS).c_str());
+                std::printf("  IP %s  MAC %s",
+                            wire::terminalText(deviceInfo(d, CORVAN_DEV_INFO_IP_ADDRESS)).c_str(),
+                            wire::terminalText(deviceInfo(d, CORVAN_DEV_INFO_MAC_ADDRESS)).c_str());
                 (void)DevClose(d);
             }
             if (iface != 0) {
@@ -77,13 +80,14 @@ int runInfo(const Args& args) {
         {CORVAN_DEV_INFO_VERSION, "version"},         {CORVAN_DEV_INFO_SERIAL, "serial"},
         {CORVAN_DEV_INFO_USER_NAME, "user name"},     {CORVAN_DEV_INFO_IP_ADDRESS, "IP address"},
         {CORVAN_DEV_INFO_SUBNET_MASK, "subnet mask"}, {CORVAN_DEV_INFO_MAC_ADDRESS, "MAC"}};
-    std::printf("interface:       %s\n", session.interfaceOfDevice().c_str());
+    std::printf("interface:       %s\n", wire::terminalText(session.interfaceOfDevice()).c_str());
     for (const auto& [id, label] : ids) {
-        std::printf("%-16s %s\n", (std::string(label) + ":").c_str(), deviceInfo(d, id).c_str());
+        std::printf("%-16s %s\n", (std::string(label) + ":").c_str(),
+                    wire::terminalText(deviceInfo(d, id)).c_str());
     }
     const auto url = client::descriptionUrl(session.calls(), d);
     check(url.code, "GCGetURL");
-    std::printf("description:     %s\n", url.value.c_str());
+    std::printf("description:     %s\n", wire::terminalText(url.value).c_str());
     const uint32_t privilege = readRegister(d, bootstrap::kControlChannelPrivilege);
     std::printf("privilege:       %s\n", privilege == 0 ? "free"
                                          : privilege == bootstrap::kPrivilegeExclusive
@@ -91,8 +95,11 @@ int runInfo(const Args& args) {
                                          : privilege == bootstrap::kPrivilegeControl ? "control access held"
                                                                                      : "other");
     const uint32_t streams = readRegister(d, bootstrap::kNumberOfStreamChannels);
-    std::printf("stream channels: %u\n", streams);
-    for (uint32_t n = 0; n < streams; ++n) {
+    const uint32_t shownStreams = std::min(streams, bootstrap::kMaxStreamChannels);
+    std::printf("stream channels: %u%s\n", streams,
+                shownStreams < streams ? " (more than the bootstrap registers hold: showing the first 512)"
+                                       : "");
+    for (uint32_t n = 0; n < shownStreams; ++n) {
         const uint32_t packetSize =
             readRegister(d, bootstrap::streamChannelRegister(n, bootstrap::kScpsPacketSize));
         std::printf("  stream %u: packet size %u\n", n, packetSize & bootstrap::kPacketSizeMask);
@@ -141,7 +148,8 @@ int runXml(const Args& args) {
     needArgs(args, 1, 1, "xml");
     ToolSession session;
     const DEV_HANDLE d = session.open(args[0], 0);
-    const std::string text = readDeviceDescription(session.calls(), d);
+    const std::string text =
+        wire::terminalText(readDeviceDescription(session.calls(), d), wire::TextShape::Document);
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (!text.empty() && text.back() != '\n') {
         std::fputc('\n', stdout);

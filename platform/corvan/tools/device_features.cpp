@@ -5,6 +5,7 @@
 #include <client/producer_calls.h>
 #include <stdexcept>
 #include <thread>
+#include <wire/terminal_text.h>
 
 namespace corvan::tool {
 
@@ -36,8 +37,7 @@ std::string describe(const DescriptionError& error, DescriptionOwner owner) {
     case DescriptionFailure::RootNotSet:
         return "GENICAM_ROOT is not set; a file: description cannot be found";
     case DescriptionFailure::FileNotFound:
-        return std::string("the description file is not in $GENICAM_ROOT/xml/") +
-               (device ? "Cameras" : "TransportLayers") + "/Dalo";
+        return "the description file is not in " + error.folder;
     case DescriptionFailure::FileUnreadable:
         return "the description file is empty or unreadable";
     case DescriptionFailure::OutOfMemory:
@@ -84,10 +84,12 @@ void printCategory(std::FILE* out, GenApi::ICategory& category, int depth) {
         GenApi::INode* node = feature->GetNode();
         const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
         if (const GenApi::CCategoryPtr sub(node); sub) {
-            std::fprintf(out, "%s%s\n", indent.c_str(), node->GetName().c_str());
+            std::fprintf(out, "%s%s\n", indent.c_str(), wire::terminalText(node->GetName().c_str()).c_str());
             printCategory(out, *sub, depth + 1);
         } else {
-            std::fprintf(out, "%s%s = %s\n", indent.c_str(), node->GetName().c_str(), shown(*node).c_str());
+            std::fprintf(out, "%s%s = %s\n", indent.c_str(),
+                         wire::terminalText(node->GetName().c_str()).c_str(),
+                         wire::terminalText(shown(*node)).c_str());
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <client/producer_calls.h>
 #include <cstdio>
 #include <stdexcept>
+#include <wire/terminal_text.h>
 
 namespace corvan::tool {
 
@@ -40,14 +41,15 @@ int runFeatures(const Args& args) {
 
 int runGet(const Args& args) {
     needArgs(args, 2, "get");
-    std::printf("%s\n", OpenedDevice(args[0], 0).features().get(args[1]).c_str());
+    std::printf("%s\n", wire::terminalText(OpenedDevice(args[0], 0).features().get(args[1])).c_str());
     return 0;
 }
 
 int runSet(const Args& args) {
     needArgs(args, 3, "set");
     const OpenedDevice device(args[0], client::kOpenWithControl);
-    std::printf("%s = %s\n", args[1].c_str(), device.features().set(args[1], args[2]).c_str());
+    std::printf("%s = %s\n", args[1].c_str(),
+                wire::terminalText(device.features().set(args[1], args[2])).c_str());
     return 0;
 }
 

@@ -15,12 +15,17 @@
 #include <unistd.h>
 #include <vector>
 #include <wire/bootstrap.h>
+#include <wire/terminal_text.h>
 
 namespace corvan::tool {
 
 namespace {
 
 using namespace std::chrono;
+
+// What grab allocates for its buffers at most unless told otherwise: the payload size comes from the device,
+// and 16 buffers of a forged 4 GiB payload would take 64 GiB.
+constexpr uint64_t kDefaultBufferMemoryMiB = 1024;
 
 struct GrabOptions {
     std::string device;
@@ -30,6 +35,7 @@ struct GrabOptions {
     bool check{false};
     uint32_t packetSize{0};
     uint32_t buffers{16};
+    uint64_t bufferMemoryMiB{kDefaultBufferMemoryMiB}; // bound on buffers x payload size
     bool resend{true};
     // Features set before the stream is made, in this order (the payload size follows from them).
     std::vector<std::pair<const char*, std::string>> features;
@@ -58,6 +64,8 @@ GrabOptions parse(const Args& args) {
             o.packetSize = static_cast<uint32_t>(parseNumber(value(), "packet size"));
         else if (a == "--buffers")
             o.buffers = static_cast<uint32_t>(parseNumber(value(), "buffers"));
+        else if (a == "--buffer-memory")
+            o.bufferMemoryMiB = parseNumber(value(), "buffer memory");
         else if (a == "--width")
             o.features.emplace_back("Width", value());
         else if (a == "--height")
@@ -138,12 +146,20 @@ int runGrab(const Args& args) {
     }
     const FeatureMap features(session.calls(), d, client::DescriptionOwner::Device);
     for (const auto& [name, value] : o.features) {
-        std::printf("%s = %s\n", name, features.set(name, value).c_str());
+        std::printf("%s = %s\n", name, wire::terminalText(features.set(name, value)).c_str());
     }
     const int64_t payload = features.integer("PayloadSize");
     if (payload <= 0 || payload > UINT32_MAX) {
         throw std::runtime_error("the device reports a payload size of " + std::to_string(payload) +
                                  " bytes");
+    }
+    const auto total = static_cast<uint64_t>(payload) * o.buffers;
+    const uint64_t limit = o.bufferMemoryMiB > (UINT64_MAX >> 20) ? UINT64_MAX : o.bufferMemoryMiB << 20;
+    if (total > limit) {
+        throw std::runtime_error("refused: the device reports a payload size of " + std::to_string(payload) +
+                                 " bytes, and " + std::to_string(o.buffers) + " buffers would take " +
+                                 std::to_string((total + (1 << 20) - 1) >> 20) + " MiB, more than the " +
+                                 std::to_string(o.bufferMemoryMiB) + " MiB allowed (--buffer-memory MIB)");
     }
     StreamScope s;
     check(DevCreateDataStream(d, o.stream, &s.ds), "DevCreateDataStream");
@@ -230,7 +246,8 @@ int runGrab(const Args& args) {
         features.execute("AcquisitionStop");
     } catch (const GenICam::GenericException& e) {
         // The frames are in; a device that will not stop is worth a line, not the verdict.
-        std::fprintf(stderr, "corvan-tool: AcquisitionStop: %s\n", e.GetDescription());
+        std::fprintf(stderr, "corvan-tool: AcquisitionStop: %s\n",
+                     wire::terminalText(e.GetDescription()).c_str());
     }
     check(DSStopAcquisition(s.ds, 0), "DSStopAcquisition");
     // Incomplete frames are no frames to a user: the rate counts complete ones only.

@@ -7,6 +7,7 @@
 #include <kit_version.h>
 #include <map>
 #include <stdexcept>
+#include <wire/terminal_text.h>
 
 namespace {
 
@@ -23,13 +24,15 @@ constexpr const char* kUsage =
     "  set DEVICE FEATURE VALUE          write a feature and print the value read back\n"
     "  execute DEVICE COMMAND            execute a command feature and wait until it is done\n"
     "  grab DEVICE [--count N] [--stream N] [--seconds S] [--check] [--packet-size B] [--buffers N]\n"
-    "             [--no-resend] [--width W] [--height H] [--pixel-format NAME]\n"
+    "             [--no-resend] [--width W] [--height H] [--pixel-format NAME] [--buffer-memory MIB]\n"
     "                                    set the given features, stream frames, print them, the rate\n"
     "                                    of complete frames and every statistic; exit 0 only when\n"
-    "                                    every frame arrived complete (and verified)\n"
+    "                                    every frame arrived complete (and verified); the buffers\n"
+    "                                    take at most MIB MiB (default 1024)\n"
     "  diagnose [DEVICE]                 socket buffers, kernel receive errors, MTU, reverse-path\n"
     "                                    filtering; with DEVICE the largest test packet that arrives\n"
-    "DEVICE is a device name, a MAC (12 hex digits) or an IP address.\n"
+    "DEVICE is a device name, a MAC (12 hex digits) or an IP address. Text from a device is printed\n"
+    "with its control characters shown as '?'.\n"
     "CORVAN_INTERFACES restricts the interfaces (e.g. lo); CORVAN_DISCOVERY_ADDRESSES adds unicast\n"
     "discovery targets.\n";
 
@@ -57,15 +60,15 @@ int main(int argc, char** argv) {
     try {
         return it->second(args);
     } catch (const CallError& e) {
-        std::fprintf(stderr, "corvan-tool: %s\n", e.text.c_str());
+        std::fprintf(stderr, "corvan-tool: %s\n", wire::terminalText(e.text).c_str());
     } catch (const GenICam::GenericException& e) {
         // The engine's own words: a refused write, a value out of range, a device that did not answer.
-        std::fprintf(stderr, "corvan-tool: %s\n", e.GetDescription());
+        std::fprintf(stderr, "corvan-tool: %s\n", wire::terminalText(e.GetDescription()).c_str());
     } catch (const std::invalid_argument& e) {
-        std::fprintf(stderr, "corvan-tool: %s\n%s", e.what(), kUsage);
+        std::fprintf(stderr, "corvan-tool: %s\n%s", wire::terminalText(e.what()).c_str(), kUsage);
         return 2;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "corvan-tool: %s\n", e.what());
+        std::fprintf(stderr, "corvan-tool: %s\n", wire::terminalText(e.what()).c_str());
     }
     return 1;
 }

@@ -148,13 +148,13 @@ void Camera::controlLoop(const std::stop_token& stop) {
             continue;
         }
         if ((fds[1].revents & POLLIN) != 0) {
-            receiveAll(*unicast_, false);
+            receiveAll(*unicast_, false, stop);
         }
         for (size_t i = 2; i < fds.size(); ++i) {
             // receiveAll may have moved the camera and replaced the sockets: only read what still exists.
             if ((fds[i].revents & POLLIN) != 0 && i - 2 < broadcasts_.size() &&
                 broadcasts_[i - 2].fd() == fds[i].fd) {
-                receiveAll(broadcasts_[i - 2], true);
+                receiveAll(broadcasts_[i - 2], true, stop);
             }
         }
         std::lock_guard lock(mutex_);
@@ -174,7 +174,7 @@ bool Camera::acceptsBroadcast(uint32_t destination) const {
     return n.mask != 0xFFFFFFFF && destination == (n.address | ~n.mask);
 }
 
-void Camera::receiveAll(const net::UdpSocket& socket, bool broadcastSocket) {
+void Camera::receiveAll(const net::UdpSocket& socket, bool broadcastSocket, const std::stop_token& stop) {
     std::array<uint8_t, kReceiveBuffer> buffer{};
     const int fd = socket.fd();
     while (true) {
@@ -216,7 +216,9 @@ void Camera::receiveAll(const net::UdpSocket& socket, bool broadcastSocket) {
         }
         if (response.work.count() > 0) {
             // The device is busy: later commands wait in the socket, as on a camera's single control channel.
-            std::this_thread::sleep_for(response.work);
+            // A stop ends the wait at once.
+            std::unique_lock lock(mutex_);
+            changed_.wait_for(lock, stop, response.work, [] { return false; });
         }
         if (response.moveTo) {
             if (!moveTo(*response.moveTo)) {

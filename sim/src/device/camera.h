@@ -62,7 +62,7 @@ public:
 private:
     void controlLoop(const std::stop_token& stop);
     void openSockets(const NetworkSettings& network);
-    void receiveAll(const net::UdpSocket& socket, bool broadcastSocket);
+    void receiveAll(const net::UdpSocket& socket, bool broadcastSocket, const std::stop_token& stop);
     bool acceptsBroadcast(uint32_t destination) const;
     void send(const GvcpReply& reply) const;
     // False when the camera cannot take the address (in use, or not assignable here).

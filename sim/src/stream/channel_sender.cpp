@@ -220,8 +220,8 @@ size_t ChannelSender::sendPackets(const FrameSlot& slot, const std::vector<uint3
             linkTimeOf_[messages] = messageTime;
             ++messages;
         }
-        if (paced) {
-            pacer_.waitTurn();
+        if (paced && !pacer_.waitTurn()) {
+            break; // the camera stops: the rest of the block is not sent
         }
         const auto sentAt = LinkPacer::Clock::now();
         const int sent =

@@ -26,15 +26,28 @@ std::chrono::nanoseconds LinkPacer::linkTime(size_t datagramBytes) const {
     return std::chrono::nanoseconds(bits * 1000 / speedMbit_);
 }
 
-void LinkPacer::waitTurn() {
+bool LinkPacer::waitTurn() {
+    if (stop_.stop_requested()) {
+        return false;
+    }
     const Clock::time_point wake = std::max(due_ - lateness_, afterDelay_);
     if (Clock::now() >= wake) {
-        return;
+        return true;
     }
-    std::this_thread::sleep_until(wake);
+    // Gaps between packets are microseconds and want the sharp sleep; a long one must end on a stop.
+    constexpr auto kLongWait = std::chrono::milliseconds(5);
+    if (wake - Clock::now() < kLongWait) {
+        std::this_thread::sleep_until(wake);
+    } else {
+        std::unique_lock lock(sleepMutex_);
+        if (sleeper_.wait_until(lock, stop_, wake, [] { return false; }) || stop_.stop_requested()) {
+            return false;
+        }
+    }
     // An average over the last few sleeps: one long stall must not make the pacer wake early for long.
     const auto overshoot = std::clamp<std::chrono::nanoseconds>(Clock::now() - wake, {}, kMaxCatchUp);
     lateness_ += (overshoot - lateness_) / 8;
+    return true;
 }
 
 } // namespace camsim

@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <stop_token>
 
 namespace camsim {
 
@@ -45,8 +48,11 @@ public:
     // When the next batch may leave, and a sleep until then. A sleep on a busy or virtual host ends late,
     // often by more than the link time of a batch: the pacer learns by how much and wakes that much
     // earlier, so that batches leave on time on average; never before the packet delay is over.
+    // A stop of `stopOn`'s token ends a long wait at once and makes waitTurn false: a peer's huge packet
+    // delay must not hold the camera's stop for minutes.
     Clock::time_point due() const { return due_; }
-    void waitTurn();
+    void stopOn(std::stop_token stop) { stop_ = std::move(stop); }
+    [[nodiscard]] bool waitTurn();
     // A batch left at `at`: its packets hold the link for `link` and ask for `delay` after them in all.
     void sent(Clock::time_point at, std::chrono::nanoseconds link, std::chrono::nanoseconds delay) {
         const Clock::time_point start = at - due_ > kMaxCatchUp ? at : due_;
@@ -59,6 +65,9 @@ private:
     Clock::time_point due_{};
     Clock::time_point afterDelay_{};       // the last batch's send time plus its packets' delays
     std::chrono::nanoseconds lateness_{0}; // running estimate of how late a sleep ends
+    std::stop_token stop_;
+    std::mutex sleepMutex_; // only for sleeper_: nothing is shared under it
+    std::condition_variable_any sleeper_;
 };
 
 } // namespace camsim

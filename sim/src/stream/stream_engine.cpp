@@ -40,6 +40,7 @@ StreamCounters StreamEngine::counters(unsigned channel) const {
 
 void StreamEngine::run(const std::stop_token& stop) {
     LinkPacer::sharpenTimers();
+    pacer_.stopOn(stop);
     const size_t channels = senders_.size();
     std::vector<gvcp::PacketResendCommand> resends;
     std::vector<unsigned> tests;

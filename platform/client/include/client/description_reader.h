@@ -23,7 +23,7 @@ enum class DescriptionFailure {
     RootNotSet,     // a "file:" URL, but GENICAM_ROOT is not set
     FileNotFound,   // the file cannot be opened, or its name would leave the description folder
     FileUnreadable, // the file is empty or nothing could be read from it
-    OutOfMemory,    // the description is larger than kMaxDescriptionBytes, or memory ran out
+    OutOfMemory,    // the description (text or file) is larger than kMaxDescriptionBytes, or memory ran out
     RegisterRead,   // GCReadData of a "local:" description failed; code holds the result
     UnknownScheme,  // neither "local" nor "file"; scheme holds what stood before the first colon
     BadArchive,     // the URL names a zip archive, but its first entry cannot be unpacked whole
@@ -33,6 +33,7 @@ struct DescriptionError {
     DescriptionFailure failure;
     GcError code = kGcSuccess;
     std::string scheme;
+    std::string folder; // FileNotFound: the folder that was searched
 };
 
 // A description text, or why there is none.
@@ -43,11 +44,12 @@ struct DescriptionText {
     bool ok() const { return !error.has_value(); }
 };
 
-// Reads the description of a device or of the producer: asks its vendor, reads its URL (lower-cased),
+// Reads the description of a device or of the producer: asks its vendor, reads its URL,
 // takes the bytes from register space ("local:" name;address;length, the length rounded up to whole
 // registers) or from a file below $GENICAM_ROOT/xml/{Cameras,TransportLayers}/Dalo that may not leave
-// that folder ("file:"), unpacks the first entry of a zip archive when the URL holds ".zip", and ends
-// the text before its first zero byte. Runs on the caller's thread and uses only the given handle.
+// that folder ("file:", the scheme in any case, the name as spelled or else in any case), unpacks the first
+// entry of a zip archive when the URL holds ".zip", and ends the text before its first zero byte. Runs on the
+// caller's thread and uses only the given handle.
 DescriptionText readDescription(Producer& producer, GcHandle handle, DescriptionOwner owner);
 
 } // namespace client

@@ -2,6 +2,7 @@
 #include "description/description_path.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <system_error>
 
@@ -25,6 +26,27 @@ bool staysInside(const fs::path& folder, const fs::path& path) {
     return folderEnd == realFolder.end() && pathAt != realPath.end();
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+// The file in path's folder whose name equals path's in any case, or path itself when there is none.
+fs::path withExistingCase(const fs::path& path) {
+    std::error_code error;
+    if (fs::exists(path, error))
+        return path;
+    const std::string wanted = path.filename().string();
+    std::optional<fs::path> found;
+    for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const fs::path candidate = it->path();
+        if (sameIgnoringCase(candidate.filename().string(), wanted) && (!found || candidate < *found))
+            found = candidate;
+    }
+    return found.value_or(path);
+}
+
 } // namespace
 
 fs::path descriptionFolder(const fs::path& genicamRoot, DescriptionOwner owner) {
@@ -45,7 +67,7 @@ std::optional<fs::path> descriptionFilePath(const fs::path& genicamRoot, Descrip
         return std::nullopt;
 
     const fs::path folder = descriptionFolder(genicamRoot, owner);
-    fs::path path = folder / relative;
+    const fs::path path = withExistingCase(folder / relative);
     if (!staysInside(folder, path))
         return std::nullopt;
     return path;

@@ -15,7 +15,9 @@ std::filesystem::path descriptionFolder(const std::filesystem::path& genicamRoot
 
 // The file a "file:" URL names inside that folder. Backslashes count as separators and leading slashes
 // are dropped; a name that is empty or would leave the folder (by "..", or by a symbolic link pointing
-// out of it) gives nothing.
+// out of it) gives nothing. The name is looked for as spelled first; when no such file exists, a file of
+// the same name in another case is taken (the first in sorted order), as devices often announce their
+// file names in a case the file system does not hold.
 std::optional<std::filesystem::path> descriptionFilePath(const std::filesystem::path& genicamRoot,
                                                          DescriptionOwner owner, std::string_view fileName);
 

@@ -21,23 +21,30 @@ using Bytes = std::vector<std::byte>;
 using Step = std::variant<Bytes, DescriptionError>;
 
 DescriptionError failed(DescriptionFailure failure, GcError code = kGcSuccess) {
-    return DescriptionError{failure, code, {}};
+    return DescriptionError{failure, code, {}, {}};
 }
 
 Step readFile(const DescriptionUrl& url, DescriptionOwner owner) {
     const char* root = std::getenv("GENICAM_ROOT");
     if (root == nullptr || *root == '\0')
         return failed(DescriptionFailure::RootNotSet);
+    const auto notFound = [&] {
+        DescriptionError error = failed(DescriptionFailure::FileNotFound);
+        error.folder = descriptionFolder(root, owner).string();
+        return error;
+    };
     const auto path = descriptionFilePath(root, owner, url.fileName);
     if (!path)
-        return failed(DescriptionFailure::FileNotFound);
+        return notFound();
     std::ifstream file(*path, std::ios::binary);
     if (!file)
-        return failed(DescriptionFailure::FileNotFound);
+        return notFound();
     std::error_code error;
     const std::uintmax_t length = std::filesystem::file_size(*path, error);
     if (error || length == 0)
         return failed(DescriptionFailure::FileUnreadable);
+    if (length > kMaxDescriptionBytes)
+        return failed(DescriptionFailure::OutOfMemory);
     Bytes bytes(static_cast<std::size_t>(length));
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const auto got = static_cast<std::size_t>(file.gcount());
@@ -90,7 +97,7 @@ DescriptionText read(Producer& producer, GcHandle handle, DescriptionOwner owner
     else if (url.scheme == "local")
         step = readRegisterSpace(producer, handle, url);
     else
-        return {{}, DescriptionError{DescriptionFailure::UnknownScheme, kGcSuccess, url.scheme}};
+        return {{}, DescriptionError{DescriptionFailure::UnknownScheme, kGcSuccess, url.scheme, {}}};
     if (auto* error = std::get_if<DescriptionError>(&step))
         return {{}, std::move(*error)};
     const Bytes& bytes = std::get<Bytes>(step);

@@ -47,7 +47,11 @@ DescriptionUrl parseDescriptionUrl(std::string_view url) {
     const std::string_view rest = lowered.substr(colon + 1);
 
     if (parsed.scheme == "file") {
-        parsed.fileName = std::string(rest);
+        std::string_view name = url.substr(colon + 1);
+        if (const std::size_t query = rest.rfind('?');
+            query != std::string_view::npos && rest.substr(query + 1).starts_with("schemaversion="))
+            name = name.substr(0, query);
+        parsed.fileName = std::string(name);
     } else if (parsed.scheme == "local") {
         const std::size_t nameEnd = rest.find(';');
         const std::string_view afterName =

@@ -7,7 +7,7 @@
 
 namespace client {
 
-// A description URL, lower-cased and taken apart. The scheme is the text before the first colon.
+// A description URL taken apart. The scheme is the text before the first colon, lower-cased.
 struct DescriptionUrl {
     std::string url;     // the whole URL, lower-cased
     std::string scheme;  // "local", "file" or whatever else stood before the first colon
@@ -17,7 +17,8 @@ struct DescriptionUrl {
     std::uint32_t localAddress = 0;
     std::uint64_t localLength = 0;
 
-    // "file:" name: everything after the first colon.
+    // "file:" name: everything after the first colon as the device spelled it (file systems tell case),
+    // without a trailing "?SchemaVersion=..." query.
     std::string fileName;
 };
 

@@ -168,7 +168,7 @@ Status Device::createStream(uint32_t index, uint32_t& handle) {
     if (Status s = channel_->readRegister(bootstrap::kNumberOfStreamChannels, channels); !ok(s)) {
         return setupStatus(s);
     }
-    if (index >= channels) {
+    if (index >= channels || index >= bootstrap::kMaxStreamChannels) {
         return Status::InvalidId;
     }
     {

@@ -136,11 +136,16 @@ void FakeGvcpDevice::run() {
             break;
         case 0x0080: // READREG
             mostRegisters_ = std::max<size_t>(mostRegisters_, length / 4);
+            size = 8 + length;
             for (size_t i = 0; i < length / 4; ++i) {
                 const uint32_t a = wire::loadBe32(payload + 4 * i);
+                if (a > memory_.size() - 4) { // beyond this device's memory: INVALID_ADDRESS
+                    status = 0x8003;
+                    size = 8;
+                    break;
+                }
                 std::memcpy(&out[8 + 4 * i], &memory_[a], 4);
             }
-            size = 8 + length;
             break;
         case 0x0082: // WRITEREG
             mostRegisters_ = std::max<size_t>(mostRegisters_, length / 8);
@@ -159,6 +164,11 @@ void FakeGvcpDevice::run() {
             const uint32_t a = wire::loadBe32(payload);
             const uint16_t count = wire::loadBe16(payload + 6);
             largestChunk_ = std::max<size_t>(largestChunk_, count);
+            if (a > memory_.size() || count > memory_.size() - a) {
+                status = 0x8003;
+                size = 8;
+                break;
+            }
             wire::storeBe32(&out[8], a);
             std::memcpy(&out[12], &memory_[a], count);
             size = 12 + count;

@@ -52,6 +52,9 @@ inline constexpr uint32_t kPrimaryApplicationIp = 0x0A14;
 // Stream channel n: kStreamChannelBase + n * kStreamChannelStride + offset.
 inline constexpr uint32_t kStreamChannelBase = 0x0D00;
 inline constexpr uint32_t kStreamChannelStride = 0x40;
+// The bootstrap space holds the registers of 512 stream channels (0x0D00 to 0x8CFF): a larger count a
+// device announces names registers that do not exist, and addresses that wrap.
+inline constexpr uint32_t kMaxStreamChannels = 512;
 inline constexpr uint32_t kScpHostPort = 0x00;    // host port in the low 16 bits
 inline constexpr uint32_t kScpsPacketSize = 0x04; // packet size in the low 16 bits, flags above
 inline constexpr uint32_t kScpdPacketDelay = 0x08;
