@@ -15,7 +15,7 @@ constexpr Widths kPreferred{70, 90, 80, 90, 70, 70, 130, 50, 50, 200};
 // What a stopped 640 x 480 Mono8 window's texts need; parts 5 and 6 are never written.
 constexpr Widths kNeeded{66, 0, 64, 44, 0, 0, 0, 44, 44, 190};
 constexpr std::array<bool, StatusLine::kParts> kKept{false, false, false, false, false,
-                                                    false, false, false, true,  true};
+                                                     false, false, false, true,  true};
 
 int total(const Widths& widths) {
     return std::accumulate(widths.begin(), widths.end(), 0);
