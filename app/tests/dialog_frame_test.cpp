@@ -56,8 +56,9 @@ INSTANTIATE_TEST_SUITE_P(
                    [](MessageBoxes& b) { return std::make_unique<CBufferSizeDlg>(b, nullptr, 50); }},
         DialogCase{"MaximumDisplayRate",
                    [](MessageBoxes& b) { return std::make_unique<CMaximumFPSDlg>(b, nullptr, 30); }},
-        DialogCase{"ImageTimeout",
-                   [](MessageBoxes& b) { return std::make_unique<CImageTimeoutDlg>(b, nullptr, 5000, false); }},
+        DialogCase{
+            "ImageTimeout",
+            [](MessageBoxes& b) { return std::make_unique<CImageTimeoutDlg>(b, nullptr, 5000, false); }},
         DialogCase{"Multicast", [](MessageBoxes&) { return std::make_unique<CMulticastDlg>(nullptr, 0); }},
         DialogCase{"OpenVideoStream",
                    [](MessageBoxes&) { return std::make_unique<COpenVideoStreamDlg>(nullptr, 4); }},
@@ -78,9 +79,9 @@ TEST(MessageBoxFrame, TheAttentionQuestionHasACloseBoxOnlyAndItsWholeTitle) {
         expectSmallDialogFrame(box);
         press(box, "&No");
     });
-    const BoxAnswer answer = boxes.show(nullptr, QString::fromLatin1(kStopForParameterText),
-                                        QString::fromLatin1(kStopForParameterCaption), BoxIcon::Warning,
-                                        BoxButtons::YesNo);
+    const BoxAnswer answer =
+        boxes.show(nullptr, QString::fromLatin1(kStopForParameterText),
+                   QString::fromLatin1(kStopForParameterCaption), BoxIcon::Warning, BoxButtons::YesNo);
     EXPECT_TRUE(seen);
     EXPECT_EQ(answer, BoxAnswer::No);
 }
