@@ -134,6 +134,8 @@ void CVideoWindow::paintClient(QPaintEvent*) {
         view_.displayedHeight() <= 0)
         return;
     QPainter painter(client_);
+    // The picture stays inside the image area, whatever its size and scroll position.
+    painter.setClipRect(imageArea());
     // The rows are stored bottom-up: the flip puts the first stored row at the bottom of the target.
     painter.translate(-view_.offsetX(), ViewState::kImageTop - view_.offsetY() + view_.displayedHeight());
     painter.scale(static_cast<double>(view_.displayedWidth()) / frame->width,
