@@ -59,7 +59,8 @@ void CVideoWindow::postStreamError(std::string text) {
 
 void CVideoWindow::postDeviceLost(std::string /*text*/) {
     // No box: the status line tells, and the window stays as usable as a camera that is gone allows.
-    QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 void CVideoWindow::postStopCommand() {
