@@ -252,7 +252,7 @@ private:
     // The device's event (its loss), registered by the constructor when the producer has it: read by the
     // acquisition thread while it runs, by the GUI thread otherwise. lostText_ is written by whichever
     // reads the loss, under lostMutex_.
-    EventFd deviceEvent_;
+    net::EventFd deviceEvent_;
     GcHandle deviceEventHandle_ = 0;
     mutable std::mutex lostMutex_; // guards lostText_
     std::optional<std::string> lostText_;
