@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
                 return failed("IFGetDeviceID", e);
             size = sizeof vendor;
             INFO_DATATYPE type = INFO_DATATYPE_UNKNOWN;
-            if ((e = IFGetDeviceInfo(iface, id, DEVICE_INFO_VENDOR, &type, vendor, &size)) != GC_ERR_SUCCESS ||
+            if ((e = IFGetDeviceInfo(iface, id, DEVICE_INFO_VENDOR, &type, vendor, &size)) !=
+                    GC_ERR_SUCCESS ||
                 type != INFO_DATATYPE_STRING)
                 return failed("IFGetDeviceInfo(DEVICE_INFO_VENDOR)", e);
             size = sizeof model;

@@ -477,7 +477,8 @@ TEST_F(GenTLCamera, WalksToTheCameraAndReachesItsFeaturesThroughTheRemotePort) {
 
 TEST_F(GenTLCamera, AConsumerInCListsTheCamera) {
     const std::string out = run("'" CORVAN_GENTL_C_CONSUMER "' '" CORVAN_CTI_PATH "'; echo rc=$?");
-    EXPECT_NE(out.find(ifaceId + "|" + deviceId + "|Camsim|Simulated GigE Camera\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(ifaceId + "|" + deviceId + "|Camsim|Simulated GigE Camera\n"), std::string::npos)
+        << out;
     EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
 }
 
