@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <kit_version.h>
 #include <string>
 #include <wire/bootstrap.h>
 
@@ -67,6 +68,8 @@ client::GcError openOnSomeInterface(Session& session, const char* address, const
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (kit::printVersionIfAsked(argc, argv, "varda-hold-device"))
+        return 0;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;
