@@ -3,7 +3,7 @@
 // memory, for one window at the highest rates loopback carries and for four windows at once.
 #include "camera/stream/camera_stream.h"
 #include "camera/window/camera_commands.h"
-#include "camera/window/camera_window_owner.h"
+#include "camera/window/camera_window.h"
 #include "camera/window/video_window.h"
 #include "ui/message_boxes.h"
 
@@ -42,8 +42,8 @@ public:
 // Stands in for the main window: the benchmark opens no further streams and closes nothing by hand.
 class NoOwner final : public varda::CameraWindowOwner {
 public:
-    void OpenStreamWindow(const varda::CVideoWindow&, std::uint32_t) override {}
-    void cameraWindowClosed(varda::CVideoWindow&) override {}
+    void openStreamWindow(const varda::CameraWindow&, std::uint32_t) override {}
+    void cameraWindowClosed(varda::CameraWindow&) override {}
 };
 
 std::size_t residentKiB() {

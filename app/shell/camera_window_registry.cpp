@@ -9,9 +9,9 @@ CameraWindowRegistry::~CameraWindowRegistry() {
     closeAll();
 }
 
-QDialog* CameraWindowRegistry::registerWindow(std::unique_ptr<QDialog> window) {
+CameraWindow* CameraWindowRegistry::registerWindow(std::unique_ptr<CameraWindow> window) {
     const std::lock_guard lock(mutex_);
-    QDialog* const raw = window.get();
+    CameraWindow* const raw = window.get();
     const bool known =
         std::any_of(windows_.begin(), windows_.end(), [raw](const auto& w) { return w.get() == raw; });
     if (known)
@@ -21,13 +21,13 @@ QDialog* CameraWindowRegistry::registerWindow(std::unique_ptr<QDialog> window) {
     return raw;
 }
 
-std::unique_ptr<QDialog> CameraWindowRegistry::unregisterWindow(QDialog* window) {
+std::unique_ptr<CameraWindow> CameraWindowRegistry::unregisterWindow(CameraWindow* window) {
     const std::lock_guard lock(mutex_);
     const auto found =
         std::find_if(windows_.begin(), windows_.end(), [window](const auto& w) { return w.get() == window; });
     if (found == windows_.end())
         return nullptr;
-    std::unique_ptr<QDialog> released = std::move(*found);
+    std::unique_ptr<CameraWindow> released = std::move(*found);
     windows_.erase(found);
     return released;
 }
@@ -37,20 +37,24 @@ void CameraWindowRegistry::closeAll() {
     for (const auto& window : windows_)
         window->done(QDialog::Rejected);
     // Moved out first, so that the set is empty while the windows go.
-    std::vector<std::unique_ptr<QDialog>> closing;
+    std::vector<std::unique_ptr<CameraWindow>> closing;
     closing.swap(windows_);
     lastOpened_ = nullptr;
     closing.clear();
 }
 
-QDialog* CameraWindowRegistry::find(const std::function<bool(const QDialog&)>& test) const {
+CameraWindow* CameraWindowRegistry::find(const std::function<bool(const CameraWindow&)>& test) const {
     const std::lock_guard lock(mutex_);
     const auto found =
         std::find_if(windows_.begin(), windows_.end(), [&test](const auto& w) { return test(*w); });
     return found == windows_.end() ? nullptr : found->get();
 }
 
-void CameraWindowRegistry::forEach(const std::function<void(QDialog&)>& visit) {
+CameraWindow* CameraWindowRegistry::findByTitle(const QString& title) const {
+    return find([&title](const CameraWindow& window) { return window.windowTitle() == title; });
+}
+
+void CameraWindowRegistry::forEach(const std::function<void(CameraWindow&)>& visit) {
     const std::lock_guard lock(mutex_);
     // By index: a nested loop inside a visit may change the set; a window leaves it before it is destroyed.
     for (std::size_t i = 0; i < windows_.size(); ++i)
@@ -62,12 +66,12 @@ std::size_t CameraWindowRegistry::count() const {
     return windows_.size();
 }
 
-QDialog* CameraWindowRegistry::lastOpened() const {
+CameraWindow* CameraWindowRegistry::lastOpened() const {
     const std::lock_guard lock(mutex_);
     return lastOpened_;
 }
 
-void CameraWindowRegistry::setLastOpened(QDialog* window) {
+void CameraWindowRegistry::setLastOpened(CameraWindow* window) {
     const std::lock_guard lock(mutex_);
     lastOpened_ = window;
 }
@@ -75,6 +79,21 @@ void CameraWindowRegistry::setLastOpened(QDialog* window) {
 void CameraWindowRegistry::forgetLastOpened() {
     const std::lock_guard lock(mutex_);
     lastOpened_ = nullptr;
+}
+
+void CameraWindowRegistry::openStreamWindow(const CameraWindow& caller, std::uint32_t streamIndex) {
+    if (streamOpener_)
+        streamOpener_(caller, streamIndex);
+}
+
+void CameraWindowRegistry::cameraWindowClosed(CameraWindow& window) {
+    std::unique_ptr<CameraWindow> closed = unregisterWindow(&window);
+    forgetLastOpened();
+    // Destroyed once its close has been handled: this runs inside the window's own close event.
+    if (closed)
+        closed.release()->deleteLater();
+    if (closedHandler_)
+        closedHandler_();
 }
 
 } // namespace varda

@@ -1,7 +1,6 @@
 // CVardaSoftwareDlg: the main window: the task page, the device tree, discovery and its poll.
 #include "shell/varda_software_dlg.h"
 
-#include "camera/window/video_window.h"
 #include "device/gc_error.h"
 #include "shell/about_dlg.h"
 #include "shell/device_opening.h"
@@ -55,6 +54,12 @@ CVardaSoftwareDlg::CVardaSoftwareDlg(Producer& producer, MessageBoxes& boxes, bo
     idleTimer_.setInterval(kIdleIntervalMs);
     connect(&idleTimer_, &QTimer::timeout, this, &CVardaSoftwareDlg::forwardIdle);
     idleTimer_.start();
+
+    cameraWindows_.setStreamOpener([this](const CameraWindow& caller, std::uint32_t streamIndex) {
+        OpenStreamWindow(caller, streamIndex);
+    });
+    // A closed camera window restarts the poll.
+    cameraWindows_.setClosedHandler([this] { pollTimer_.start(1); });
 
     connect(page_, &TaskPage::linkActivated, this, &CVardaSoftwareDlg::onLinkActivated);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this] { OpenSelectedDevice(); });
@@ -127,28 +132,21 @@ void CVardaSoftwareDlg::OpenSelectedDevice() {
 
     // A window of this device is open already: bring it back.
     const QString deviceName = QString::fromStdString(record->deviceName);
-    QDialog* const open = cameraWindows_.find(
-        [&deviceName](const QDialog& window) { return window.windowTitle().startsWith(deviceName); });
+    CameraWindow* const open = cameraWindows_.find(
+        [&deviceName](const CameraWindow& window) { return window.windowTitle().startsWith(deviceName); });
     if (open != nullptr) {
-        open->showNormal();
-        QMetaObject::invokeMethod(
-            open,
-            [open] {
-                open->activateWindow();
-                open->setFocus();
-            },
-            Qt::QueuedConnection);
+        open->bringBack();
         return;
     }
 
     const FlagScope opening(opening_);
     const WaitScope wait(QStringLiteral("Opening device..."), this);
-    std::unique_ptr<CVideoWindow> window;
+    std::unique_ptr<CameraWindow> window;
     {
         const ResponsiveProducer::OffloadScope offload(producer_);
         try {
             const GcHandle device = openDevice(producer_, *producerHandle_, *record);
-            window = std::make_unique<CVideoWindow>(producer_, boxes_, *this, *producerHandle_, device, 0);
+            window = makeCameraWindow(producer_, boxes_, cameraWindows_, *producerHandle_, device, 0);
             cameraWindows_.setLastOpened(window.get());
             if (window->ready())
                 window->initialise();
@@ -168,23 +166,19 @@ void CVardaSoftwareDlg::OpenSelectedDevice() {
     showCameraWindow(std::move(window));
 }
 
-void CVardaSoftwareDlg::OpenStreamWindow(const CVideoWindow& caller, std::uint32_t streamIndex) {
-    if (CVideoWindow* open = CVideoWindow::findByTitle(caller.BuildWindowTitle(streamIndex));
-        open != nullptr) {
-        open->showNormal();
-        open->activateWindow();
-        open->raise();
+void CVardaSoftwareDlg::OpenStreamWindow(const CameraWindow& caller, std::uint32_t streamIndex) {
+    if (CameraWindow* open = cameraWindows_.findByTitle(caller.streamTitle(streamIndex)); open != nullptr) {
+        open->bringBack();
         return;
     }
     if (busy())
         return;
-    std::unique_ptr<CVideoWindow> window;
+    std::unique_ptr<CameraWindow> window;
     {
         // The description is read again for the new window: the GUI thread keeps painting meanwhile.
         const FlagScope opening(opening_);
         const ResponsiveProducer::OffloadScope offload(producer_);
-        window = std::make_unique<CVideoWindow>(producer_, boxes_, *this, caller.producerHandle(),
-                                                caller.device(), streamIndex);
+        window = caller.makeStreamWindow(streamIndex);
         if (window->ready())
             window->initialise();
     }
@@ -195,25 +189,16 @@ void CVardaSoftwareDlg::OpenStreamWindow(const CVideoWindow& caller, std::uint32
     showCameraWindow(std::move(window));
 }
 
-void CVardaSoftwareDlg::showCameraWindow(std::unique_ptr<CVideoWindow> window) {
+void CVardaSoftwareDlg::showCameraWindow(std::unique_ptr<CameraWindow> window) {
     window->show();
     cameraWindows_.registerWindow(std::move(window));
-}
-
-void CVardaSoftwareDlg::cameraWindowClosed(CVideoWindow& window) {
-    std::unique_ptr<QDialog> closed = cameraWindows_.unregisterWindow(&window);
-    cameraWindows_.forgetLastOpened();
-    pollTimer_.start(1);
-    // Destroyed once its close has been handled: this runs inside the window's own close event.
-    if (closed)
-        closed.release()->deleteLater();
 }
 
 void CVardaSoftwareDlg::forwardIdle() {
     if (busy())
         return;
     QEvent idle(messageEventType(WM_IDLEUPDATECMDUI));
-    cameraWindows_.forEach([&idle](QDialog& window) { QCoreApplication::sendEvent(&window, &idle); });
+    cameraWindows_.forEach([&idle](CameraWindow& window) { QCoreApplication::sendEvent(&window, &idle); });
 }
 
 void CVardaSoftwareDlg::CloseAllCameraWindows() {
@@ -224,8 +209,8 @@ void CVardaSoftwareDlg::reject() {
     if (!confirmClosingCameraWindows())
         return;
     // The window opened last goes now; the others end with the program.
-    if (QDialog* last = cameraWindows_.lastOpened(); last != nullptr) {
-        const std::unique_ptr<QDialog> destroyed = cameraWindows_.unregisterWindow(last);
+    if (CameraWindow* last = cameraWindows_.lastOpened(); last != nullptr) {
+        const std::unique_ptr<CameraWindow> destroyed = cameraWindows_.unregisterWindow(last);
         cameraWindows_.forgetLastOpened();
     }
     QDialog::done(QDialog::Rejected);

@@ -1,7 +1,7 @@
 // CVardaSoftwareDlg: the main window: the task page, the device tree, discovery and its poll.
 #pragma once
 
-#include "camera/window/camera_window_owner.h"
+#include "camera/window/camera_window.h"
 #include "device/producer.h"
 #include "shell/camera_window_registry.h"
 #include "shell/device_discovery.h"
@@ -22,7 +22,7 @@ class TaskPage;
 // the next, the tree's records and tips, and the set of open camera windows. Discovery, its poll and
 // the opening of a device make their producer calls off the GUI thread (ResponsiveProducer), so that
 // the wait window paints; while one of them runs, the others and the idle forwarding wait their turn.
-class CVardaSoftwareDlg final : public QDialog, public CameraWindowOwner {
+class CVardaSoftwareDlg final : public QDialog {
     Q_OBJECT
 
 public:
@@ -38,8 +38,9 @@ public:
     void PollDeviceChanges();
     void OpenSelectedDevice();
     void CloseAllCameraWindows();
-    void OpenStreamWindow(const CVideoWindow& caller, std::uint32_t streamIndex) override;
-    void cameraWindowClosed(CVideoWindow& window) override;
+    // A camera window's request for another stream of its device: opens that stream's window, or
+    // brings back the one that is open.
+    void OpenStreamWindow(const CameraWindow& caller, std::uint32_t streamIndex);
     // The idle notification to every open camera window.
     void forwardIdle();
 
@@ -69,7 +70,7 @@ private:
     void placeTree();
     // Initialises a ready camera window (the platform's creation from template 130), shows it and
     // takes it into the set of open camera windows.
-    void showCameraWindow(std::unique_ptr<CVideoWindow> window);
+    void showCameraWindow(std::unique_ptr<CameraWindow> window);
 
     ResponsiveProducer producer_;
     MessageBoxes& boxes_;

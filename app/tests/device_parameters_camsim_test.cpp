@@ -4,7 +4,7 @@
 // window's answer to each changed feature it is told of.
 #include "camera/stream/camera_stream.h"
 #include "camera/window/camera_commands.h"
-#include "camera/window/camera_window_owner.h"
+#include "camera/window/camera_window.h"
 #include "camera/window/status_line.h"
 #include "camera/window/video_window.h"
 #include "support/camsim_device.h"
@@ -50,8 +50,8 @@ camsim::CameraOptions camera(int block) {
 
 class NoOwner final : public CameraWindowOwner {
 public:
-    void OpenStreamWindow(const CVideoWindow&, std::uint32_t) override {}
-    void cameraWindowClosed(CVideoWindow&) override {}
+    void openStreamWindow(const CameraWindow&, std::uint32_t) override {}
+    void cameraWindowClosed(CameraWindow&) override {}
 };
 
 class DeviceParametersTest : public ::testing::Test {

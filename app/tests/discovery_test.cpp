@@ -1,6 +1,7 @@
 // DiscoverDevices and PollDeviceChanges over a scripted producer: the tree, images, tips, selection,
 // every failure text and the poll's rules.
 #include "shell/task_page.h"
+#include "support/fake_camera_window.h"
 #include "support/shell_fixture.h"
 
 #include <QCursor>
@@ -288,7 +289,7 @@ TEST_F(DiscoveryTest, RediscoveryForgetsTheOldTips) {
 TEST_F(DiscoveryTest, DiscoverLinkWithCameraWindowsOpenAndNoChangesNothing) {
     producer.interfaces = {FakeInterface{"G\\lo", {device("V::A::MAC000000000001")}}};
     window().DiscoverDevices();
-    QDialog* camera = dlg->cameraWindows().registerWindow(std::make_unique<QDialog>());
+    CameraWindow* camera = dlg->cameraWindows().registerWindow(std::make_unique<FakeCameraWindow>());
     dlg->cameraWindows().setLastOpened(camera);
     boxes.answers = {BoxAnswer::No};
     clickLink("discover");
@@ -409,7 +410,7 @@ TEST_F(DiscoveryTest, PollIgnoresFailedCountQueries) {
 TEST_F(DiscoveryTest, PollStaysOffWhileAWindowIsRememberedAsLastOpened) {
     producer.interfaces = {FakeInterface{"G\\lo", {}}};
     window().DiscoverDevices();
-    QDialog* camera = dlg->cameraWindows().registerWindow(std::make_unique<QDialog>());
+    CameraWindow* camera = dlg->cameraWindows().registerWindow(std::make_unique<FakeCameraWindow>());
     dlg->cameraWindows().setLastOpened(camera);
     producer.interfaces[0].devices.push_back(device("V::B::MAC000000000002"));
     dlg->PollDeviceChanges();
@@ -420,7 +421,7 @@ TEST_F(DiscoveryTest, PollStaysOffWhileAWindowIsRememberedAsLastOpened) {
 TEST_F(DiscoveryTest, PollAsksBeforeClosingCameraWindows) {
     producer.interfaces = {FakeInterface{"G\\lo", {}}};
     window().DiscoverDevices();
-    dlg->cameraWindows().registerWindow(std::make_unique<QDialog>());
+    dlg->cameraWindows().registerWindow(std::make_unique<FakeCameraWindow>());
     producer.interfaces[0].devices.push_back(device("V::B::MAC000000000002"));
     boxes.answers = {BoxAnswer::No};
     dlg->PollDeviceChanges();

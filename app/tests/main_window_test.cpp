@@ -2,6 +2,7 @@
 #include "shell/about_dlg.h"
 #include "shell/task_page.h"
 #include "shell/varda_software_app.h"
+#include "support/fake_camera_window.h"
 #include "support/shell_fixture.h"
 
 #include <QApplication>
@@ -139,7 +140,7 @@ class QuitTest : public ShellTest, public ::testing::WithParamInterface<QuitCase
 TEST_P(QuitTest, AsksWhileCameraWindowsAreOpen) {
     CVardaSoftwareDlg& main = window();
     main.show();
-    QPointer<QDialog> camera = main.cameraWindows().registerWindow(std::make_unique<QDialog>());
+    QPointer<CameraWindow> camera = main.cameraWindows().registerWindow(std::make_unique<FakeCameraWindow>());
     main.cameraWindows().setLastOpened(camera);
     boxes.answers = {GetParam().answer};
 

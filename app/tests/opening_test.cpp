@@ -82,7 +82,8 @@ TEST_F(OpeningTest, TitleNamesVendorModelMacAndStreamOrElseIsUnnamed) {
     ASSERT_EQ(producer.TLOpenDevice(interfaceHandle, "V::A::MAC000000000001", 1, device), kGcSuccess);
     producer.TLCloseInterface(interfaceHandle);
     {
-        const CVideoWindow camera(producer, boxes, *dlg, FakeProducer::kProducerHandle, device, 3);
+        const CVideoWindow camera(producer, boxes, dlg->cameraWindows(), FakeProducer::kProducerHandle,
+                                  device, 3);
         EXPECT_EQ(camera.BuildWindowTitle(3),
                   QStringLiteral("Camsim::Test Camera::MAC0011223344AA [Video stream 3]"));
         producer.failCall("DevGetInfo", -8);

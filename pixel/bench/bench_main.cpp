@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     cv::setNumThreads(1);
 #endif
     pixmill::bench::registerBayerCases();
+    pixmill::bench::registerHistogramCases();
     pixmill::bench::registerMonoCases();
     pixmill::bench::registerRotateCases();
     pixmill::bench::registerYuvCases();

@@ -34,6 +34,7 @@ std::string addMemcpyPeer(const FrameSize& size, std::size_t bytes);
 std::unique_ptr<benchmark::BenchmarkReporter> makeRatioReporter();
 
 void registerBayerCases();
+void registerHistogramCases();
 void registerMonoCases();
 void registerRotateCases();
 void registerYuvCases();

@@ -1,4 +1,4 @@
-/* Pixmill: pixel conversions of GigE Vision camera frames to 8-bit BGR/RGB, unpacking and rotation. */
+/* Pixmill: GigE Vision camera frames to 8-bit BGR/RGB, unpacking, rotation and histograms. */
 #ifndef PIXMILL_H
 #define PIXMILL_H
 
@@ -69,7 +69,11 @@ enum PixmillPixelFormat {
     kPixmillBayerGR12Packed = 0x010C002A,
     kPixmillBayerRG12Packed = 0x010C002B,
     kPixmillBayerGB12Packed = 0x010C002C,
-    kPixmillBayerBG12Packed = 0x010C002D
+    kPixmillBayerBG12Packed = 0x010C002D,
+    kPixmillBayerGR16 = 0x0110002E, /* 16-bit Bayer: histograms only */
+    kPixmillBayerRG16 = 0x0110002F,
+    kPixmillBayerGB16 = 0x01100030,
+    kPixmillBayerBG16 = 0x01100031
 };
 
 /* Command codes of Query and CustumFeature. */
@@ -237,6 +241,36 @@ PIXMILL_API void Rotate270Image(uint32_t context, const void* src, void* dst, ui
 /* Chooses the rotation from record->angle (0; 90 or -270; 180 or -180; 270 or -90); any other angle leaves
  * dst untouched. The third argument is not used. */
 PIXMILL_API void RotateImage(const RotateRecord* record, void* dst, const void* unused);
+
+/* ---- Histograms ------------------------------------------------------------------------------------
+ * Counts the values a camera delivered, before any conversion: Mono8, Mono10, Mono12, Mono16 and the 8-,
+ * 10-, 12- and 16-bit Bayer codes (the packed codes: data already unpacked to 16-bit values). A frame is
+ * desc->width x desc->height samples (1 byte for the 8-bit codes, 2 otherwise) without padding.
+ *
+ * HistogramBits gives the depth of a code (8, 10, 12 or 16; 2^bits counters per histogram, higher bits of a
+ * sample are ignored) and HistogramSites the number of histograms (1 for mono; 4 for Bayer, one per site
+ * of the 2x2 cell in the order (even x, even y), (odd x, even y), (even x, odd y), (odd x, odd y) of frame
+ * coordinates, so site 0 of BayerRG is red and site 3 blue). Both answer 0 for a code HistogramImage does
+ * not handle.
+ *
+ * HistogramImage sets bins (sites x 2^bits 32-bit counters) to the counts of the region, clipped to the
+ * frame; a null region counts the whole frame. work is PIXMILL_HISTOGRAM_WORK_BYTES of 4-byte aligned
+ * scratch, written by the 8-bit codes only (they count pairs of samples there). A null descriptor, data or
+ * bins, a null work with an 8-bit code, a zero width or height, or another code leaves bins untouched.
+ */
+#define PIXMILL_HISTOGRAM_WORK_BYTES (2u * 65536u * 4u)
+
+typedef struct PixmillRegion {
+    uint32_t x; /* left column */
+    uint32_t y; /* top row */
+    uint32_t width;
+    uint32_t height;
+} PixmillRegion;
+
+PIXMILL_API uint32_t HistogramBits(uint32_t pixelFormat);
+PIXMILL_API uint32_t HistogramSites(uint32_t pixelFormat);
+PIXMILL_API void HistogramImage(const ImageDescriptor* desc, const PixmillRegion* region, uint32_t* bins,
+                                void* work);
 
 /* ---- Command dispatch --------------------------------------------------------------------------------
  * 1002 RotateImage(record, dst, countRef); 1003 UnPackImage(context, record, unpackBuf, packedCountRef);

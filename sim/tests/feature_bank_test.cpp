@@ -84,6 +84,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedWrite{"UnknownAddress", nothing, f::kBase + 0x0FF0, 1, Status::InvalidAddress}),
     [](const auto& c) { return std::string(c.param.name); });
 
+// The picture follows exposure and gain: twice the default exposure doubles it, +6.02 dB doubles it again;
+// the defaults give the unit brightness, so the default picture is the plain ramp.
+TEST_F(FeatureBankTest, BrightnessFollowsExposureTimeAndGain) {
+    EXPECT_EQ(bank.geometry().brightness, kUnitBrightness);
+    ok(f::ExposureTime, std::bit_cast<uint32_t>(20000.0F));
+    EXPECT_EQ(bank.geometry().brightness, 2 * kUnitBrightness);
+    ok(f::GainRaw, 602);
+    EXPECT_NEAR(bank.geometry().brightness, 4.0 * kUnitBrightness, 0.001 * kUnitBrightness);
+    ok(f::ExposureTime, std::bit_cast<uint32_t>(2500.0F));
+    ok(f::GainRaw, 0);
+    EXPECT_EQ(bank.geometry().brightness, kUnitBrightness / 4);
+}
+
 TEST_F(FeatureBankTest, BinningShrinksTheRegionIntoTheBinnedSensor) {
     ok(f::PixelFormat, pfnc::Mono8);
     ok(f::Width, 1200);

@@ -1,5 +1,6 @@
 // The frame content every receiver verifies: one definition per byte, a fast fill that agrees with it,
 // and pixel layouts that match what the converters expect.
+#include <algorithm>
 #include <camsim/test_pattern.h>
 #include <gtest/gtest.h>
 #include <vector>
@@ -53,6 +54,23 @@ TEST_P(EveryPixelFormat, MismatchIsReportedAtItsOffset) {
     fillTestPattern(g, 5, frame);
     frame[frame.size() / 2] ^= 0x01;
     EXPECT_EQ(findPatternMismatch(g, 5, frame), frame.size() / 2);
+}
+
+// A camera exposed for longer or with gain: the fast fill still agrees with the byte definition and a
+// frame is checked with its brightness, not the default one.
+TEST_P(EveryPixelFormat, OtherBrightnessesStayCheckable) {
+    for (const uint32_t brightness : {kUnitBrightness / 3, kUnitBrightness * 5 / 2}) {
+        FrameGeometry g{GetParam().code, 300, 6, 258, 4, TestPattern::Off};
+        g.brightness = brightness;
+        std::vector<uint8_t> frame(payloadSize(g));
+        fillTestPattern(g, 21, frame);
+        for (size_t i = 0; i < frame.size(); ++i) {
+            ASSERT_EQ(frame[i], testPatternByte(g, 21, i)) << "byte " << i << ", brightness " << brightness;
+        }
+        EXPECT_EQ(findPatternMismatch(g, 21, frame), std::nullopt);
+        g.brightness = kUnitBrightness;
+        EXPECT_TRUE(findPatternMismatch(g, 21, frame).has_value()) << "brightness " << brightness;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, EveryPixelFormat, ::testing::ValuesIn(kPixelFormats),
@@ -116,6 +134,29 @@ TEST(TestPattern, PacketsFromTheWrongPlaceDoNotMatch) {
                 << a << " " << b;
         }
     }
+}
+
+// Values scale with the brightness and hold at the format's maximum; black and white test patterns stay.
+TEST(TestPattern, BrightnessScalesComponentsAndSaturates) {
+    FrameGeometry g{pfnc::Mono12, 256, 1, 0, 0, TestPattern::GreyDiagonalRamp};
+    const auto value = [&](uint32_t pixel) {
+        return testPatternByte(g, 0, pixel * 2) | (testPatternByte(g, 0, pixel * 2 + 1) << 8);
+    };
+    std::vector<uint32_t> unit(256);
+    for (uint32_t x = 0; x < 256; ++x) {
+        unit[x] = static_cast<uint32_t>(value(x));
+    }
+    g.brightness = 2 * kUnitBrightness;
+    uint32_t saturated = 0;
+    for (uint32_t x = 0; x < 256; ++x) {
+        EXPECT_EQ(static_cast<uint32_t>(value(x)), std::min(2 * unit[x], 4095u)) << "pixel " << x;
+        saturated += value(x) == 4095 ? 1 : 0;
+    }
+    EXPECT_EQ(saturated, 128u) << "the upper half of the ramp is clipped";
+    g.brightness = kUnitBrightness / 4;
+    EXPECT_EQ(static_cast<uint32_t>(value(255)), (unit[255] + 2) / 4);
+    g.pattern = TestPattern::White;
+    EXPECT_EQ(static_cast<uint32_t>(value(3)), 4095u);
 }
 
 } // namespace

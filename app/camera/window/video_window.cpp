@@ -5,7 +5,7 @@
 #include "camera/parameters/parameter_change.h"
 #include "camera/stream/camera_stream.h"
 #include "camera/window/camera_commands.h"
-#include "camera/window/camera_window_owner.h"
+#include "camera/window/camera_window.h"
 #include "camera/window/device_handle_registry.h"
 #include "camera/window/status_line.h"
 #include "camera/window/toolbar_artwork.h"
@@ -110,8 +110,8 @@ private:
 
 CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindowOwner& owner,
                            GcHandle producerHandle, GcHandle device, std::uint32_t streamIndex)
-    : QDialog(nullptr), producer_(producer), boxes_(boxes), owner_(owner), producerHandle_(producerHandle),
-      device_(device), streamIndex_(streamIndex), nodeMaps_(producer, producerHandle, device) {
+    : producer_(producer), boxes_(boxes), owner_(owner), producerHandle_(producerHandle), device_(device),
+      streamIndex_(streamIndex), nodeMaps_(producer, producerHandle, device) {
     setObjectName(QStringLiteral("130"));
     DeviceHandleRegistry::instance().add(device_);
     icon_ = applicationIcon();
@@ -202,6 +202,10 @@ QString CVideoWindow::BuildWindowTitle(std::uint32_t streamIndex) const {
         return QStringLiteral("Unnamed Device");
     }
     return QString::fromStdString(*base) + QStringLiteral(" [Video stream %1]").arg(streamIndex);
+}
+
+std::unique_ptr<CameraWindow> CVideoWindow::makeStreamWindow(std::uint32_t streamIndex) const {
+    return std::make_unique<CVideoWindow>(producer_, boxes_, owner_, producerHandle_, device_, streamIndex);
 }
 
 CVideoWindow* CVideoWindow::findByTitle(const QString& title) {
@@ -441,7 +445,7 @@ void CVideoWindow::runCommand(int command) {
         break;
     case command::kOpenStreamMore:
         if (const std::optional<std::uint32_t> channel = askStreamChannel(this, numberOfStreams()))
-            owner_.OpenStreamWindow(*this, *channel);
+            owner_.openStreamWindow(*this, *channel);
         break;
     case command::kExportConfiguration:
         runExportCommand(nodeMaps_.deviceMap(), boxes_, this);
@@ -458,7 +462,7 @@ void CVideoWindow::runCommand(int command) {
     default: {
         const auto* stream = std::find(command::kOpenStream.begin(), command::kOpenStream.end(), command);
         if (stream != command::kOpenStream.end())
-            owner_.OpenStreamWindow(*this, static_cast<std::uint32_t>(stream - command::kOpenStream.begin()));
+            owner_.openStreamWindow(*this, static_cast<std::uint32_t>(stream - command::kOpenStream.begin()));
         break;
     }
     }
@@ -770,6 +774,12 @@ void CVideoWindow::onScrolled(Qt::Orientation orientation, int position) {
     // While stopped no frame comes to move the picture: the repaint draws it at the new offset.
     if (!stream_->playing())
         client_->update();
+}
+
+std::unique_ptr<CameraWindow> makeCameraWindow(Producer& producer, MessageBoxes& boxes,
+                                               CameraWindowOwner& owner, GcHandle producerHandle,
+                                               GcHandle device, std::uint32_t streamIndex) {
+    return std::make_unique<CVideoWindow>(producer, boxes, owner, producerHandle, device, streamIndex);
 }
 
 } // namespace varda

@@ -6,11 +6,11 @@
 #include "camera/stream/frame_slot.h"
 #include "camera/stream/stream_host.h"
 #include "camera/window/camera_companions.h"
+#include "camera/window/camera_window.h"
 #include "camera/window/view_state.h"
 #include "device/node_maps.h"
 #include "device/producer.h"
 
-#include <QDialog>
 #include <QIcon>
 #include <atomic>
 #include <chrono>
@@ -30,7 +30,6 @@ class QToolBar;
 namespace varda {
 
 class CameraStream;
-class CameraWindowOwner;
 class MessageBoxes;
 class StatusLine;
 class VideoClientArea;
@@ -42,7 +41,7 @@ class VideoClientArea;
 //
 // Made by the main window: construction loads the node maps (ready() says whether that worked), then
 // initialise() builds toolbar and status line and sets up the stream, and the window is shown.
-class CVideoWindow final : public QDialog, public StreamHost {
+class CVideoWindow final : public CameraWindow, public StreamHost {
     Q_OBJECT
 
 public:
@@ -50,11 +49,12 @@ public:
                  GcHandle device, std::uint32_t streamIndex);
     ~CVideoWindow() override;
 
-    // Node maps loaded and connected; a window that is not ready is discarded unshown.
-    bool ready() const { return ready_; }
-    // What the platform does when it creates the window: caption and icon, toolbar, status line, the
-    // stream's setup and the initial view.
-    void initialise();
+    // ---- CameraWindow -------------------------------------------------------------------------
+    bool ready() const override { return ready_; }
+    // Caption and icon, toolbar, status line, the stream's setup and the initial view.
+    void initialise() override;
+    QString streamTitle(std::uint32_t streamIndex) const override { return BuildWindowTitle(streamIndex); }
+    std::unique_ptr<CameraWindow> makeStreamWindow(std::uint32_t streamIndex) const override;
 
     // "<vendor>::<model>::MAC<mac> [Video stream <n>]" of this device, or "Unnamed Device".
     QString BuildWindowTitle(std::uint32_t streamIndex) const;

@@ -40,4 +40,28 @@ Packing packingOf(std::uint32_t code) {
     return Packing::None;
 }
 
+std::optional<SampleFormat> sampleFormat(std::uint32_t code) {
+    switch (code) {
+    case kPixmillMono8:
+        return SampleFormat{1, 8, false};
+    case kPixmillMono10:
+    case kPixmillMono10Packed:
+        return SampleFormat{2, 10, false};
+    case kPixmillMono12:
+    case kPixmillMono12Packed:
+        return SampleFormat{2, 12, false};
+    case kPixmillMono16:
+        return SampleFormat{2, 16, false};
+    default:
+        break;
+    }
+    if (code >= kPixmillBayerGR16 && code <= kPixmillBayerBG16) {
+        return SampleFormat{2, 16, true};
+    }
+    if (const auto bayer = bayerFormat(code)) {
+        return SampleFormat{bayer->sampleBytes, 8 + bayer->shift, true};
+    }
+    return std::nullopt;
+}
+
 } // namespace pixmill::api

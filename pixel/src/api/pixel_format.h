@@ -24,4 +24,14 @@ std::optional<BayerFormat> bayerFormat(std::uint32_t code);
 // Bayer.
 Packing packingOf(std::uint32_t code);
 
+// What a histogram of a code counts: sample size, significant bits and whether the frame is a mosaic.
+struct SampleFormat {
+    int sampleBytes; // 1 or 2
+    int bits;        // 8, 10, 12 or 16
+    bool bayer;
+};
+
+// Mono8, Mono10, Mono12, Mono16 and the 8-, 10-, 12- and 16-bit Bayer codes (packed: already unpacked).
+std::optional<SampleFormat> sampleFormat(std::uint32_t code);
+
 } // namespace pixmill::api

@@ -53,6 +53,16 @@ struct TurnExtent {
 using QuarterTurnFn = TurnExtent (*)(const std::uint8_t* src, std::uint8_t* dst, std::size_t width,
                                      std::size_t height, std::size_t bytesPerPixel);
 
+// Histogram rows. Counting is bound by one counter store per sample, which vector units do not speed up
+// (scattered increments do not vectorise); the kernels load several samples per access instead.
+// Pairs of 8-bit samples (a, b) at pixels 2i and 2i + 1 counted at pairs[a | b << 8] (65536 counters):
+// one store per two samples. Returns how many samples it did (even).
+using HistogramPairsFn = std::size_t (*)(const std::uint8_t* row, std::size_t width, std::uint32_t* pairs);
+// 16-bit samples: pixel 2i counted in even[v & mask], pixel 2i + 1 in odd[v & mask]; even and odd may be
+// the same counters. Returns how many samples it did.
+using HistogramRowFn = std::size_t (*)(const std::uint16_t* row, std::size_t width, std::uint32_t* even,
+                                       std::uint32_t* odd, std::uint32_t mask);
+
 struct KernelTable {
     const char* name;
     BayerRowFn bayer8Row;
@@ -69,6 +79,8 @@ struct KernelTable {
     FlipRowsFn flipRowsStreaming;
     QuarterTurnFn rotate90;
     QuarterTurnFn rotate270;
+    HistogramPairsFn histogramPairs;
+    HistogramRowFn histogramRow;
 };
 
 enum class Isa { Scalar, Sse2, Avx2 };

@@ -6,6 +6,9 @@
 // accident), and moving by one level per frame: the value of a pixel depends on its sensor position
 // (column + OffsetX, row + OffsetY) and on the frame's block id as carried on the wire. Every pixel format
 // the camera offers encodes that value in its own layout, so a receiver can check every byte of every frame.
+// The ramp's components are scaled by the brightness the camera's exposure time and gain give (the unit
+// brightness at their defaults leaves them exactly as described), saturating at the format's maximum; a
+// receiver checks a frame with the brightness it set.
 //
 // All functions are pure, thread-safe and allocate nothing. Header-only; C++20.
 #pragma once
@@ -127,6 +130,9 @@ enum class TestPattern : uint32_t {
     White = 3,            // every component at its maximum (YUV: luma 255, chroma 128)
 };
 
+// Brightness of the ramp in 1/65536: ExposureTime relative to 10 ms times the gain's factor, 10^(dB / 20).
+inline constexpr uint32_t kUnitBrightness = 65536;
+
 // The part of a camera's state that decides a frame's bytes.
 struct FrameGeometry {
     uint32_t pixelFormat{pfnc::Mono8};
@@ -135,6 +141,7 @@ struct FrameGeometry {
     uint32_t offsetX{0};
     uint32_t offsetY{0};
     TestPattern pattern{TestPattern::Off};
+    uint32_t brightness{kUnitBrightness};
 };
 
 // Payload bytes of one frame: width x bits per pixel x height / 8, as the receivers compute it.
@@ -204,21 +211,37 @@ constexpr uint32_t rampLevel(uint32_t x, uint32_t y, uint32_t frame) {
     return (x + y + frame + 37 * (x >> 8) + 101 * (y >> 8)) & 0xFF;
 }
 
+// What decides a component besides its level: the pattern and the brightness.
+struct Shading {
+    TestPattern pattern;
+    uint32_t brightness;
+};
+
+constexpr Shading shadingOf(const FrameGeometry& g) {
+    return {g.pattern, g.brightness};
+}
+
 // A component of `bits` bits from a ramp level: the level in the top byte, a level-dependent filler below
-// it, so that the low bits and the byte order of wide formats are checked too.
-constexpr uint32_t componentValue(uint32_t level, uint32_t bits, TestPattern pattern) {
+// it, so that the low bits and the byte order of wide formats are checked too; then scaled by the
+// brightness, rounded, and held at the maximum.
+constexpr uint32_t componentValue(uint32_t level, uint32_t bits, Shading shading) {
     const uint32_t maximum = (1u << bits) - 1;
-    if (pattern == TestPattern::Black) {
+    if (shading.pattern == TestPattern::Black) {
         return 0;
     }
-    if (pattern == TestPattern::White) {
+    if (shading.pattern == TestPattern::White) {
         return maximum;
     }
-    if (bits == 8) {
-        return level;
+    uint32_t value = level;
+    if (bits != 8) {
+        const uint32_t lowBits = bits - 8;
+        value = ((level << lowBits) | ((level * 7 + 3) & ((1u << lowBits) - 1))) & maximum;
     }
-    const uint32_t lowBits = bits - 8;
-    return ((level << lowBits) | ((level * 7 + 3) & ((1u << lowBits) - 1))) & maximum;
+    if (shading.brightness == kUnitBrightness) {
+        return value;
+    }
+    const uint64_t lit = (uint64_t{value} * shading.brightness + kUnitBrightness / 2) / kUnitBrightness;
+    return lit > maximum ? maximum : static_cast<uint32_t>(lit);
 }
 
 constexpr uint32_t chroma(uint32_t level, uint32_t shift, TestPattern pattern) {
@@ -243,8 +266,9 @@ constexpr uint32_t frameLevel(const FrameGeometry& g, uint64_t blockId) {
 // known at compile time.
 template <Layout L>
 constexpr uint8_t groupByteAs(uint32_t bits, const std::array<uint32_t, 4>& levels, uint32_t index,
-                              TestPattern pattern) {
-    const auto value = [&](uint32_t i) { return componentValue(levels[i], bits, pattern); };
+                              Shading shading) {
+    const TestPattern pattern = shading.pattern;
+    const auto value = [&](uint32_t i) { return componentValue(levels[i], bits, shading); };
     if constexpr (L == Layout::OneByte) {
         return static_cast<uint8_t>(value(0));
     } else if constexpr (L == Layout::TwoBytes) { // 16-bit little-endian container, value right-aligned
@@ -263,7 +287,7 @@ constexpr uint8_t groupByteAs(uint32_t bits, const std::array<uint32_t, 4>& leve
         return static_cast<uint8_t>(value(1) >> 4);
     } else if constexpr (L == Layout::Rgb || L == Layout::Bgr) { // R, G, B: three phases of the ramp
         const uint32_t channel = L == Layout::Rgb ? index : 2 - index;
-        return static_cast<uint8_t>(componentValue((levels[0] + 85 * channel) & 0xFF, 8, pattern));
+        return static_cast<uint8_t>(componentValue((levels[0] + 85 * channel) & 0xFF, 8, shading));
     } else if constexpr (L == Layout::Yuv411) { // U Y0 Y1 V Y2 Y3, chroma from the group's first pixel
         constexpr std::array<int, 6> lumaOf{-1, 0, 1, -2, 2, 3};
         const int which = lumaOf[index];
@@ -314,9 +338,9 @@ constexpr decltype(auto) withLayout(Layout layout, F&& f) {
 }
 
 constexpr uint8_t groupByteFromLevels(const FormatLayout& l, const std::array<uint32_t, 4>& levels,
-                                      uint32_t index, TestPattern pattern) {
+                                      uint32_t index, Shading shading) {
     return withLayout(l.layout,
-                      [&](auto layout) { return groupByteAs<layout()>(l.bits, levels, index, pattern); });
+                      [&](auto layout) { return groupByteAs<layout()>(l.bits, levels, index, shading); });
 }
 
 // Byte `index` of the group whose first pixel has linear index `pixel`.
@@ -326,7 +350,7 @@ constexpr uint8_t groupByte(const FrameGeometry& g, const FormatLayout& l, uint6
     for (uint32_t i = 0; i < l.groupPixels; ++i) {
         levels[i] = pixelLevel(g, pixel + i, frame);
     }
-    return groupByteFromLevels(l, levels, index, g.pattern);
+    return groupByteFromLevels(l, levels, index, shadingOf(g));
 }
 
 // Walks the pixels in row-major order without dividing, yielding each one's ramp level.
@@ -364,7 +388,7 @@ constexpr void fillRange(const FrameGeometry& g, const FormatLayout& l, uint32_t
                 levels[i] = cursor.next();
             }
             for (; index < l.groupBytes && at < out.size(); ++index, ++at) {
-                out[at] = groupByteAs<layout()>(l.bits, levels, index, g.pattern);
+                out[at] = groupByteAs<layout()>(l.bits, levels, index, shadingOf(g));
             }
         }
     });
@@ -421,6 +445,16 @@ inline void fillTestPattern(const FrameGeometry& g, uint64_t blockId, std::span<
                     dst[j] = static_cast<uint8_t>(first + j);
                 }
                 i += run;
+            }
+        }
+        if (g.brightness != kUnitBrightness) {
+            // The rows above hold levels; an 8-bit component depends on its level alone.
+            std::array<uint8_t, 256> lit{};
+            for (uint32_t level = 0; level < 256; ++level) {
+                lit[level] = static_cast<uint8_t>(detail::componentValue(level, 8, detail::shadingOf(g)));
+            }
+            for (auto& b : out) {
+                b = lit[b];
             }
         }
         return;

@@ -23,6 +23,8 @@ constexpr uint32_t kMinFrameRateMilliHz = 100;     // 0.1 frames per second
 constexpr uint32_t kMaxFrameRateMilliHz = 1000000; // 1000 frames per second
 constexpr float kMinExposureUs = 10.0F;
 constexpr float kMaxExposureUs = 1000000.0F;
+// The exposure time of the unit brightness, and the camera's default.
+constexpr float kUnitExposureUs = 10000.0F;
 constexpr uint32_t kMaxGainCentiDb = 2400;
 constexpr uint32_t kMaxFrameCount = 65535;
 constexpr uint32_t kTemperatureRaw = 42 * 256 + 128; // 42.5 degrees
@@ -51,7 +53,7 @@ FeatureBank::FeatureBank(uint32_t sensorWidth, uint32_t sensorHeight, uint32_t p
     values_.pixelFormat = pixelFormat;
     values_.frameRateMilliHz = std::clamp(static_cast<uint32_t>(std::lround(fps * 1000.0)),
                                           kMinFrameRateMilliHz, kMaxFrameRateMilliHz);
-    values_.exposureBits = std::bit_cast<uint32_t>(10000.0F);
+    values_.exposureBits = std::bit_cast<uint32_t>(kUnitExposureUs);
     defaults_ = values_;
     userSet_ = values_;
 }
@@ -61,8 +63,14 @@ bool FeatureBank::contains(uint32_t address) {
 }
 
 FrameGeometry FeatureBank::geometry() const {
-    return {values_.pixelFormat, values_.width,   values_.height,
-            values_.offsetX,     values_.offsetY, static_cast<TestPattern>(values_.testPattern)};
+    FrameGeometry g{values_.pixelFormat, values_.width,   values_.height,
+                    values_.offsetX,     values_.offsetY, static_cast<TestPattern>(values_.testPattern)};
+    // Light grows with the exposure time and the gain; the defaults give exactly the unit brightness.
+    const double exposure = std::bit_cast<float>(values_.exposureBits) / static_cast<double>(kUnitExposureUs);
+    const double gain = std::pow(10.0, values_.gainCentiDb / 2000.0);
+    const double brightness = std::round(exposure * gain * kUnitBrightness);
+    g.brightness = static_cast<uint32_t>(std::min(brightness, double{std::numeric_limits<uint32_t>::max()}));
+    return g;
 }
 
 Status FeatureBank::read(uint32_t address, uint32_t& value) const {

@@ -11,7 +11,8 @@ constexpr size_t kMaxSlots = 16;
 
 bool sameGeometry(const FrameGeometry& a, const FrameGeometry& b) {
     return a.pixelFormat == b.pixelFormat && a.width == b.width && a.height == b.height &&
-           a.offsetX == b.offsetX && a.offsetY == b.offsetY && a.pattern == b.pattern;
+           a.offsetX == b.offsetX && a.offsetY == b.offsetY && a.pattern == b.pattern &&
+           a.brightness == b.brightness;
 }
 } // namespace
 

@@ -52,6 +52,10 @@ void rotate90Region(const std::uint8_t* src, std::uint8_t* dst, std::size_t widt
 void rotate270Region(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t height,
                      std::size_t bytesPerPixel, const TurnRegion& region);
 
+std::size_t histogramPairs(const std::uint8_t* row, std::size_t width, std::uint32_t* pairs);
+std::size_t histogramRow(const std::uint16_t* row, std::size_t width, std::uint32_t* even, std::uint32_t* odd,
+                         std::uint32_t mask);
+
 extern const KernelTable kTable;
 
 } // namespace pixmill::kernels::scalar

@@ -19,6 +19,8 @@ constinit const KernelTable kTable = {
     .flipRowsStreaming = flipRows,
     .rotate90 = rotate90,
     .rotate270 = rotate270,
+    .histogramPairs = histogramPairs,
+    .histogramRow = histogramRow,
 };
 
 } // namespace pixmill::kernels::scalar

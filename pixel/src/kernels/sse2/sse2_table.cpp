@@ -20,6 +20,9 @@ constinit const KernelTable kTable = {
     .flipRowsStreaming = flipRowsStreaming,
     .rotate90 = rotate90,
     .rotate270 = rotate270,
+    // Measured: the vector loads and extracts gain nothing over the scalar wide loads (store-bound).
+    .histogramPairs = scalar::histogramPairs,
+    .histogramRow = scalar::histogramRow,
 };
 
 } // namespace pixmill::kernels::sse2
