@@ -4,16 +4,20 @@
 #include "device/node_maps.h"
 #include "device/require_feature.h"
 #include "support/camsim_device.h"
+#include "support/gvcp_capture.h"
 #include "support/holding_helper.h"
 #include "support/recording_message_boxes.h"
 #include "support/recording_stream_host.h"
 
+#include <algorithm>
 #include <camsim/simulator.h>
 #include <client/corvan_producer.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <thread>
+#include <wire/gvcp_header.h>
 
 namespace varda::testing {
 namespace {
@@ -184,8 +188,78 @@ TEST_F(CamsimStreamTest, CameraHeldByAnotherApplicationIsOnlyMonitored) {
     // Without control the stream cannot be pointed at this host; a unicast stream is the holder's.
     EXPECT_FALSE(stream_->SetupStream());
     EXPECT_TRUE(stream_->monitorOnly());
-    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Failed to create video stream: GC_ERR_ACCESS_DENIED"});
+    const std::string unwatchable = "This camera is controlled by another application that does not stream "
+                                    "to a multicast group: its video cannot be watched from here.";
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{unwatchable});
     EXPECT_FALSE(stream_->hasDataStream());
+    // Play says the same, not that the packets are too large for the network.
+    EXPECT_FALSE(stream_->StartPlaying());
+    ASSERT_EQ(boxes_.boxes.size(), 2u);
+    EXPECT_EQ(boxes_.boxes[1].text.toStdString(), unwatchable);
+    EXPECT_EQ(boxes_.boxes[1].caption, "Can not start playing");
+}
+
+// Another application controls the camera and has it stream to a multicast group: this window watches
+// the video without writing to the camera, and so does a second watcher at the same time.
+TEST_F(CamsimStreamTest, CameraStreamingToAGroupIsWatchedWithoutWritingToIt) {
+    const auto options = camera(12);
+    start(options);
+    if (IsSkipped())
+        return;
+    GvcpCapture capture(options.address);
+    HoldingHelper other;
+    ASSERT_TRUE(other.hold(options.address, "239.255.12.12:20212"))
+        << "the helper could not stream " << options.address << " to its group";
+    open();
+    ASSERT_TRUE(stream_->SetupStream()) << ::testing::PrintToString(boxTexts());
+    EXPECT_TRUE(stream_->monitorOnly());
+
+    // A second watcher with a producer of its own, as another engineer's program would be.
+    client::CorvanProducer secondProducer;
+    GcHandle secondSystem = 0;
+    GcHandle secondDevice = 0;
+    openCamsimDevice(secondProducer, options_, secondSystem, secondDevice);
+    ASSERT_FALSE(HasFatalFailure());
+    NodeMaps secondMaps(secondProducer, secondSystem, secondDevice);
+    std::string failure;
+    ASSERT_TRUE(secondMaps.LoadNodeMaps([&failure](const std::string& text) { failure = text; })) << failure;
+    RecordingMessageBoxes secondBoxes;
+    RecordingStreamHost secondHost;
+    auto second = std::make_unique<CameraStream>(secondProducer, secondBoxes, nullptr, secondSystem,
+                                                 secondDevice, 0, secondMaps, secondHost);
+    ASSERT_TRUE(second->SetupStream());
+
+    ASSERT_TRUE(stream_->StartPlaying());
+    ASSERT_TRUE(second->StartPlaying());
+    EXPECT_TRUE(eventually([&] { return stream_->frameCount() >= 20 && second->frameCount() >= 20; }))
+        << stream_->frameCount() << " and " << second->frameCount() << " frames";
+    EXPECT_TRUE(stream_->StopThread());
+    EXPECT_TRUE(second->StopThread());
+    EXPECT_TRUE(boxes_.boxes.empty()) << ::testing::PrintToString(boxTexts());
+    EXPECT_TRUE(secondBoxes.boxes.empty());
+    second.reset();
+    closeCamsimDevice(secondProducer, secondSystem, secondDevice);
+
+    if (!capture.unavailable().empty())
+        GTEST_SKIP() << "frames arrived; the wire check needs a capture: " << capture.unavailable();
+    // The holder took control first: its privilege write is the first write on the wire. Every other
+    // sender only reads.
+    const std::vector<CapturedCommand> commands = capture.commands();
+    const auto writes = [](const CapturedCommand& c) {
+        return c.command == wire::gvcp::command::WriteReg || c.command == wire::gvcp::command::WriteMem;
+    };
+    const auto firstWrite = std::find_if(commands.begin(), commands.end(), writes);
+    ASSERT_NE(firstWrite, commands.end()) << "the capture saw no write of the holder";
+    const std::uint16_t holder = firstWrite->sourcePort;
+    std::set<std::uint16_t> watchers;
+    for (const CapturedCommand& c : commands) {
+        if (c.sourcePort == holder || c.command == wire::gvcp::command::Discovery)
+            continue;
+        watchers.insert(c.sourcePort);
+        EXPECT_FALSE(writes(c)) << "a watcher (port " << c.sourcePort << ") wrote to the camera at 0x"
+                                << std::hex << c.address;
+    }
+    EXPECT_GE(watchers.size(), 2u) << "both watchers read the camera over the wire";
 }
 
 TEST_F(CamsimStreamTest, CameraThatVanishesPostsTheTimeOut) {

@@ -41,18 +41,22 @@ class HoldDeviceUsageTest : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(HoldDeviceUsageTest, PrintsUsageInsteadOfOpeningADevice) {
     const ProgramRun run = holdDevice(GetParam().arguments);
     EXPECT_EQ(run.status, GetParam().status) << run.output;
-    EXPECT_EQ(run.output.rfind("usage: varda-hold-device IP", 0) == 0, GetParam().usageOnStdout)
+    EXPECT_EQ(run.output.rfind("usage: varda-hold-device [--multicast GROUP[:PORT]] IP", 0) == 0,
+              GetParam().usageOnStdout)
         << run.output;
     EXPECT_EQ(run.output.find("holding"), std::string::npos) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Arguments, HoldDeviceUsageTest,
-                         ::testing::Values(UsageCase{"Help", "--help", 0, true},
-                                           UsageCase{"ShortHelp", "-h", 0, true},
-                                           UsageCase{"NoArguments", "2>/dev/null", 2, false},
-                                           UsageCase{"UnknownOption", "--frobnicate 2>&1", 2, true},
-                                           UsageCase{"TooMany", "1 2 3 2>&1", 2, true}),
-                         [](const auto& tested) { return std::string(tested.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, HoldDeviceUsageTest,
+    ::testing::Values(UsageCase{"Help", "--help", 0, true}, UsageCase{"ShortHelp", "-h", 0, true},
+                      UsageCase{"NoArguments", "2>/dev/null", 2, false},
+                      UsageCase{"UnknownOption", "--frobnicate 2>&1", 2, true},
+                      UsageCase{"TooMany", "1 2 3 2>&1", 2, true},
+                      UsageCase{"UnicastGroup", "--multicast 10.1.2.3 1.2.3.4 2>&1", 2, false},
+                      UsageCase{"PortOutOfRange", "--multicast 239.1.1.1:70000 1.2.3.4 2>&1", 2, false},
+                      UsageCase{"GroupWithoutCamera", "--multicast 239.1.1.1 2>&1", 2, true}),
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 } // namespace
 } // namespace varda

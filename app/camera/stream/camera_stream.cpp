@@ -45,6 +45,9 @@ constexpr std::int32_t kPacketsMissingInfo = 1403;
 constexpr const char* kMtuText =
     "Video packet size exceeds maximum packet size (MTU) allowed by your network.\nPlease configure "
     "your network adapter or decrease the size configured for the device.";
+constexpr const char* kUnwatchableText =
+    "This camera is controlled by another application that does not stream to a multicast group: its "
+    "video cannot be watched from here.";
 constexpr const char* kHeartbeatQuestion =
     "Grabber heartbeat is disabled, whereas device heartbeat is enabled\nThis may cause serious "
     "problems while working with the device\n\nDo you want to enable grabber heartbeat?\n";
@@ -127,6 +130,7 @@ void CameraStream::showApplicationBox(const char* text, BoxIcon icon) const {
 bool CameraStream::SetupStream() {
     const WaitCursor cursor(true);
     joinThread();
+    unwatchable_ = false;
     try {
         GenApi::CNodeMapRef& deviceMap = nodeMaps_.deviceMap();
         deviceMap._InvalidateNodes();
@@ -185,6 +189,13 @@ std::string CameraStream::emptyFrameText(std::uint32_t width, std::uint32_t heig
 
 void CameraStream::readControlPrivilege() {
     namespace bootstrap = wire::bootstrap;
+    // The producer knows whether it holds control; asking it writes nothing to a device that another
+    // application runs.
+    if (const auto access = client::infoText(producer_, device_, client::DeviceInfo::AccessStatus);
+        access.ok()) {
+        monitorOnly_ = access.value != "control";
+        return;
+    }
     const auto privilege = client::readRegister32(producer_, device_, bootstrap::kControlChannelPrivilege);
     if (!privilege.ok())
         monitorOnly_ = true;
@@ -222,6 +233,13 @@ bool CameraStream::createDataStream() {
     }
     if (result != kGcSuccess)
         result = producer_.DevCreateDataStream(device_, streamIndex_, stream);
+    // A monitor receives only what the controlling application sends to a multicast group; the producer
+    // refuses a stream that is unicast to that application, or that has no destination at all.
+    unwatchable_ = monitorOnly_ && result == client::kGcAccessDenied;
+    if (unwatchable_) {
+        showApplicationBox(kUnwatchableText, BoxIcon::Error);
+        return false;
+    }
     requireSuccess(result, "Failed to create video stream");
     stream_ = stream;
     return true;
@@ -338,8 +356,8 @@ bool CameraStream::StartPlaying() {
     }
     if (stream_ == 0) {
         CWaitDlg::hideCurrent();
-        boxes_.show(parent_, QString::fromUtf8(kMtuText), QStringLiteral("Can not start playing"),
-                    BoxIcon::Error, BoxButtons::Ok);
+        boxes_.show(parent_, QString::fromUtf8(unwatchable_ ? kUnwatchableText : kMtuText),
+                    QStringLiteral("Can not start playing"), BoxIcon::Error, BoxButtons::Ok);
         return false;
     }
     for (const FrameBuffer& buffer : frameBuffers_) {
@@ -462,7 +480,10 @@ void CameraStream::acquire(Acquired& acquired, const EventFd& event) {
     const GenApi::CNodeMapRef& deviceMap = nodeMaps_.deviceMap();
     GenApi::CCommandPtr start = RequireFeature(deviceMap, "AcquisitionStart");
     acquired.acquisitionStop = GenApi::CCommandPtr(RequireFeature(deviceMap, "AcquisitionStop"));
-    if (GenApi::CIntegerPtr locked = deviceMap._GetNode("TLParamsLocked")) {
+    // A watcher of another application's camera writes nothing to it: the lock and the start are the
+    // controlling application's.
+    const bool monitorOnly = monitorOnly_;
+    if (GenApi::CIntegerPtr locked = deviceMap._GetNode("TLParamsLocked"); locked && !monitorOnly) {
         acquired.paramsLocked = locked;
         locked->SetValue(1, true);
         host_.postExplorerLocked(true);
@@ -473,7 +494,6 @@ void CameraStream::acquire(Acquired& acquired, const EventFd& event) {
                    "Failed to register acquisition event");
     acquired.event = handle;
 
-    const bool monitorOnly = monitorOnly_;
     if (!monitorOnly)
         start->Execute();
 

@@ -190,6 +190,9 @@ private:
     // ---- Stream state: written by SetupStream/ReleaseStream (GUI thread, no thread running), read by
     // the acquisition thread. Geometry is also written by the thread (UpdateImageFormat).
     std::atomic<bool> monitorOnly_{false};
+    // GUI thread: the last setup found a monitor-only device whose stream cannot reach this host (the
+    // controlling application streams unicast to itself, or not at all).
+    bool unwatchable_ = false;
     std::atomic<std::uint32_t> imageWidth_{0};
     std::atomic<std::uint32_t> imageHeight_{0};
     std::atomic<std::uint32_t> pixelFormat_{0};

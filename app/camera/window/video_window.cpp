@@ -473,14 +473,19 @@ void CVideoWindow::play() {
     playRun_.fetch_add(1, std::memory_order_release);
     if (!stream_->StartPlaying())
         return;
-    statusLine_->setPartText(kPartState, QStringLiteral("   PLAYING"));
+    statusLine_->setPartText(kPartState, stateText(QStringLiteral("   PLAYING")));
     fitToWindow();
 }
 
 void CVideoWindow::stop() {
     (void)stream_->StopThread(); // a second Stop finds no thread and only refreshes the status line
     companions_->acquisitionStopped();
-    statusLine_->setPartText(kPartState, QStringLiteral("   STOPPED"));
+    statusLine_->setPartText(kPartState, stateText(QStringLiteral("   STOPPED")));
+}
+
+// A window that only watches what another application controls says so beside its state.
+QString CVideoWindow::stateText(const QString& state) const {
+    return stream_->monitorOnly() ? state + QStringLiteral("  MONITOR") : state;
 }
 
 // A feature changed in the device-parameters window, which waits for the answer: 1 when the user declined

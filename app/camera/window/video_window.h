@@ -158,6 +158,7 @@ private:
 
     void play();
     void stop();
+    QString stateText(const QString& state) const;
     void restartStream();
     long parameterChanged(const char* featureName);
 

@@ -254,6 +254,8 @@ GcError FakeProducer::DevGetInfo(GcHandle deviceHandle, DeviceInfo id, char* buf
         return copyText(found->ip, buffer, size);
     case DeviceInfo::MacAddress:
         return copyText("0011223344AA", buffer, size);
+    case DeviceInfo::AccessStatus:
+        break; // a producer that does not say: the window probes the privilege register
     }
     return kInvalidId;
 }

@@ -16,7 +16,7 @@ HoldingHelper::~HoldingHelper() {
     (void)stop();
 }
 
-bool HoldingHelper::hold(const std::string& address) {
+bool HoldingHelper::hold(const std::string& address, const std::string& multicastGroup) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return false;
@@ -27,7 +27,12 @@ bool HoldingHelper::hold(const std::string& address) {
     std::string program = VARDA_HOLD_DEVICE;
     std::string ip = address;
     std::string interfacePart = "lo";
-    char* arguments[] = {program.data(), ip.data(), interfacePart.data(), nullptr};
+    std::string multicastOption = "--multicast";
+    std::string group = multicastGroup;
+    char* plain[] = {program.data(), ip.data(), interfacePart.data(), nullptr};
+    char* streaming[] = {program.data(), multicastOption.data(), group.data(),
+                         ip.data(),      interfacePart.data(),   nullptr};
+    char** arguments = group.empty() ? plain : streaming;
     const int spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);

@@ -16,7 +16,8 @@ public:
     ~HoldingHelper();
 
     // True once the helper says it holds the camera at address (it reads the environment of this test).
-    bool hold(const std::string& address);
+    // With a multicast group ("239.1.2.3" or "239.1.2.3:port"), the camera streams to it meanwhile.
+    bool hold(const std::string& address, const std::string& multicastGroup = {});
     // Sends SIGTERM and waits; the helper's exit status, or -1 when it was not running or died of a signal.
     int stop();
 

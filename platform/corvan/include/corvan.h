@@ -113,14 +113,16 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
 
 /* ---- DevGetInfo ids ----------------------------------------------------------------------------- */
 
-#define CORVAN_DEV_INFO_VERSION 0     /* string: device version (bootstrap 0x0088) */
-#define CORVAN_DEV_INFO_VENDOR 1      /* string: manufacturer name (0x0048) */
-#define CORVAN_DEV_INFO_MODEL 2       /* string: model name (0x0068) */
-#define CORVAN_DEV_INFO_SERIAL 3      /* string: serial number (0x00D8) */
-#define CORVAN_DEV_INFO_USER_NAME 4   /* string: user-defined name (0x00E8) */
-#define CORVAN_DEV_INFO_IP_ADDRESS 5  /* string: current IPv4 address, dotted */
-#define CORVAN_DEV_INFO_SUBNET_MASK 6 /* string: current subnet mask, dotted */
-#define CORVAN_DEV_INFO_MAC_ADDRESS 7 /* string: MAC address, 12 upper-case hex digits */
+#define CORVAN_DEV_INFO_VERSION 0       /* string: device version (bootstrap 0x0088) */
+#define CORVAN_DEV_INFO_VENDOR 1        /* string: manufacturer name (0x0048) */
+#define CORVAN_DEV_INFO_MODEL 2         /* string: model name (0x0068) */
+#define CORVAN_DEV_INFO_SERIAL 3        /* string: serial number (0x00D8) */
+#define CORVAN_DEV_INFO_USER_NAME 4     /* string: user-defined name (0x00E8) */
+#define CORVAN_DEV_INFO_IP_ADDRESS 5    /* string: current IPv4 address, dotted */
+#define CORVAN_DEV_INFO_SUBNET_MASK 6   /* string: current subnet mask, dotted */
+#define CORVAN_DEV_INFO_MAC_ADDRESS 7   /* string: MAC address, 12 upper-case hex digits */
+#define CORVAN_DEV_INFO_ACCESS_STATUS 8 /* string: "control" while this producer holds control access, */
+                                        /* else "read" (reading and monitoring only) */
 
 /* ---- DSGetBufferInfo ids ------------------------------------------------------------------------ */
 
@@ -290,12 +292,12 @@ CORVAN_API GC_ERROR TLGetDeviceName(IF_HANDLE hIface, uint32_t iIndex, char* sDe
 
 /* Opens a device of the interface's last discovery, by its device name, by its MAC (12 hex digits,
  * with or without ':' separators) or by its dotted IP address. iOpenFlags CORVAN_ACCESS_CONTROL (1)
- * asks for control access (writes 2 to 0x0A00); when the device refuses, the device still opens for
- * reading and monitoring. While control is held, a heartbeat thread reads 0x0A00 every third of the
- * device's heartbeat time-out as long as the producer's HeartBeatMgmt is Enabled. 0 opens for reading
- * only. A device that is open already (on this producer) gives GC_ERR_ACCESS_DENIED.
- * Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_PARAMETER, GC_ERR_INVALID_ID (not found),
- * GC_ERR_ACCESS_DENIED, GC_ERR_TIMEOUT (no answer), GC_ERR_ERROR. */
+ * asks for control access (writes 2 to 0x0A00, unless reading 0x0A00 shows that another application
+ * holds it); when the device refuses, the device still opens for reading and monitoring. While control is
+ * held, a heartbeat thread reads 0x0A00 every third of the device's heartbeat time-out as long as the
+ * producer's HeartBeatMgmt is Enabled. 0 opens for reading only. A device that is open already (on this
+ * producer) gives GC_ERR_ACCESS_DENIED. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_PARAMETER,
+ * GC_ERR_INVALID_ID (not found), GC_ERR_ACCESS_DENIED, GC_ERR_TIMEOUT (no answer), GC_ERR_ERROR. */
 CORVAN_API GC_ERROR TLOpenDevice(IF_HANDLE hIface, const char* sDeviceName, int32_t iOpenFlags,
                                  DEV_HANDLE* phDevice);
 

@@ -305,7 +305,8 @@ TEST_F(FakeDeviceTest, DeviceInfoIdsAndUnknownIds) {
         {CORVAN_DEV_INFO_SUBNET_MASK, "255.0.0.0"},
         {CORVAN_DEV_INFO_MAC_ADDRESS, mac_},
         {CORVAN_DEV_INFO_VERSION, ""},
-        {CORVAN_DEV_INFO_USER_NAME, ""}};
+        {CORVAN_DEV_INFO_USER_NAME, ""},
+        {CORVAN_DEV_INFO_ACCESS_STATUS, "read"}};
     for (const auto& [id, expected] : cases) {
         char buffer[256];
         uint32_t size = sizeof buffer;
@@ -316,7 +317,7 @@ TEST_F(FakeDeviceTest, DeviceInfoIdsAndUnknownIds) {
     }
     char buffer[256];
     uint32_t size = sizeof buffer;
-    EXPECT_EQ(DevGetInfo(session.device, 8, nullptr, buffer, &size), GC_ERR_INVALID_ID);
+    EXPECT_EQ(DevGetInfo(session.device, 9, nullptr, buffer, &size), GC_ERR_INVALID_ID);
     EXPECT_EQ(DevGetInfo(session.device, -1, nullptr, buffer, &size), GC_ERR_INVALID_ID);
 }
 
@@ -334,6 +335,30 @@ TEST_F(FakeDeviceTest, ControlAccessIsAskedForAndGivenBackOnClose) {
     ASSERT_EQ(DevClose(session.device), GC_ERR_SUCCESS);
     session.device = 0;
     EXPECT_EQ(device_->reg(0x0A00), 0u);
+}
+
+std::string accessStatus(DEV_HANDLE device) {
+    char status[32] = {};
+    uint32_t size = sizeof status;
+    EXPECT_EQ(DevGetInfo(device, CORVAN_DEV_INFO_ACCESS_STATUS, nullptr, status, &size), GC_ERR_SUCCESS);
+    return status;
+}
+
+TEST_F(FakeDeviceTest, TheAccessStatusSaysWhetherThisProducerHoldsControl) {
+    test::ProducerSession session(test::dotted(device_->address()));
+    ASSERT_EQ(session.open(mac_), GC_ERR_SUCCESS);
+    EXPECT_EQ(accessStatus(session.device), "control");
+}
+
+// Another application's control shows in the privilege register; a watcher does not ask for it again.
+TEST_F(FakeDeviceTest, ControlHeldByAnotherApplicationIsNotAskedFor) {
+    device_->setRegister(0x0A00, 2);
+    test::ProducerSession session(test::dotted(device_->address()));
+    ASSERT_EQ(session.open(mac_), GC_ERR_SUCCESS);
+    EXPECT_EQ(accessStatus(session.device), "read");
+    for (const uint16_t command : device_->commands())
+        EXPECT_NE(command, 0x0082) << "the watcher wrote a register";
+    EXPECT_EQ(device_->reg(0x0A00), 2u);
 }
 
 TEST_F(FakeDeviceTest, RefusedControlStillOpensForReadingButNotForAUnicastStream) {

@@ -28,6 +28,7 @@ enum class DeviceInfo : std::int32_t {
     Id = 3,
     IpAddress = 5,
     MacAddress = 7,
+    AccessStatus = 8, // "control" while the producer holds control access, else "read"
 };
 
 // The producer calls of the application, one to one with the C calls of the producer library. Sizes are

@@ -14,6 +14,7 @@ const char* errorName(GcError code);
 
 // Codes a client tells apart, with the producer's values.
 inline constexpr GcError kGcInvalidId = -3;
+inline constexpr GcError kGcAccessDenied = -4;
 inline constexpr GcError kGcInvalidParameter = -7;
 
 // The value of a producer call, or the code it failed with (value then left as made).

@@ -52,6 +52,13 @@ Status Device::open(const DiscoveredDevice& record, const NetworkInterface& adap
 }
 
 Status Device::takeControl() {
+    // Another application that holds the device shows in the privilege register: asking it for control
+    // then would only be refused, and a watcher writes nothing to a device someone else runs.
+    uint32_t privilege = 0;
+    if (ok(channel_->readRegister(bootstrap::kControlChannelPrivilege, privilege)) &&
+        (privilege & (bootstrap::kPrivilegeControl | bootstrap::kPrivilegeExclusive)) != 0) {
+        return Status::AccessDenied;
+    }
     if (Status s = channel_->writeRegister(bootstrap::kControlChannelPrivilege, bootstrap::kPrivilegeControl);
         !ok(s)) {
         return s;
@@ -117,6 +124,9 @@ Status Device::info(int32_t id, std::string& text) const {
         break;
     case CORVAN_DEV_INFO_MAC_ADDRESS:
         text = record_.macText();
+        break;
+    case CORVAN_DEV_INFO_ACCESS_STATUS:
+        text = controlHeld_ ? "control" : "read";
         break;
     default:
         return Status::InvalidId;
