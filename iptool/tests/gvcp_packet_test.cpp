@@ -1,5 +1,6 @@
 // Byte layouts of the commands and of the replies as parsed, plus the address and MAC text forms.
 #include "gvcp/gvcp_packet.h"
+#include "wire/byte_io.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -51,13 +52,13 @@ TEST(GvcpCommandLayout, WriteMemCarriesTheNameAtE8PaddedWithZeros) {
 // A DISCOVERY_ACK slot with the fields the tool reads.
 ReplySlot makeReply() {
     ReplySlot slot{};
-    writeU16(slot, 2, kDiscoveryAck);
+    wire::storeBe16(slot, 2, kDiscoveryAck);
     const MacAddress mac{0x00, 0x0C, 0xDF, 0x01, 0x02, 0x03};
     std::copy(mac.begin(), mac.end(), slot.begin() + 18);
     slot[31] = 0x06; // DHCP and LLA
-    writeU32(slot, 44, 0xA9FE0114);
-    writeU32(slot, 60, 0xFFFFFF00);
-    writeU32(slot, 76, 0xA9FE0101);
+    wire::storeBe32(slot, 44, 0xA9FE0114);
+    wire::storeBe32(slot, 60, 0xFFFFFF00);
+    wire::storeBe32(slot, 76, 0xA9FE0101);
     return slot;
 }
 

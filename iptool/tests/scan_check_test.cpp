@@ -6,6 +6,7 @@
 #include "support/addresses.h"
 #include "support/case_name.h"
 #include "support/fake_network.h"
+#include "wire/byte_io.h"
 
 #include <gtest/gtest.h>
 
@@ -265,8 +266,8 @@ TEST_P(ScanTable, ShowsTheConfirmedRecordsWithTheirVerdicts) {
             }
         }
         auto slot = cameraReply(answer.mac, ip(answer.ip), ip(answer.mask));
-        gvcp::writeU16(slot, 0, answer.status);
-        gvcp::writeU16(slot, 2, answer.ackCode);
+        wire::storeBe16(slot, 0, answer.status);
+        wire::storeBe16(slot, 2, answer.ackCode);
         net.replies[{adapter, destination}].push_back(slot);
     }
     RequestIdCounter ids;

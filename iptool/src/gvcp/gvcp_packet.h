@@ -1,8 +1,14 @@
-// GVCP byte layouts the tool builds and parses, with bounds-checked big-endian readers and writers.
+// The GVCP commands the tool sends and the acknowledges it reads, as fixed-size byte arrays built and read
+// with the shared wire layouts (wire/): what stays here is only the tool's own fixed sizes and its reading
+// of a write acknowledge.
 #pragma once
 
 #include "gvcp/ipv4.h"
 #include "gvcp/mac_address.h"
+#include "wire/bootstrap.h"
+#include "wire/discovery_ack.h"
+#include "wire/gvcp_command.h"
+#include "wire/gvcp_header.h"
 
 #include <array>
 #include <cstdint>
@@ -11,31 +17,25 @@
 
 namespace wendal::gvcp {
 
-inline constexpr std::uint16_t kPort = 3956;
-inline constexpr std::uint8_t kKey = 0x42;
-inline constexpr std::uint8_t kFlagAckRequired = 0x01;
-inline constexpr std::uint8_t kFlagBroadcastAck = 0x10;
+inline constexpr std::uint16_t kPort = wire::gvcp::kPort;
+inline constexpr std::uint16_t kDiscoveryAck = wire::gvcp::command::DiscoveryAck;
 
-inline constexpr std::uint16_t kDiscoveryCmd = 0x0002;
-inline constexpr std::uint16_t kDiscoveryAck = 0x0003;
-inline constexpr std::uint16_t kForceIpCmd = 0x0004;
-inline constexpr std::uint16_t kWriteRegCmd = 0x0082;
-inline constexpr std::uint16_t kWriteMemCmd = 0x0086;
-
-inline constexpr std::size_t kDiscoveryCmdSize = 8;
-inline constexpr std::size_t kForceIpCmdSize = 64;
-inline constexpr std::size_t kWriteRegCmdSize = 16;
-inline constexpr std::size_t kWriteMemCmdSize = 28;
+inline constexpr std::size_t kDiscoveryCmdSize = wire::gvcp::kHeaderSize;
+inline constexpr std::size_t kForceIpCmdSize = wire::gvcp::kHeaderSize + wire::gvcp::kForceIpPayloadSize;
+inline constexpr std::size_t kWriteRegCmdSize = wire::gvcp::kHeaderSize + 8;
+inline constexpr std::size_t kWriteMemCmdSize = wire::gvcp::kHeaderSize + 4 + 16;
 
 // The user-defined name of the bootstrap registers: the only address WRITEMEM is used for.
-inline constexpr std::uint32_t kUserNameAddress = 0x000000E8;
+inline constexpr std::uint32_t kUserNameAddress = wire::bootstrap::kUserDefinedName;
 inline constexpr std::size_t kUserNameSize = 16;
 
-inline constexpr std::size_t kReplySlotSize = 256;
+// A stored discovery reply: the acknowledge header and the whole identity block.
+inline constexpr std::size_t kReplySlotSize = wire::gvcp::kHeaderSize + wire::gvcp::discovery::kPayloadSize;
 
 using UserNameBytes = std::array<std::uint8_t, kUserNameSize>;
 using ReplySlot = std::array<std::uint8_t, kReplySlotSize>;
 
+// Every command asks for an acknowledge; DISCOVERY and FORCEIP also allow a broadcast one.
 [[nodiscard]] std::array<std::uint8_t, kDiscoveryCmdSize> buildDiscoveryCmd(std::uint16_t reqId);
 [[nodiscard]] std::array<std::uint8_t, kForceIpCmdSize>
 buildForceIpCmd(std::uint16_t reqId, const MacAddress& mac, Ipv4 ip, Ipv4 mask, Ipv4 gateway);
@@ -70,12 +70,5 @@ struct DiscoveryReply {
 [[nodiscard]] bool isDiscoveryReply(std::span<const std::uint8_t> slot);
 // Reads a full 256-byte slot; texts stop at their first NUL and never run past their field.
 [[nodiscard]] DiscoveryReply parseDiscoveryReply(std::span<const std::uint8_t, kReplySlotSize> slot);
-
-// Bounds-checked big-endian access; reads outside the span give 0, writes outside are dropped.
-[[nodiscard]] std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset);
-[[nodiscard]] std::uint16_t readU16(std::span<const std::uint8_t> bytes, std::size_t offset);
-void writeU32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value);
-void writeU16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value);
-[[nodiscard]] std::string readText(std::span<const std::uint8_t> bytes, std::size_t offset, std::size_t size);
 
 } // namespace wendal::gvcp

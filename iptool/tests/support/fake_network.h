@@ -2,6 +2,7 @@
 #pragma once
 
 #include "network/gvcp_network.h"
+#include "wire/byte_io.h"
 
 #include <cstdio>
 #include <deque>
@@ -18,13 +19,13 @@ inline gvcp::ReplySlot cameraReply(const std::string& macText, Ipv4 ip, Ipv4 mas
                                    const std::string& model = "M1", const std::string& userName = "",
                                    Ipv4 gateway = 0) {
     gvcp::ReplySlot slot{};
-    gvcp::writeU16(slot, 2, gvcp::kDiscoveryAck);
+    wire::storeBe16(slot, 2, gvcp::kDiscoveryAck);
     const MacAddress mac = parseMac(macText).value();
     std::copy(mac.begin(), mac.end(), slot.begin() + 18);
     slot[31] = ipConfig;
-    gvcp::writeU32(slot, 44, ip);
-    gvcp::writeU32(slot, 60, mask);
-    gvcp::writeU32(slot, 76, gateway);
+    wire::storeBe32(slot, 44, ip);
+    wire::storeBe32(slot, 60, mask);
+    wire::storeBe32(slot, 76, gateway);
     std::copy(vendor.begin(), vendor.end(), slot.begin() + 80);
     std::copy(model.begin(), model.end(), slot.begin() + 112);
     std::copy(userName.begin(), userName.end(), slot.begin() + 240);

@@ -1,7 +1,8 @@
-// grab: stream frames from a device, print each one, the rate, the bandwidth and every statistic, and
-// verify the simulator's test pattern with --check.
+// grab: stream frames from a device, print each one, the rate, the bandwidth and every statistic, verify
+// the simulator's test pattern with --check, and record the complete frames with --record.
 #include "commands.h"
 #include "device_features.h"
+#include "grab_recording.h"
 #include "tool_session.h"
 
 #include <GenApi/GenApi.h>
@@ -37,6 +38,7 @@ struct GrabOptions {
     uint32_t buffers{16};
     uint64_t bufferMemoryMiB{kDefaultBufferMemoryMiB}; // bound on buffers x payload size
     bool resend{true};
+    std::optional<RecordRequest> record; // --record FILE [--codec NAME]
     // Features set before the stream is made, in this order (the payload size follows from them).
     std::vector<std::pair<const char*, std::string>> features;
 };
@@ -66,7 +68,14 @@ GrabOptions parse(const Args& args) {
             o.buffers = static_cast<uint32_t>(parseNumber(value(), "buffers"));
         else if (a == "--buffer-memory")
             o.bufferMemoryMiB = parseNumber(value(), "buffer memory");
-        else if (a == "--width")
+        else if (a == "--record")
+            o.record.emplace().path = value();
+        else if (a == "--codec") {
+            const recorder::Codec codec = parseCodec(value());
+            if (!o.record)
+                throw std::invalid_argument("--codec needs --record FILE first");
+            o.record->codec = codec;
+        } else if (a == "--width")
             o.features.emplace_back("Width", value());
         else if (a == "--height")
             o.features.emplace_back("Height", value());
@@ -161,6 +170,11 @@ int runGrab(const Args& args) {
                                  std::to_string((total + (1 << 20) - 1) >> 20) + " MiB, more than the " +
                                  std::to_string(o.bufferMemoryMiB) + " MiB allowed (--buffer-memory MIB)");
     }
+    // Made before the stream, so that a file that cannot be written fails before any frame is asked for.
+    std::optional<GrabRecording> recording;
+    if (o.record) {
+        recording.emplace(*o.record, features);
+    }
     StreamScope s;
     check(DevCreateDataStream(d, o.stream, &s.ds), "DevCreateDataStream");
     std::vector<std::vector<uint8_t>> memory(o.buffers, std::vector<uint8_t>(static_cast<size_t>(payload)));
@@ -217,6 +231,14 @@ int runGrab(const Args& args) {
                 : "INCOMPLETE (" + std::to_string(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_PACKETS_MISSING)) +
                       " packets missing)";
         bool good = complete;
+        if (recording && complete) {
+            void* base = nullptr;
+            uint32_t baseSize = sizeof base;
+            check(DSGetBufferInfo(s.ds, b, CORVAN_BUFFER_INFO_BASE, nullptr, &base, &baseSize),
+                  "DSGetBufferInfo");
+            recording->offer({static_cast<const uint8_t*>(base), filled}, block,
+                             bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_TIMESTAMP));
+        }
         if (o.check && complete) {
             void* base = nullptr;
             uint32_t baseSize = sizeof base;
@@ -265,7 +287,9 @@ int runGrab(const Args& args) {
     if (stalled) {
         std::fprintf(stderr, "corvan-tool: no frame for 5 s\n");
     }
-    const bool allGood = !stalled && bad == 0 && frames > 0 && (o.count == 0 || frames == o.count);
+    const bool recorded = !recording || recording->finish();
+    const bool allGood =
+        !stalled && bad == 0 && frames > 0 && (o.count == 0 || frames == o.count) && recorded;
     return allGood ? 0 : 1;
 }
 

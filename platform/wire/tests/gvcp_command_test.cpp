@@ -57,6 +57,47 @@ TEST(GvcpCommand, WriteMemTooLargeForOneMessageIsRefused) {
     EXPECT_EQ(makeWriteMem(1, 0, data).size, 0u);
 }
 
+TEST(GvcpCommand, DiscoveryIsTheHeaderAloneWithOrWithoutBroadcastAck) {
+    EXPECT_EQ(bytesOf(makeDiscovery(0x1234)),
+              (std::vector<uint8_t>{0x42, 0x01, 0x00, 0x02, 0x00, 0x00, 0x12, 0x34}));
+    EXPECT_EQ(bytesOf(makeDiscovery(0xFFFF, true)),
+              (std::vector<uint8_t>{0x42, 0x11, 0x00, 0x02, 0x00, 0x00, 0xFF, 0xFF}));
+}
+
+TEST(GvcpCommand, WriteMemPutsTheDataAfterTheAddress) {
+    const uint8_t name[16] = {'c', 'a', 'm'};
+    const std::vector<uint8_t> expected{0x42, 0x01, 0x00, 0x86, 0x00, 0x14, 0x00, 0x09, 0x00, 0x00,
+                                        0x00, 0xE8, 'c',  'a',  'm',  0,    0,    0,    0,    0,
+                                        0,    0,    0,    0,    0,    0,    0,    0};
+    EXPECT_EQ(bytesOf(makeWriteMem(9, 0xE8, name)), expected);
+}
+
+TEST(GvcpCommand, ForceIpCarriesEachFieldInTheLowBytesOfItsSlot) {
+    const ForceIpCommand force{{0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54}, 0xA9FE0105, 0xFFFF0000, 0xA9FE0001};
+    // Header (flags 0x11, FORCEIP_CMD, 56 payload bytes, id 7), then four 16-byte slots of the payload: MAC
+    // in bytes 2-7 of the first, address, mask and gateway in the last four bytes of the others.
+    const std::vector<uint8_t> expected{
+        0x42, 0x11, 0x00, 0x04, 0x00, 0x38, 0x00, 0x07,                         // header
+        0x00, 0x00, 0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54,                         // MAC
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
+        0xA9, 0xFE, 0x01, 0x05,                                                 // address
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
+        0xFF, 0xFF, 0x00, 0x00,                                                 // mask
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, //
+        0xA9, 0xFE, 0x00, 0x01};                                                // gateway
+    const auto bytes = bytesOf(makeForceIp(7, force, true));
+    EXPECT_EQ(bytes, expected);
+    EXPECT_EQ(bytesOf(makeForceIp(7, force))[1], flag::AckRequired)
+        << "broadcast acknowledge only when asked";
+    // What the builder writes, the device's parser reads back.
+    const auto parsed = parseForceIp(std::span<const uint8_t>(bytes).subspan(kHeaderSize));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->mac, force.mac);
+    EXPECT_EQ(parsed->address, force.address);
+    EXPECT_EQ(parsed->mask, force.mask);
+    EXPECT_EQ(parsed->gateway, force.gateway);
+}
+
 TEST(GvcpCommand, ForceIpFieldsSitAtTheirOffsets) {
     std::vector<uint8_t> payload(56, 0);
     const uint8_t mac[6] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55};

@@ -38,11 +38,30 @@ inline void finishCommand(CommandBuffer& out, const ByteWriter& w) {
     storeBe16(&out.bytes[4], static_cast<uint16_t>(out.size >= kHeaderSize ? out.size - kHeaderSize : 0));
 }
 
+// Writes `count` zero bytes (the reserved fields of a payload).
+inline void zeros(ByteWriter& w, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        w.u8(0);
+    }
+}
+
 } // namespace detail
 
-inline CommandBuffer makeDiscovery(uint16_t requestId) {
+// FORCEIP_CMD payload: the device whose MAC matches takes the address, mask and gateway (address 0.0.0.0:
+// it restarts its own IP configuration). Each field sits in the low bytes of a 16-byte slot.
+struct ForceIpCommand {
+    std::array<uint8_t, 6> mac{};
+    uint32_t address{0};
+    uint32_t mask{0};
+    uint32_t gateway{0};
+};
+inline constexpr size_t kForceIpPayloadSize = 56;
+
+// `allowBroadcastAck`: a device outside the sender's subnet may answer by broadcast (flag 0x10).
+inline CommandBuffer makeDiscovery(uint16_t requestId, bool allowBroadcastAck = false) {
     CommandBuffer out;
-    const ByteWriter w = detail::beginCommand(out, command::Discovery, flag::AckRequired, requestId);
+    const uint8_t flags = allowBroadcastAck ? flag::AckRequired | flag::AllowBroadcastAck : flag::AckRequired;
+    const ByteWriter w = detail::beginCommand(out, command::Discovery, flags, requestId);
     detail::finishCommand(out, w);
     return out;
 }
@@ -89,6 +108,24 @@ inline CommandBuffer makeWriteMem(uint16_t requestId, uint32_t address, std::spa
     return out;
 }
 
+// `allowBroadcastAck`: the device may acknowledge by broadcast (it has no address the sender can reach yet).
+inline CommandBuffer makeForceIp(uint16_t requestId, const ForceIpCommand& force,
+                                 bool allowBroadcastAck = false) {
+    CommandBuffer out;
+    const uint8_t flags = allowBroadcastAck ? flag::AckRequired | flag::AllowBroadcastAck : flag::AckRequired;
+    ByteWriter w = detail::beginCommand(out, command::ForceIp, flags, requestId);
+    detail::zeros(w, 2);
+    w.bytes(force.mac);
+    detail::zeros(w, 12);
+    w.u32(force.address);
+    detail::zeros(w, 12);
+    w.u32(force.mask);
+    detail::zeros(w, 12);
+    w.u32(force.gateway);
+    detail::finishCommand(out, w);
+    return out;
+}
+
 // Asks the device to send packets [firstPacket, lastPacket] of a block again; no acknowledge.
 inline CommandBuffer makePacketResend(uint16_t requestId, uint16_t streamChannel, uint64_t blockId,
                                       uint32_t firstPacket, uint32_t lastPacket, bool extendedIds) {
@@ -110,13 +147,6 @@ inline CommandBuffer makePacketResend(uint16_t requestId, uint16_t streamChannel
     return out;
 }
 
-struct ForceIpCommand {
-    std::array<uint8_t, 6> mac{};
-    uint32_t address{0};
-    uint32_t mask{0};
-    uint32_t gateway{0};
-};
-inline constexpr size_t kForceIpPayloadSize = 56;
 inline std::optional<ForceIpCommand> parseForceIp(std::span<const uint8_t> payload) {
     if (payload.size() < kForceIpPayloadSize) {
         return std::nullopt;
