@@ -29,5 +29,8 @@ inline constexpr int kImageTimeout = 32776;
 inline constexpr int kBufferSize = 32777;
 inline constexpr int kMulticastAddress = 32790;
 inline constexpr int kMaxDisplayRate = 32819;
+// The analysis companions.
+inline constexpr int kHistogram = 32901;
+inline constexpr int kSaturationMarks = 32902;
 
 } // namespace varda::command
