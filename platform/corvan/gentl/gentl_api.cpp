@@ -111,6 +111,16 @@ GC_ERROR registerEvent(const std::shared_ptr<ModulePort>& module, EVENT_TYPE typ
                        : codeOf(s);
         }
         event = std::move(newBuffer);
+    } else if (const auto device = std::dynamic_pointer_cast<DeviceModule>(module);
+               device && type == EVENT_MODULE) {
+        Status s = Status::Success;
+        auto lost = std::make_shared<DeviceLostEvent>(device->device(), s);
+        if (!ok(s)) {
+            return s == Status::AccessDenied
+                       ? explain(GC_ERR_RESOURCE_IN_USE, "this event is registered already")
+                       : codeOf(s);
+        }
+        event = std::move(lost);
     } else if (type == EVENT_ERROR || type == EVENT_MODULE) {
         event = std::make_shared<QueuedEvent>(type);
     } else {
