@@ -377,6 +377,16 @@ protected:
         EXPECT_EQ(size, sizeof value) << cmd;
         return value;
     }
+    // A text of an event's data (its id or value).
+    std::string eventText(EVENT_HANDLE event, const std::vector<uint8_t>& data, size_t size,
+                          EVENT_DATA_INFO_CMD cmd) {
+        char text[128] = {};
+        size_t textSize = sizeof text;
+        INFO_DATATYPE type = 0;
+        EXPECT_EQ(gc.EventGetDataInfo(event, data.data(), size, cmd, &type, text, &textSize), GC_ERR_SUCCESS);
+        EXPECT_EQ(type, INFO_DATATYPE_STRING);
+        return text;
+    }
     template <class T>
     T streamInfo(STREAM_INFO_CMD cmd) {
         T value{};
@@ -769,16 +779,8 @@ TEST_F(GenTLCamera, ADeviceThatStopsAnsweringIsLostWithAModuleEventOfTheDevice) 
     sim_->stop();
     size = data.size();
     ASSERT_EQ(gc.EventGetData(event, data.data(), &size, 5000), GC_ERR_SUCCESS);
-    char id[64] = {};
-    size_t idSize = sizeof id;
-    ASSERT_EQ(gc.EventGetDataInfo(event, data.data(), size, EVENT_DATA_ID, nullptr, id, &idSize),
-              GC_ERR_SUCCESS);
-    EXPECT_STREQ(id, "DeviceLost");
-    char reason[64] = {};
-    size_t reasonSize = sizeof reason;
-    ASSERT_EQ(gc.EventGetDataInfo(event, data.data(), size, EVENT_DATA_VALUE, nullptr, reason, &reasonSize),
-              GC_ERR_SUCCESS);
-    EXPECT_STREQ(reason, "device not answering");
+    EXPECT_EQ(eventText(event, data, size, EVENT_DATA_ID), "DeviceLost");
+    EXPECT_EQ(eventText(event, data, size, EVENT_DATA_VALUE), "device not answering");
     uint8_t b[4] = {};
     size = sizeof b;
     EXPECT_EQ(gc.GCReadPort(remote, Features::kWidth, b, &size), GC_ERR_TIMEOUT)
@@ -809,11 +811,7 @@ TEST_F(GenTLCamera, ACameraThatAppearsChangesTheDeviceListWithAModuleEvent) {
     std::vector<uint8_t> data(1024);
     size_t size = data.size();
     ASSERT_EQ(gc.EventGetData(event, data.data(), &size, 1000), GC_ERR_SUCCESS);
-    char id[64] = {};
-    size_t idSize = sizeof id;
-    ASSERT_EQ(gc.EventGetDataInfo(event, data.data(), size, EVENT_DATA_ID, nullptr, id, &idSize),
-              GC_ERR_SUCCESS);
-    EXPECT_STREQ(id, "DeviceListChanged");
+    EXPECT_EQ(eventText(event, data, size, EVENT_DATA_ID), "DeviceListChanged");
     size = data.size();
     EXPECT_EQ(gc.EventGetData(event, data.data(), &size, 50), GC_ERR_TIMEOUT) << "one change, one event";
 }
