@@ -349,7 +349,8 @@ GC_ERROR DeviceLostEvent::getData(void* buffer, size_t* size, uint64_t timeoutMs
         return query ? GC_ERR_SUCCESS : GC_ERR_BUFFER_TOO_SMALL;
     }
     DeviceEvent event;
-    if (GC_ERROR e = waitFor([&] { return device_->takeEvent(event); }, timeoutMs); e != GC_ERR_SUCCESS) {
+    if (GC_ERROR e = waitFor([&] { return device_->takeEvent(deviceEvent_, event); }, timeoutMs);
+        e != GC_ERR_SUCCESS) {
         return e;
     }
     ++fired_;
@@ -383,7 +384,7 @@ GC_ERROR DeviceLostEvent::info(EVENT_INFO_CMD cmd, INFO_DATATYPE* type, void* bu
 
 GC_ERROR DeviceLostEvent::flush() {
     DeviceEvent discarded;
-    (void)device_->takeEvent(discarded);
+    (void)device_->takeEvent(deviceEvent_, discarded);
     return GC_ERR_SUCCESS;
 }
 

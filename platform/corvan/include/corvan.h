@@ -248,7 +248,8 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
  * streams return iCode at once (GC_ERR_ACCESS_DENIED when control was lost, GC_ERR_TIMEOUT when the
  * device does not answer) without sending anything; each running stream ends its acquisition, its filled
  * buffers still pending. DevGetInfo, the stream and buffer calls that touch no device, DSClose and
- * DevClose work as before; a client closes the lost device and opens it again once it is back.
+ * DevClose work as before; a client closes the lost device and opens it again once it is back (a lost
+ * handle does not keep TLOpenDevice from opening the same camera again).
  */
 #define CORVAN_DEVICE_EVENT_LOST 1         /* iEventId: the device is lost */
 #define CORVAN_DEVICE_LOST_CONTROL 1       /* iReason: the device says control is not ours */

@@ -245,6 +245,28 @@ TEST_F(DeviceLoss, EveryCallOnALostHandleFailsAtOnce) {
     EXPECT_LT(Clock::now() - closing, milliseconds(100)) << "closing a lost device waits for nothing";
 }
 
+// The camera comes back (here on the same address; discovery finds it by MAC wherever it is): it opens
+// again with control while the lost handle is still open, and streams.
+TEST_F(DeviceLoss, ACameraBackFromALossOpensAgainBesideTheLostHandle) {
+    sim_->setOffline(0, true);
+    CORVAN_DEVICE_EVENT_DATA data{};
+    ASSERT_TRUE(waitForLoss(seconds(4), data));
+    sim_->setOffline(0, false);
+    std::this_thread::sleep_for(milliseconds(1100)); // the next count discovers afresh
+    const std::string name = session_->findByMac(kCameraMac);
+    ASSERT_FALSE(name.empty()) << "found again";
+    DEV_HANDLE again = 0;
+    ASSERT_EQ(TLOpenDevice(session_->iface, name.c_str(), CORVAN_ACCESS_CONTROL, &again), GC_ERR_SUCCESS);
+    uint32_t privilege = 0;
+    EXPECT_EQ(test::readRegister(again, 0x0A00, privilege), GC_ERR_SUCCESS);
+    EXPECT_EQ(privilege & 2u, 2u) << "control again";
+    DEV_HANDLE third = 0;
+    EXPECT_EQ(TLOpenDevice(session_->iface, name.c_str(), CORVAN_ACCESS_CONTROL, &third),
+              GC_ERR_ACCESS_DENIED)
+        << "a live handle still keeps a second open out";
+    EXPECT_EQ(DevClose(again), GC_ERR_SUCCESS);
+}
+
 TEST_F(DeviceLoss, AnEventRegisteredAfterTheLossIsPending) {
     ASSERT_EQ(GCUnregisterEvent(event_, CORVAN_EVENT_MODULE), GC_ERR_SUCCESS);
     sim_->setOffline(0, true);

@@ -56,7 +56,9 @@ Status System::reserveDevice(const std::array<uint8_t, 6>& mac) {
     std::erase_if(devices_, [](const auto& entry) { return entry.second.expired(); });
     for (const auto& [handle, weak] : devices_) {
         if (HandleTable::global().find<Device>(handle) != nullptr) {
-            if (const auto device = weak.lock(); device && device->record().info.mac == mac) {
+            // A lost handle holds nothing: the camera that came back may be opened again beside it.
+            if (const auto device = weak.lock();
+                device && device->record().info.mac == mac && !device->lost()) {
                 return Status::AccessDenied;
             }
         }

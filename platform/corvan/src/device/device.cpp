@@ -108,6 +108,10 @@ void Device::markLost(DeviceLoss why) {
     }
 }
 
+bool Device::lost() const {
+    return !ok(channel_->lost());
+}
+
 Status Device::registerEvent(int eventFd, uint32_t& eventHandle) {
     auto ref = std::make_shared<EventRef>();
     ref->device = weak_from_this();

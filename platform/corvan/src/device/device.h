@@ -70,6 +70,8 @@ public:
     void markLost(DeviceLoss why);
 
     bool controlHeld() const { return controlHeld_.load(); }
+    // Marked lost by the heartbeat: the handle only waits to be closed, and the camera may be opened again.
+    bool lost() const;
     const DiscoveredDevice& record() const { return record_; }
 
 private:
