@@ -48,8 +48,8 @@ void forEachEntry(const char* table, const auto& onEntry) {
         std::istringstream fields(line);
         std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout;
         unsigned long inode = 0;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
-              inode))
+        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+              timeout >> inode))
             continue;
         try {
             if (const auto entry = parseLocal(local, inode))
@@ -94,8 +94,9 @@ std::string sharedPortWarning(int ownFd, Ipv4 adapterIp) {
     const std::uint16_t ownPort = ntohs(own.sin_port);
     std::optional<TableEntry> other;
     const auto look = [&](const TableEntry& entry) {
-        const bool takesOurReplies = entry.address && (*entry.address == 0 || ownAddress == 0 ||
-                                                       *entry.address == ownAddress || *entry.address == adapterIp);
+        const bool takesOurReplies =
+            entry.address && (*entry.address == 0 || ownAddress == 0 || *entry.address == ownAddress ||
+                              *entry.address == adapterIp);
         if (!other && entry.port == ownPort && entry.inode != ownStat.st_ino && takesOurReplies)
             other = entry;
     };
