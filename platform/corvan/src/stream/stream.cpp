@@ -28,9 +28,9 @@ Stream::~Stream() {
 }
 
 void Stream::close() {
-    std::lock_guard control(controlMutex_);
+    const wire::MutexLock control(controlMutex_);
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         if (closed_) {
             return;
         }
@@ -40,7 +40,7 @@ void Stream::close() {
     std::vector<uint32_t> handles;
     uint32_t event = 0;
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         acquiring_ = false;
         for (const auto& slot : slots_) {
             if (slot->state != BufferState::Free) {
@@ -87,7 +87,7 @@ Status Stream::announce(void* memory, size_t size, void* userPointer, uint32_t& 
     }
     auto ref = std::make_shared<BufferRef>();
     ref->stream = this;
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (closed_) {
         return Status::InvalidHandle;
     }
@@ -124,7 +124,7 @@ Status Stream::announce(void* memory, size_t size, void* userPointer, uint32_t& 
 }
 
 Status Stream::queue(uint32_t handle) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     BufferSlot* slot = slotOf(handle);
     if (!slot) {
         return Status::InvalidHandle;
@@ -139,17 +139,17 @@ Status Stream::queue(uint32_t handle) {
 }
 
 void Stream::setHandlingMode(BufferHandlingMode mode) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     mode_ = mode;
 }
 
 void Stream::setLostFrameHandler(std::function<void()> handler) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     lostFrameHandler_ = std::move(handler);
 }
 
 Status Stream::flushQueue(QueueFlush operation) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (closed_) {
         return Status::InvalidHandle;
     }
@@ -201,7 +201,7 @@ void Stream::removeFromQueues(BufferSlot* slot) {
 
 Status Stream::revoke(uint32_t handle, void** memory, void** userPointer) {
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         BufferSlot* slot = slotOf(handle);
         if (!slot) {
             return Status::InvalidHandle;
@@ -231,9 +231,9 @@ Status Stream::startAcquisition(uint64_t frameCount) {
         return Status::InvalidParameter;
     }
     FrameAssembler::Config config;
-    std::lock_guard control(controlMutex_);
+    const wire::MutexLock control(controlMutex_);
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         if (closed_) {
             return Status::InvalidHandle;
         }
@@ -258,7 +258,7 @@ Status Stream::startAcquisition(uint64_t frameCount) {
     // Buffers announced later than this may be larger; size the bitmaps with room to spare.
     config.maxBufferSize = std::max<size_t>(config.maxBufferSize, 64 * 1024 * 1024);
     if (Status s = receiver_->startAcquisition(config); !ok(s)) {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         acquiring_ = false;
         return s;
     }
@@ -266,9 +266,9 @@ Status Stream::startAcquisition(uint64_t frameCount) {
 }
 
 Status Stream::stopAcquisition(bool keepQueues) {
-    std::lock_guard control(controlMutex_);
+    const wire::MutexLock control(controlMutex_);
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         if (closed_) {
             return Status::InvalidHandle;
         }
@@ -277,7 +277,7 @@ Status Stream::stopAcquisition(bool keepQueues) {
     receiver_->stopAcquisition(); // gives buffers being filled back to the input queue
     // A stopped stream holds its buffers announced but not queued, so that the next start can queue each
     // of them again; frames nobody took are dropped with the queues.
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (keepQueues) {
         return Status::Success;
     }
@@ -299,13 +299,13 @@ void Stream::endAcquisition() {
 }
 
 bool Stream::wantsFrames() const {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     // Counted when a frame claims its buffer: frames overlap (resends pending), and each delivers.
     return acquiring_ && claimedThisRun_ < frameLimit_;
 }
 
 BufferSlot* Stream::takeBuffer() {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (!acquiring_) {
         return nullptr;
     }
@@ -332,7 +332,7 @@ BufferSlot* Stream::takeBuffer() {
 }
 
 void Stream::deliver(BufferSlot* buffer, const FrameInfo& info) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     buffer->info = info;
     buffer->state = BufferState::Awaiting;
     buffer->newData = true;
@@ -354,7 +354,7 @@ void Stream::deliver(BufferSlot* buffer, const FrameInfo& info) {
 }
 
 void Stream::giveBack(BufferSlot* buffer) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     buffer->state = BufferState::Queued;
     input_.insert(input_.begin(), buffer);
     if (claimedThisRun_ > 0) {
@@ -375,7 +375,7 @@ void Stream::drainEvent() {
 Status Stream::registerEvent(int eventFd, uint32_t& eventHandle) {
     auto ref = std::make_shared<EventRef>();
     ref->stream = weak_from_this();
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (eventFd_ >= 0) {
         return Status::AccessDenied;
     }
@@ -397,7 +397,7 @@ Status Stream::registerEvent(int eventFd, uint32_t& eventHandle) {
 
 Status Stream::unregisterEvent(uint32_t eventHandle) {
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         if (eventHandle_ != eventHandle) {
             return Status::InvalidHandle;
         }
@@ -409,7 +409,7 @@ Status Stream::unregisterEvent(uint32_t eventHandle) {
 }
 
 Status Stream::takeFilled(uint32_t& bufferHandle) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (output_.empty()) {
         drainEvent();
         return Status::NoData;
@@ -427,7 +427,7 @@ Status Stream::takeFilled(uint32_t& bufferHandle) {
 }
 
 Status Stream::bufferSnapshot(uint32_t handle, BufferSlot& out) const {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     const BufferSlot* slot = slotOf(handle);
     if (!slot) {
         return Status::InvalidHandle;
@@ -507,7 +507,7 @@ Status Stream::streamInfo(int32_t id, uint64_t& value) const {
     default:
         break;
     }
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     switch (id) {
     case CORVAN_STREAM_INFO_BUFFERS_ANNOUNCED:
         value = static_cast<uint64_t>(std::count_if(
