@@ -144,7 +144,7 @@ TEST_F(ProfileTest, ClipsToTheFrameAndSpreadsLongLinesOverTheRoom) {
     EXPECT_EQ(few[0].x, 0);
     EXPECT_EQ(few[4].x, 39);
     EXPECT_EQ(
-        sampleProfile({frame_.data(), 0x02180014 /* RGB8 */, kWidth, kHeight}, {0, 0, 5, 5}, out, &channels),
+        sampleProfile({frame_.data(), 0x02200016 /* RGBa8 */, kWidth, kHeight}, {0, 0, 5, 5}, out, &channels),
         0u);
 }
 
