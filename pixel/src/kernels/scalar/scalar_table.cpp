@@ -22,6 +22,7 @@ constinit const KernelTable kTable = {
     .rotate270 = rotate270,
     .histogramPairs = histogramPairs,
     .histogramRow = histogramRow,
+    .histogramTriplets = histogramTriplets,
 };
 
 } // namespace pixmill::kernels::scalar
