@@ -25,6 +25,10 @@
 
 class QWidget;
 
+namespace recorder {
+class Recorder;
+} // namespace recorder
+
 namespace GenApi {
 struct ICommand;
 struct IInteger;
@@ -135,6 +139,11 @@ public:
     const std::uint8_t* lastRawFrame() const { return lastRawFrame_; }
     GcHandle lastBufferHandle() const { return lastBufferHandle_; }
 
+    // ---- Recording (GUI thread) ----------------------------------------------------------------------
+    // Every complete frame from now on goes to recorder (borrowed; null: none). Takes the frame lock, so
+    // that once it returns the acquisition thread no longer uses the previous recorder.
+    void setRecorder(recorder::Recorder* recorder);
+
     // The high-resolution counter: ticks of steady_clock, kTicksPerSecond of them per second.
     static constexpr std::uint64_t kTicksPerSecond = std::nano::den;
     static std::uint64_t counterNow();
@@ -174,6 +183,7 @@ private:
     bool frameFits(std::uint64_t width, std::uint64_t height) const;
     void showFrame(const std::uint8_t* delivered, std::uint64_t width, std::uint64_t height,
                    std::uint64_t now);
+    void recordFrame(GcHandle buffer, const void* base);
     bool queryStatistic(std::int32_t id, std::uint64_t& value) const;
     void SampleStatistics();
     void FinishAcquisition(const Acquired& acquired, const std::function<void(std::string)>& noteFailure);
@@ -220,10 +230,11 @@ private:
     FrameRateMeter frameTimes_{kTicksPerSecond}; // acquisition thread only (cleared by StartPlaying)
     std::uint64_t lastDisplayTime_ = 0;          // acquisition thread only; kept between plays
 
-    mutable std::recursive_mutex frameLock_; // guards the three fields below and the frame behind them
+    mutable std::recursive_mutex frameLock_; // guards the fields below and the frame behind them
     const std::uint8_t* lastShownFrame_ = nullptr;
     const std::uint8_t* lastRawFrame_ = nullptr;
     GcHandle lastBufferHandle_ = 0;
+    recorder::Recorder* recorder_ = nullptr; // guarded by frameLock_ as well
 
     std::deque<StatisticsRecord> statistics_; // built once at initialisation; see StatisticsRecord
 

@@ -29,5 +29,8 @@ inline constexpr int kImageTimeout = 32776;
 inline constexpr int kBufferSize = 32777;
 inline constexpr int kMulticastAddress = 32790;
 inline constexpr int kMaxDisplayRate = 32819;
+// Recording and playback, beyond the numbered commands.
+inline constexpr int kRecord = 32900;
+inline constexpr int kOpenRecording = 32901;
 
 } // namespace varda::command

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "camera/parameters/device_parameters_companion.h"
+#include "camera/recording/camera_recording.h"
 #include "camera/snapshots/snapshot_disk_space.h"
 #include "camera/stream/frame_slot.h"
 #include "camera/stream/stream_host.h"
@@ -105,6 +106,9 @@ public:
 
     // The statistics window, snapshots and multi-snapshot run of this window.
     CameraCompanions& companions() const { return *companions_; }
+    CameraRecording& recording() const { return *recording_; }
+    // "Open recording...": a playback window for a file the user picks.
+    void openRecording();
     // The device-parameters window of this window.
     DeviceParametersCompanion& deviceParameters() const { return *deviceParameters_; }
 
@@ -206,6 +210,8 @@ private:
     std::unique_ptr<CameraCompanions> companions_;
     // Made with the companions; closed first of all, as it lends this window's port and node maps.
     std::unique_ptr<DeviceParametersCompanion> deviceParameters_;
+    // Made with the companions; ended (its file finished) before the stream's thread.
+    std::unique_ptr<CameraRecording> recording_;
     // Declared last: destroyed first, so its thread ends before anything it calls goes away.
     std::unique_ptr<CameraStream> stream_;
 };
