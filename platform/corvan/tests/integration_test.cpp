@@ -515,7 +515,7 @@ TEST_P(StreamTest, MulticastStreamReachesTheControllerAndAMonitor) {
     const uint32_t group = 0xEFFF0000u | (address_ & 0xFFFF); // 239.255.x.y
     ASSERT_EQ(test::writeRegister(a->device, 0x0D18, group), GC_ERR_SUCCESS);
     const uint32_t bytes = payloadSize(a->device);
-    Grabber controller(a->device, 0, 4, bytes);
+    Grabber controller(a->device, 0, 8, bytes);
     if (controller.created == GC_ERR_ERROR) {
         GTEST_SKIP() << "the kernel refused to join " << test::dotted(group) << " on lo";
     }
@@ -523,19 +523,32 @@ TEST_P(StreamTest, MulticastStreamReachesTheControllerAndAMonitor) {
     uint32_t destination = 0;
     ASSERT_EQ(test::readRegister(a->device, 0x0D18, destination), GC_ERR_SUCCESS);
     EXPECT_EQ(destination, group) << "a multicast destination is left as it is";
+    // Two watchers on this host, each with a producer session of its own, as two programs would be.
     auto b = openCamera();
-    Grabber monitor(b->device, 0, 4, bytes);
+    auto c = openCamera();
+    // Room for every frame read below, so that none waits for a buffer while another grabber is read.
+    Grabber monitor(b->device, 0, 8, bytes);
+    Grabber second(c->device, 0, 8, bytes);
     ASSERT_EQ(monitor.created, GC_ERR_SUCCESS);
+    ASSERT_EQ(second.created, GC_ERR_SUCCESS);
     controller.queueAll();
     monitor.queueAll();
+    second.queueAll();
     monitor.start(CORVAN_ACQUIRE_UNLIMITED, false);
+    second.start(CORVAN_ACQUIRE_UNLIMITED, false);
     controller.start();
-    for (Grabber* g : {&controller, &monitor}) {
+    for (Grabber* g : {&controller, &monitor, &second}) {
+        const char* who = g == &controller ? "controller" : g == &monitor ? "monitor" : "second monitor";
+        uint64_t previous = 0;
         for (int i = 0; i < 5; ++i) {
             const auto f = g->next();
-            ASSERT_TRUE(f) << (g == &controller ? "controller" : "monitor") << " frame " << i;
-            EXPECT_EQ(f->incomplete, 0u);
+            ASSERT_TRUE(f) << who << " frame " << i;
+            EXPECT_EQ(f->incomplete, 0u) << who;
             verifyPattern(*f, camsim::pfnc::Mono8);
+            // Every frame, none skipped: the group's datagrams reach each member on the host.
+            EXPECT_TRUE(i == 0 || f->blockId == previous + 1)
+                << who << ": " << previous << " then " << f->blockId;
+            previous = f->blockId;
             g->requeue(*f);
         }
     }

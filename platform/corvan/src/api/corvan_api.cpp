@@ -1,6 +1,7 @@
 // The exported C calls: each checks its arguments, finds its objects by handle and calls the C++ side.
 #include "api/guarded.h"
 #include "api/info_writer.h"
+#include "api/opening.h"
 #include "api/producer_description.h"
 #include "api/system.h"
 #include "corvan.h"
@@ -47,18 +48,7 @@ CORVAN_API GC_ERROR GCGetLastError(GC_ERROR* piErrorCode, char* sErrText, uint32
 }
 
 CORVAN_API GC_ERROR TLOpen(TL_HANDLE* phTL) {
-    return guarded("TLOpen", [&] {
-        if (!phTL) {
-            return Status::InvalidParameter;
-        }
-        auto system = std::make_shared<System>(listNetworkInterfaces(interfaceAllowListFromEnvironment()));
-        const uint32_t handle = table().add(system);
-        if (handle == 0) {
-            return Status::Error;
-        }
-        *phTL = handle;
-        return Status::Success;
-    });
+    return guarded("TLOpen", [&] { return phTL ? openSystem(*phTL) : Status::InvalidParameter; });
 }
 
 CORVAN_API GC_ERROR TLClose(TL_HANDLE hTL) {
@@ -105,35 +95,13 @@ CORVAN_API GC_ERROR TLGetInterfaceName(TL_HANDLE hTL, uint32_t iIndex, char* sIf
 
 CORVAN_API GC_ERROR TLOpenInterface(TL_HANDLE hTL, const char* sIfaceName, IF_HANDLE* phIface) {
     return guarded("TLOpenInterface", [&] {
-        const auto system = table().find<System>(hTL);
-        if (!system) {
+        if (!table().find<System>(hTL)) {
             return Status::InvalidHandle;
         }
         if (!sIfaceName || !phIface) {
             return Status::InvalidParameter;
         }
-        const auto discovery = system->discovery();
-        const auto& adapters = discovery->adapters();
-        for (size_t index = 0; index < adapters.size(); ++index) {
-            if (adapters[index].displayName() != sIfaceName) {
-                continue;
-            }
-            auto session = std::make_shared<InterfaceSession>(discovery, index, hTL);
-            if (Status s = session->discover(); !ok(s)) {
-                return s;
-            }
-            const uint32_t handle = table().add(session);
-            if (handle == 0) {
-                return Status::Error;
-            }
-            if (!system->addInterface(handle, session)) {
-                (void)table().remove(handle, ObjectKind::Interface);
-                return Status::InvalidHandle; // TLClose ran meanwhile
-            }
-            *phIface = handle;
-            return Status::Success;
-        }
-        return Status::InvalidId;
+        return openInterface(hTL, sIfaceName, *phIface);
     });
 }
 
@@ -194,42 +162,13 @@ CORVAN_API GC_ERROR TLGetDeviceName(IF_HANDLE hIface, uint32_t iIndex, char* sDe
 CORVAN_API GC_ERROR TLOpenDevice(IF_HANDLE hIface, const char* sDeviceName, int32_t iOpenFlags,
                                  DEV_HANDLE* phDevice) {
     return guarded("TLOpenDevice", [&] {
-        const auto session = table().find<InterfaceSession>(hIface);
-        if (!session) {
+        if (!table().find<InterfaceSession>(hIface)) {
             return Status::InvalidHandle;
         }
         if (!sDeviceName || !phDevice) {
             return Status::InvalidParameter;
         }
-        const auto system = table().find<System>(session->systemHandle());
-        if (!system) {
-            return Status::InvalidHandle; // the producer was closed meanwhile
-        }
-        const auto record = session->findDevice(sDeviceName);
-        if (!record) {
-            return Status::InvalidId;
-        }
-        std::lock_guard lock(system->openMutex());
-        if (Status s = system->reserveDevice(record->info.mac); !ok(s)) {
-            return s;
-        }
-        std::shared_ptr<Device> device;
-        if (Status s = Device::open(*record, session->adapter(), iOpenFlags, system->settings(), device);
-            !ok(s)) {
-            return s;
-        }
-        const uint32_t handle = table().add(device);
-        if (handle == 0) {
-            device->close();
-            return Status::Error;
-        }
-        if (!system->addDevice(handle, device)) {
-            (void)table().remove(handle, ObjectKind::Device);
-            device->close(); // TLClose ran meanwhile: the device must not outlive its producer
-            return Status::InvalidHandle;
-        }
-        *phDevice = handle;
-        return Status::Success;
+        return openDevice(hIface, sDeviceName, iOpenFlags, *phDevice);
     });
 }
 

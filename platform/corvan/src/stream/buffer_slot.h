@@ -19,7 +19,8 @@ struct BufferSlot {
     void* userPointer{nullptr};
     uint32_t handle{0};
     BufferState state{BufferState::Free};
-    FrameInfo info; // of the last frame delivered into this buffer
+    FrameInfo info;      // of the last frame delivered into this buffer
+    bool newData{false}; // delivered since it was last queued
 };
 
 } // namespace corvan

@@ -133,7 +133,64 @@ Status Stream::queue(uint32_t handle) {
         return Status::InvalidParameter;
     }
     slot->state = BufferState::Queued;
+    slot->newData = false;
     input_.push_back(slot);
+    return Status::Success;
+}
+
+void Stream::setHandlingMode(BufferHandlingMode mode) {
+    std::lock_guard lock(queueMutex_);
+    mode_ = mode;
+}
+
+void Stream::setLostFrameHandler(std::function<void()> handler) {
+    std::lock_guard lock(queueMutex_);
+    lostFrameHandler_ = std::move(handler);
+}
+
+Status Stream::flushQueue(QueueFlush operation) {
+    std::lock_guard lock(queueMutex_);
+    if (closed_) {
+        return Status::InvalidHandle;
+    }
+    const auto toIdle = [](std::vector<BufferSlot*>& queue) {
+        for (BufferSlot* slot : queue) {
+            slot->state = BufferState::Idle;
+        }
+        queue.clear();
+    };
+    switch (operation) {
+    case QueueFlush::InputToOutput:
+        for (BufferSlot* slot : input_) {
+            slot->state = BufferState::Awaiting;
+            slot->newData = false;
+            output_.push_back(slot);
+        }
+        input_.clear();
+        signalEvent();
+        return Status::Success;
+    case QueueFlush::OutputDiscard:
+        toIdle(output_);
+        break;
+    case QueueFlush::AllDiscard:
+        toIdle(input_);
+        toIdle(output_);
+        break;
+    case QueueFlush::AllToInput:
+    case QueueFlush::UnqueuedToInput:
+        if (operation == QueueFlush::AllToInput) {
+            toIdle(output_);
+        }
+        for (const auto& slot : slots_) {
+            if (slot->state == BufferState::Idle) {
+                slot->state = BufferState::Queued;
+                slot->newData = false;
+                input_.push_back(slot.get());
+            }
+        }
+        break;
+    }
+    drainEvent();
     return Status::Success;
 }
 
@@ -203,7 +260,7 @@ Status Stream::startAcquisition(uint64_t frameCount) {
     return Status::Success;
 }
 
-Status Stream::stopAcquisition() {
+Status Stream::stopAcquisition(bool keepQueues) {
     std::lock_guard control(controlMutex_);
     {
         std::lock_guard lock(queueMutex_);
@@ -216,6 +273,9 @@ Status Stream::stopAcquisition() {
     // A stopped stream holds its buffers announced but not queued, so that the next start can queue each
     // of them again; frames nobody took are dropped with the queues.
     std::lock_guard lock(queueMutex_);
+    if (keepQueues) {
+        return Status::Success;
+    }
     for (BufferSlot* slot : input_) {
         slot->state = BufferState::Idle;
     }
@@ -236,11 +296,26 @@ bool Stream::wantsFrames() const {
 
 BufferSlot* Stream::takeBuffer() {
     std::lock_guard lock(queueMutex_);
-    if (!acquiring_ || input_.empty()) {
+    if (!acquiring_) {
         return nullptr;
     }
-    BufferSlot* slot = input_.front();
-    input_.erase(input_.begin());
+    BufferSlot* slot = nullptr;
+    if (!input_.empty()) {
+        slot = input_.front();
+        input_.erase(input_.begin());
+    } else if (mode_ == BufferHandlingMode::OldestFirstOverwrite && !output_.empty()) {
+        // The oldest frame nobody took yet gives way to the new one.
+        slot = output_.front();
+        output_.erase(output_.begin());
+        if (output_.empty()) {
+            drainEvent();
+        }
+    } else {
+        if (lostFrameHandler_) {
+            lostFrameHandler_();
+        }
+        return nullptr;
+    }
     slot->state = BufferState::Filling;
     ++claimedThisRun_;
     return slot;
@@ -250,6 +325,15 @@ void Stream::deliver(BufferSlot* buffer, const FrameInfo& info) {
     std::lock_guard lock(queueMutex_);
     buffer->info = info;
     buffer->state = BufferState::Awaiting;
+    buffer->newData = true;
+    if (mode_ == BufferHandlingMode::NewestOnly) {
+        // Older frames nobody took go back to the end of the input queue to be refilled.
+        for (BufferSlot* older : output_) {
+            older->state = BufferState::Queued;
+            input_.push_back(older);
+        }
+        output_.clear();
+    }
     output_.push_back(buffer);
     StreamStatistics::add(stats_.framesDelivered);
     signalEvent();

@@ -15,6 +15,7 @@
 #include "stream/stream_statistics.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -23,6 +24,16 @@ namespace corvan {
 
 class ControlChannel;
 class ProducerSettings;
+
+// Where a frame goes when no buffer is queued, and what stays in the output queue.
+enum class BufferHandlingMode {
+    OldestFirst,          // frames wait in the output queue; a frame without a queued buffer is lost
+    OldestFirstOverwrite, // without a queued buffer, the oldest buffer of the output queue is refilled
+    NewestOnly            // the output queue holds the newest frame only; older ones go back to be refilled
+};
+
+// Buffer moves between the queues (values follow no outside table).
+enum class QueueFlush { InputToOutput, OutputDiscard, AllToInput, UnqueuedToInput, AllDiscard };
 
 class Stream final : public Object, public FrameSink, public std::enable_shared_from_this<Stream> {
 public:
@@ -47,7 +58,14 @@ public:
     Status queue(uint32_t handle);
     Status revoke(uint32_t handle, void** memory, void** userPointer);
     Status startAcquisition(uint64_t frameCount);
-    Status stopAcquisition();
+    // Empties both queues afterwards unless `keepQueues`, which leaves queued and filled buffers where
+    // they are (buffers being filled go back to the front of the input queue).
+    Status stopAcquisition(bool keepQueues = false);
+    void setHandlingMode(BufferHandlingMode mode);
+    // Called on the receiver thread, under the queue lock, for each frame lost because no buffer was
+    // free; must not call back into the stream.
+    void setLostFrameHandler(std::function<void()> handler);
+    Status flushQueue(QueueFlush operation);
     // Copies the slot's announce data and frame info out under the lock.
     Status bufferSnapshot(uint32_t handle, BufferSlot& out) const;
     Status streamInfo(int32_t id, uint64_t& value) const;
@@ -88,6 +106,8 @@ private:
     bool closed_{false};
     uint64_t frameLimit_{0};
     uint64_t claimedThisRun_{0}; // buffers handed to frames this run, less those given back
+    BufferHandlingMode mode_{BufferHandlingMode::OldestFirst};
+    std::function<void()> lostFrameHandler_;
 
     std::unique_ptr<Receiver> receiver_; // last: its thread stops before the queues go away
 };
