@@ -169,6 +169,8 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
     const MenuItem items[] = {
         {"&Play", command::kPlay},
         {"&Stop", command::kStop},
+        {"&Record...", command::kRecord},
+        {"Open &recording...", command::kOpenRecording},
         {"&More...", command::kOpenStreamMore},
         {"&Save snapshot...", command::kSaveSnapshot},
         {"Save &multi snapshot", command::kMultiSnapshot},
@@ -196,14 +198,27 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
         EXPECT_EQ(action->data().toInt(), item.command);
     }
 
-    // Fifteen places on the toolbar, four of them separators.
+    // Fifteen places on the toolbar, four of them separators, then a separator and the record button.
     const QList<QAction*> buttons = window->toolBar()->actions();
-    ASSERT_EQ(buttons.size(), 15);
-    const int order[] = {
-        command::kPlay,        command::kStop,         0, command::kDeviceParameters, 0,
-        command::kVideo,       command::kStatistics,   0, command::kZoomIn,           command::kZoomOut,
-        command::kFitToWindow, command::kActualPixels, 0, command::kRotateLeft,       command::kRotateRight};
-    for (int i = 0; i < 15; ++i) {
+    ASSERT_EQ(buttons.size(), 17);
+    const int order[] = {command::kPlay,
+                         command::kStop,
+                         0,
+                         command::kDeviceParameters,
+                         0,
+                         command::kVideo,
+                         command::kStatistics,
+                         0,
+                         command::kZoomIn,
+                         command::kZoomOut,
+                         command::kFitToWindow,
+                         command::kActualPixels,
+                         0,
+                         command::kRotateLeft,
+                         command::kRotateRight,
+                         0,
+                         command::kRecord};
+    for (int i = 0; i < 17; ++i) {
         EXPECT_EQ(buttons[i]->isSeparator(), order[i] == 0) << i;
         if (order[i] == 0)
             continue;

@@ -329,6 +329,7 @@ void CVideoWindow::buildToolBar() {
     toolBar_->addSeparator();
     QAction* record = toolBar_->addAction(recordIcon(), QString());
     record->setObjectName(commandName(command::kRecord));
+    record->setData(command::kRecord);
     record->setToolTip(QStringLiteral("Record..."));
     connect(record, &QAction::triggered, this, [this] { runCommand(command::kRecord); });
     commands_[command::kRecord].toolbar = record;
