@@ -117,4 +117,12 @@ StreamCounters Simulator::streamCounters(size_t camera, unsigned stream) const {
     return impl_->at(camera).counters(stream);
 }
 
+void Simulator::setOffline(size_t camera, bool offline) {
+    impl_->at(camera).setOffline(offline);
+}
+
+void Simulator::setAlwaysPending(size_t camera, uint32_t announcedMs, bool thenFinish) {
+    impl_->at(camera).setAlwaysPending(announcedMs, thenFinish);
+}
+
 } // namespace camsim

@@ -50,6 +50,15 @@ TEST(CommandLine, CountGivesConsecutiveAddressesAndDistinctIdentities) {
     EXPECT_TRUE(c[0].verbose);
 }
 
+TEST(CommandLine, FaultsOfTheWholeCamera) {
+    const auto c = cameras({"--pause-after", "1.5", "--pause-for", "2", "--always-pending", "300"});
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].pauseAfterMs, 1500u);
+    EXPECT_EQ(c[0].pauseForMs, 2000u);
+    EXPECT_EQ(c[0].alwaysPendingMs, 300u);
+    EXPECT_EQ(cameras({})[0].pauseAfterMs, 0u) << "no pause unless asked";
+}
+
 class BadOption : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(BadOption, IsAClearError) {
@@ -60,14 +69,15 @@ TEST_P(BadOption, IsAClearError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadOption,
-    ::testing::Values(std::vector<std::string>{"--frobnicate"},
-                      std::vector<std::string>{"--address", "300.1.1.1"}, std::vector<std::string>{"--width"},
-                      std::vector<std::string>{"--width", "12x"}, std::vector<std::string>{"--fps", "0"},
-                      std::vector<std::string>{"--packet-loss", "1001"},
-                      std::vector<std::string>{"--count", "0"}, std::vector<std::string>{"--xml", "ftp"},
-                      std::vector<std::string>{"--link-speed", "100001"},
-                      std::vector<std::string>{"--gateway", "1.2.3"},
-                      std::vector<std::string>{"--heartbeat-timeout", "600001"}));
+    ::testing::Values(
+        std::vector<std::string>{"--frobnicate"}, std::vector<std::string>{"--address", "300.1.1.1"},
+        std::vector<std::string>{"--width"}, std::vector<std::string>{"--width", "12x"},
+        std::vector<std::string>{"--fps", "0"}, std::vector<std::string>{"--packet-loss", "1001"},
+        std::vector<std::string>{"--count", "0"}, std::vector<std::string>{"--xml", "ftp"},
+        std::vector<std::string>{"--link-speed", "100001"}, std::vector<std::string>{"--gateway", "1.2.3"},
+        std::vector<std::string>{"--heartbeat-timeout", "600001"},
+        std::vector<std::string>{"--pause-after", "0"}, std::vector<std::string>{"--pause-for", "soon"},
+        std::vector<std::string>{"--always-pending", "65536"}));
 
 } // namespace
 } // namespace camsim::cli

@@ -200,7 +200,8 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
 /* ---- Misc constants ----------------------------------------------------------------------------- */
 
 #define CORVAN_ACCESS_CONTROL 1             /* TLOpenDevice: open and ask for control access */
-#define CORVAN_EVENT_NEW_BUFFER 0           /* GCRegisterEvent / GCUnregisterEvent kind */
+#define CORVAN_EVENT_NEW_BUFFER 0           /* GCRegisterEvent / GCUnregisterEvent kind: a stream's buffers */
+#define CORVAN_EVENT_MODULE 5               /* GCRegisterEvent / GCUnregisterEvent kind: a device's events */
 #define CORVAN_URL_DESCRIPTION 1            /* GCGetURL kind: the GenICam description URL */
 #define CORVAN_ACQUIRE_UNLIMITED UINT64_MAX /* DSStartAcquisition: no frame limit */
 
@@ -228,6 +229,33 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
  *   0x1000  RO  the producer's GenICam description text (length in the "local:" URL)
  * Stream settings take effect at the next DSStartAcquisition.
  */
+
+/*
+ * ---- Device events (CORVAN_EVENT_MODULE on a DEV_HANDLE) -------------------------------------------
+ * A device's module event, in the shape of GenTL's EVENT_MODULE: GCGetEventData hands out one
+ * CORVAN_DEVICE_EVENT_DATA per event, oldest first. The one event a device has is
+ * CORVAN_DEVICE_EVENT_LOST: the producer lost the device it held control of, because the device said
+ * control is no longer ours (released, expired, or the device restarted: CORVAN_DEVICE_LOST_CONTROL,
+ * "control lost") or because it did not answer for its whole heartbeat time-out, the beat tried again
+ * meanwhile (CORVAN_DEVICE_LOST_NOT_ANSWERING, "device not answering"). From then on the device handle is
+ * lost: GCReadData, GCWriteData, GCGetURL, DevCreateDataStream and DSStartAcquisition on it and its
+ * streams return iCode at once (GC_ERR_ACCESS_DENIED when control was lost, GC_ERR_TIMEOUT when the
+ * device does not answer) without sending anything; each running stream ends its acquisition, its filled
+ * buffers still pending. DevGetInfo, the stream and buffer calls that touch no device, DSClose and
+ * DevClose work as before; a client closes the lost device and opens it again once it is back.
+ */
+#define CORVAN_DEVICE_EVENT_LOST 1         /* iEventId: the device is lost */
+#define CORVAN_DEVICE_LOST_CONTROL 1       /* iReason: the device says control is not ours */
+#define CORVAN_DEVICE_LOST_NOT_ANSWERING 2 /* iReason: no answer for the heartbeat time-out */
+
+typedef struct CORVAN_DEVICE_EVENT_DATA {
+    uint32_t iEventId;     /* CORVAN_DEVICE_EVENT_LOST */
+    uint32_t iReason;      /* CORVAN_DEVICE_LOST_* */
+    GC_ERROR iCode;        /* what calls on the lost device return */
+    uint32_t iReserved;    /* 0 */
+    uint64_t iTimestampNs; /* CLOCK_MONOTONIC nanoseconds when the producer noticed */
+    char sText[64];        /* "control lost" or "device not answering", NUL-terminated */
+} CORVAN_DEVICE_EVENT_DATA;
 
 /* ---- Error names and text ------------------------------------------------------------------------ */
 
@@ -295,9 +323,10 @@ CORVAN_API GC_ERROR TLGetDeviceName(IF_HANDLE hIface, uint32_t iIndex, char* sDe
  * asks for control access (writes 2 to 0x0A00, unless reading 0x0A00 shows that another application
  * holds it); when the device refuses, the device still opens for reading and monitoring. While control is
  * held, a heartbeat thread reads 0x0A00 every third of the device's heartbeat time-out as long as the
- * producer's HeartBeatMgmt is Enabled. 0 opens for reading only. A device that is open already (on this
- * producer) gives GC_ERR_ACCESS_DENIED. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_PARAMETER,
- * GC_ERR_INVALID_ID (not found), GC_ERR_ACCESS_DENIED, GC_ERR_TIMEOUT (no answer), GC_ERR_ERROR. */
+ * producer's HeartBeatMgmt is Enabled, and marks the device lost when control is gone (see "Device
+ * events"). 0 opens for reading only. A device that is open already (on this producer) gives
+ * GC_ERR_ACCESS_DENIED. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_PARAMETER, GC_ERR_INVALID_ID (not
+ * found), GC_ERR_ACCESS_DENIED, GC_ERR_TIMEOUT (no answer), GC_ERR_ERROR. */
 CORVAN_API GC_ERROR TLOpenDevice(IF_HANDLE hIface, const char* sDeviceName, int32_t iOpenFlags,
                                  DEV_HANDLE* phDevice);
 
@@ -325,8 +354,10 @@ CORVAN_API GC_ERROR GCGetURL(PORT_HANDLE hPort, char* sURL, uint32_t* piSize, ui
 
 /* Reads *piSize bytes from the register space of a device or of the producer, starting at iAddress.
  * Registers are 32-bit big-endian; bytes pass unchanged. On a device: READREG for aligned 4-byte
- * reads, READMEM otherwise, split into protocol-sized pieces; 3 tries on time-out; PENDING_ACK
- * honoured. On return *piSize holds the bytes read (less than asked after a failure part-way).
+ * reads, READMEM otherwise, split into protocol-sized pieces; 3 tries on time-out or a refused send;
+ * PENDING_ACK honoured for at most 10 times the longer of the announced time and 200 ms per command,
+ * never past 30 s; a read of several pieces ends by 3 s plus 20 ms per 512-byte piece (GC_ERR_TIMEOUT
+ * after that). On return *piSize holds the bytes read (less than asked after a failure part-way).
  * Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_PARAMETER (NULL buffer or size, address overflow),
  * GC_ERR_INVALID_ADDRESS (unmapped or misaligned), GC_ERR_ACCESS_DENIED, GC_ERR_TIMEOUT,
  * GC_ERR_ERROR (other device status). */
@@ -400,24 +431,27 @@ CORVAN_API GC_ERROR DSClose(DS_HANDLE hStream);
 
 /* ---- Events ------------------------------------------------------------------------------------- */
 
-/* Registers the new-buffer event of a stream (iEventKind CORVAN_EVENT_NEW_BUFFER, 0) with the caller's
- * eventfd iEventFd (eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC) recommended). The producer keeps the eventfd
- * readable exactly while filled buffers are pending (a manual-reset event): it writes when the first
+/* Registers an event with the caller's eventfd iEventFd (eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)
+ * recommended): on a DS_HANDLE the stream's new-buffer event (iEventKind CORVAN_EVENT_NEW_BUFFER, 0), on a
+ * DEV_HANDLE the device's module event (CORVAN_EVENT_MODULE, 5; see "Device events" above). The producer
+ * keeps the eventfd readable exactly while data is pending (a manual-reset event): it writes when the first
  * becomes pending and drains it when GCGetEventData takes the last (or at registration, when none is). Wait
  * with poll/select/epoll and do not read the counter yourself; should you, the next GCGetEventData makes it
- * readable again while buffers are still pending. Buffers filled before registration are pending too. One
- * event per stream. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID (other kind), GC_ERR_INVALID_PARAMETER
- * (fd < 0, phEvent NULL), GC_ERR_ACCESS_DENIED (registered already). */
+ * readable again while data is still pending. Buffers filled (a loss noticed) before registration are
+ * pending too. One event per stream and one per device. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID
+ * (other kind), GC_ERR_INVALID_PARAMETER (fd < 0, phEvent NULL), GC_ERR_ACCESS_DENIED (registered
+ * already). */
 CORVAN_API GC_ERROR GCRegisterEvent(DS_HANDLE hStream, int32_t iEventKind, int iEventFd,
                                     EVENT_HANDLE* phEvent);
 
-/* Takes the oldest filled buffer: its BUFFER_HANDLE is written to pBuffer (4 bytes). Does not wait.
- * Size-query convention (4 bytes). Errors: GC_ERR_INVALID_HANDLE, GC_ERR_NO_DATA (none pending),
- * GC_ERR_INVALID_PARAMETER, GC_ERR_INVALID_BUFFER_SIZE. */
+/* Takes the oldest pending data and does not wait. A stream's event: a filled buffer, its BUFFER_HANDLE
+ * written to pBuffer (4 bytes). A device's event: one CORVAN_DEVICE_EVENT_DATA. Size-query convention
+ * (4 bytes, or sizeof(CORVAN_DEVICE_EVENT_DATA)). Errors: GC_ERR_INVALID_HANDLE, GC_ERR_NO_DATA (none
+ * pending), GC_ERR_INVALID_PARAMETER, GC_ERR_INVALID_BUFFER_SIZE. */
 CORVAN_API GC_ERROR GCGetEventData(EVENT_HANDLE hEvent, void* pBuffer, uint32_t* piSize);
 
-/* Unregisters the event; filled buffers stay pending for a later registration. The eventfd is left as
- * it is. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID (other kind). */
+/* Unregisters the event (iEventKind as registered); pending data stays for a later registration. The
+ * eventfd is left as it is. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID (other kind). */
 CORVAN_API GC_ERROR GCUnregisterEvent(EVENT_HANDLE hEvent, int32_t iEventKind);
 
 #ifdef __cplusplus

@@ -75,6 +75,70 @@ TEST_F(ControlChannelTest, PendingAckFollowedBySilenceFailsAfterTheAnnouncedTime
     EXPECT_LT(waited, milliseconds(200 + 3 * 60 + 600)) << "not much longer than announced";
 }
 
+// A rogue device answers every command (each try of it too) with PENDING_ACK and never finishes one. A
+// short announcement ends with the tries, each waiting the announced time plus the per-try time-out; a long
+// one at the ceiling on the whole command, where the tries alone would wait three times what it announces.
+struct PendingBoundCase {
+    const char* name;
+    int announcedMs;
+    milliseconds ceiling;
+    milliseconds bound;
+};
+
+class RoguePendingAck : public ControlChannelTest, public testing::WithParamInterface<PendingBoundCase> {};
+
+TEST_P(RoguePendingAck, EndsTheCommandAtTheBound) {
+    ControlChannel::Timing timing;
+    timing.timeout = milliseconds(60);
+    timing.pendingCeiling = GetParam().ceiling;
+    ASSERT_TRUE(ok(ControlChannel::open(0x7F000001, {device_->address(), 3956}, timing, channel_)));
+    device_->alwaysPendingMs = GetParam().announcedMs;
+    uint32_t value = 0;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(channel_->readRegister(0x0904, value), Status::Timeout);
+    const auto waited = steady_clock::now() - start;
+    EXPECT_GE(waited, GetParam().bound - milliseconds(10));
+    EXPECT_LT(waited, GetParam().bound + milliseconds(300));
+    EXPECT_GE(count(0x0080), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, RoguePendingAck,
+                         testing::Values(PendingBoundCase{"short_announcements_end_with_the_tries", 20,
+                                                          milliseconds(30000), milliseconds(3 * (20 + 60))},
+                                         PendingBoundCase{"a_long_announcement_ends_at_the_ceiling", 1000,
+                                                          milliseconds(400), milliseconds(400)}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+// Eight READMEM pieces, each stretched by PENDING_ACK to its own bound of 600 ms, would take 4.8 s; the
+// read as a whole ends by its floor plus its share per piece.
+TEST_F(ControlChannelTest, LongReadEndsByItsOverallDeadline) {
+    ControlChannel::Timing timing;
+    timing.timeout = milliseconds(60);
+    timing.readFloor = milliseconds(200);
+    timing.readPerPiece = milliseconds(10);
+    ASSERT_TRUE(ok(ControlChannel::open(0x7F000001, {device_->address(), 3956}, timing, channel_)));
+    device_->alwaysPendingMs = 40;
+    std::vector<uint8_t> out(8 * 512);
+    size_t done = 0;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(channel_->read(0x3000, out, done), Status::Timeout);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(200 + 8 * 10 + 250));
+    EXPECT_EQ(done, 0u);
+}
+
+TEST_F(ControlChannelTest, LostChannelFailsAtOnceWithoutSending) {
+    channel_->markLost(Status::AccessDenied);
+    uint32_t value = 0;
+    std::vector<uint8_t> out(2048);
+    size_t done = 0;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(channel_->readRegister(0x0904, value), Status::AccessDenied);
+    EXPECT_EQ(channel_->writeRegister(0x1004, 1), Status::AccessDenied);
+    EXPECT_EQ(channel_->read(0x3000, out, done), Status::AccessDenied);
+    EXPECT_LT(steady_clock::now() - start, milliseconds(20));
+    EXPECT_TRUE(device_->commands().empty());
+}
+
 TEST_F(ControlChannelTest, MalformedAndForeignRepliesAreIgnoredAndCounted) {
     device_->garbageFirst = 2;
     device_->setRegister(0x2000, 99);

@@ -392,6 +392,66 @@ TEST_F(FrameAssemblerTest, AStrayFirstPacketOfTheOtherFormDoesNotLockTheDeviceOu
     EXPECT_EQ(stats_.framesComplete.load(), 2u);
 }
 
+// Before streaming starts, a stranger's frame from another source port begins and ends unfinished (its
+// data never comes, a newer frame supersedes it): only the device's first complete frame may say which
+// source port and id form are the device's.
+struct StrayFirst {
+    const char* name;
+    bool strayExtended;
+    bool strayTimesOut; // ends by the frame time-out rather than being superseded
+    bool noBufferYet;   // nothing is queued while the stray frame runs
+    uint32_t trailerPacketId = 6;
+};
+
+class StrayFirstFrame : public FrameAssemblerTest, public testing::WithParamInterface<StrayFirst> {
+protected:
+    StrayFirstFrame() : FrameAssemblerTest(8) {}
+};
+
+TEST_P(StrayFirstFrame, DoesNotFixTheSourceThatTheDevicesFramesMustComeFrom) {
+    gvsp::ImageLeader l;
+    l.payloadType = gvsp::kPayloadTypeImage;
+    l.pixelFormat = kMono8;
+    l.width = kWidth;
+    l.height = kHeight;
+    std::array<uint8_t, gvsp::kImageLeaderSize> body{};
+    (void)gvsp::writeImageLeader(body, l);
+    const bool extended = GetParam().strayExtended;
+    const uint64_t strayId = extended ? (uint64_t{1} << 33) : 3;
+    std::deque<BufferSlot*> queued;
+    if (GetParam().noBufferYet)
+        queued.swap(sink_.queue_);
+    assembler_.onPacket({0, strayId, gvsp::Format::Leader, 0, extended}, body, now_, 40000);
+    assembler_.onPacket({0, strayId, gvsp::Format::Payload, 1, extended}, std::vector<uint8_t>(100, 7), now_,
+                        40000);
+    std::array<uint8_t, 8> trailerBody{};
+    (void)gvsp::writeTrailer(trailerBody, {gvsp::kPayloadTypeImage, kHeight});
+    assembler_.onPacket({0, strayId, gvsp::Format::Trailer, GetParam().trailerPacketId, extended},
+                        trailerBody, now_, 40000);
+    if (GetParam().strayTimesOut)
+        advance(milliseconds(600));
+    if (GetParam().noBufferYet)
+        sink_.queue_.swap(queued);
+    port_ = 50000; // the device
+    for (uint64_t block = 4; block < 8; ++block)
+        frame(block, {1, 2, 3, 4, 5});
+    ASSERT_FALSE(sink_.delivered.empty());
+    EXPECT_EQ(stats_.framesComplete.load(), 4u) << "the device's frames were taken for a stranger's";
+    EXPECT_EQ(assembler_.sourcePort(), 50000);
+    EXPECT_EQ(sink_.delivered.back().second.blockId, 7u);
+    EXPECT_TRUE(payloadIntact(sink_.delivered.size() - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Strays, StrayFirstFrame,
+                         testing::Values(StrayFirst{"SameFormSuperseded", false, false, false},
+                                         StrayFirst{"SameFormTimedOut", false, true, false},
+                                         StrayFirst{"ExtendedSuperseded", true, false, false},
+                                         StrayFirst{"ExtendedTimedOut", true, true, false},
+                                         StrayFirst{"NoBufferYet", false, true, true},
+                                         StrayFirst{"NoBufferYetNoDataAnnounced", false, false, true, 1},
+                                         StrayFirst{"ExtendedNoBufferYetNoData", true, false, true, 1}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // A stranger sprays packets while the device streams, one or more stray packets after each of the
 // device's. Every frame of the device must come through complete and byte-exact, and the counters must
 // describe the device's stream, not the stranger's ids.

@@ -52,6 +52,14 @@ struct CameraOptions {
     // CAP_NET_ADMIN). Off by default: any peer that reaches the camera could otherwise change the addresses
     // of the host it runs on. Meant for a network namespace of the camera's own, as tests make.
     bool assignAddresses{false};
+    // Drops off the network pauseAfterMs after start() (0: never) for pauseForMs, then comes back, as a
+    // camera behind a pulled cable or a rebooting switch: commands go unanswered and no stream packet leaves
+    // meanwhile, while its clocks run on (so its heartbeat expires as usual).
+    uint32_t pauseAfterMs{0};
+    uint32_t pauseForMs{5000};
+    // A rogue device: every command but DISCOVERY is answered with PENDING_ACK announcing this many ms, and
+    // never finished (0: off).
+    uint32_t alwaysPendingMs{0};
 };
 
 struct CameraInfo {
@@ -104,6 +112,12 @@ public:
     std::string descriptionUrl(size_t camera) const;
 
     StreamCounters streamCounters(size_t camera, unsigned stream = 0) const;
+
+    // Takes the camera off the network or brings it back (see CameraOptions::pauseAfterMs).
+    void setOffline(size_t camera, bool offline);
+    // Switches the rogue PENDING_ACK mode (see CameraOptions::alwaysPendingMs); 0 turns it off. With
+    // `thenFinish` every command is carried out after all, once the announced time has passed: a slow device.
+    void setAlwaysPending(size_t camera, uint32_t announcedMs, bool thenFinish = false);
 
     // Register addresses of the camera's own features, for tests that drive them without a GenICam engine.
     struct FeatureAddresses {

@@ -59,6 +59,7 @@ std::string usage() {
            "              [--fps F] [--streams N] [--packet-loss PERMILLE] [--reorder PERMILLE]\n"
            "              [--duplicate PERMILLE] [--seed N] [--xml local|zip|file:DIR]\n"
            "              [--heartbeat-timeout MS] [--link-speed MBIT] [--offload] [--assign-addresses]\n"
+           "              [--pause-after SECONDS] [--pause-for SECONDS] [--always-pending MS]\n"
            "              [--verbose]\n"
            "Simulates GigE Vision cameras on local addresses (default one camera on 127.0.0.1, 1280x1024\n"
            "BayerRG8 at 30 frames per second) until SIGINT or SIGTERM.\n"
@@ -80,7 +81,15 @@ std::string usage() {
            "                      remove it again when the camera moves on or stops). Needs CAP_NET_ADMIN;\n"
            "                      meant for a network namespace of the camera's own. Without it such a\n"
            "                      move is refused, so no peer on the network can change the host's\n"
-           "                      addresses.\n";
+           "                      addresses.\n"
+           "\n"
+           "Faults:\n"
+           "  --pause-after S     drops off the network S seconds after start for --pause-for seconds\n"
+           "                      (default 5), then comes back: nothing answered, nothing streamed,\n"
+           "                      the heartbeat expiring as on a pulled cable.\n"
+           "  --always-pending MS answers every command but DISCOVERY with PENDING_ACK announcing MS\n"
+           "                      milliseconds and never finishes it: a rogue device.\n"
+           "A restart with the same --mac and another --address is a camera that came back elsewhere.\n";
 }
 
 ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
@@ -103,6 +112,16 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
     const auto textInto = [](std::string& field) {
         return Setter([&field](const std::string& v) -> std::optional<std::string> {
             field = v;
+            return std::nullopt;
+        });
+    };
+    // Seconds with a fraction, kept as whole milliseconds (at most a day).
+    const auto secondsInto = [](uint32_t& field) {
+        return Setter([&field](const std::string& v) -> std::optional<std::string> {
+            const auto s = parseDouble(v);
+            if (!s || !(*s > 0) || *s > 86400)
+                return "expects seconds above 0 up to 86400, not '" + v + "'";
+            field = static_cast<uint32_t>(*s * 1000 + 0.5);
             return std::nullopt;
         });
     };
@@ -149,6 +168,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
         {"--xml", textInto(base.xml)},
         {"--heartbeat-timeout", unsignedInto(base.heartbeatTimeoutMs, DeviceModel::kMaxHeartbeatMs)},
         {"--link-speed", unsignedInto(base.linkSpeedMbit, CameraOptions::kMaxLinkSpeedMbit)},
+        {"--pause-after", secondsInto(base.pauseAfterMs)},
+        {"--pause-for", secondsInto(base.pauseForMs)},
+        {"--always-pending", unsignedInto(base.alwaysPendingMs, 0xFFFF)},
     };
 
     for (size_t i = 0; i < arguments.size(); ++i) {

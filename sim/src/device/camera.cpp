@@ -33,6 +33,7 @@ Camera::Camera(CameraSetup setup)
       server_(model_, setup_.network) {
     model_.setDescription(setup_.description, setup_.firstUrl);
     model_.setLinkSpeed(setup_.link.speedMbit);
+    model_.setAlwaysPending(setup_.alwaysPendingMs, false);
 }
 
 Camera::~Camera() {
@@ -109,6 +110,8 @@ void Camera::start() {
                                                  std::move(streamLog));
     }
     engine_->start();
+    startedAt_ = std::chrono::steady_clock::now();
+    pauseStage_ = 0;
     control_ = std::jthread([this](const std::stop_token& stop) { controlLoop(stop); });
     running_ = true;
 }
@@ -157,8 +160,10 @@ void Camera::controlLoop(const std::stop_token& stop) {
                 receiveAll(broadcasts_[i - 2], true, stop);
             }
         }
+        const auto now = std::chrono::steady_clock::now();
+        followPausePlan(now);
         std::lock_guard lock(mutex_);
-        if (server_.expireHeartbeat(std::chrono::steady_clock::now())) {
+        if (server_.expireHeartbeat(now)) {
             engine_->wake();
             changed_.notify_all();
             log("heartbeat timeout: control channel closed");
@@ -192,6 +197,9 @@ void Camera::receiveAll(const net::UdpSocket& socket, bool broadcastSocket, cons
         GvcpResponse response;
         {
             std::lock_guard lock(mutex_);
+            if (model_.offline()) {
+                continue; // off the network: the command never arrived
+            }
             if (broadcastSocket && !acceptsBroadcast(datagram->destination)) {
                 continue;
             }
@@ -288,6 +296,38 @@ bool Camera::moveTo(const NetworkSettings& next) {
     engine_->wake();
     changed_.notify_all();
     return true;
+}
+
+void Camera::followPausePlan(std::chrono::steady_clock::time_point now) {
+    if (setup_.pauseAfterMs == 0 || pauseStage_ == 2) {
+        return;
+    }
+    const auto pauseAt = startedAt_ + std::chrono::milliseconds(setup_.pauseAfterMs);
+    if (pauseStage_ == 0 && now >= pauseAt) {
+        pauseStage_ = 1;
+        setOffline(true);
+        log("off the network for " + std::to_string(setup_.pauseForMs) + " ms");
+    } else if (pauseStage_ == 1 && now >= pauseAt + std::chrono::milliseconds(setup_.pauseForMs)) {
+        pauseStage_ = 2;
+        setOffline(false);
+        log("back on the network");
+    }
+}
+
+void Camera::setOffline(bool offline) {
+    {
+        std::lock_guard lock(mutex_);
+        model_.setOffline(offline);
+        if (engine_) {
+            engine_->wake();
+        }
+    }
+    changed_.notify_all();
+}
+
+void Camera::setAlwaysPending(uint32_t announcedMs, bool thenFinish) {
+    std::lock_guard lock(mutex_);
+    model_.setAlwaysPending(announcedMs, thenFinish);
 }
 
 CameraInfo Camera::info() const {

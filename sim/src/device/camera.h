@@ -40,6 +40,9 @@ struct CameraSetup {
     std::string firstUrl;
     bool verbose{false};
     bool assignAddresses{false}; // FORCEIP may add a missing address to the interface
+    uint32_t pauseAfterMs{0};    // off the network this long after start (0: never) ...
+    uint32_t pauseForMs{0};      // ... for this long
+    uint32_t alwaysPendingMs{0};
 };
 
 class Camera {
@@ -58,6 +61,8 @@ public:
     gvcp::Status readMemory(uint32_t address, std::span<uint8_t> out) const;
     std::string firstUrl() const;
     StreamCounters counters(unsigned channel) const;
+    void setOffline(bool offline);
+    void setAlwaysPending(uint32_t announcedMs, bool thenFinish);
 
 private:
     void controlLoop(const std::stop_token& stop);
@@ -68,6 +73,8 @@ private:
     // False when the camera cannot take the address (in use, or not assignable here).
     bool moveTo(const NetworkSettings& next);
     void log(const std::string& line) const;
+    // Control thread: takes the camera off the network and back as CameraSetup's pause asks.
+    void followPausePlan(std::chrono::steady_clock::time_point now);
 
     CameraSetup setup_;
     std::optional<net::LocalInterface> interface_;
@@ -84,7 +91,9 @@ private:
     std::vector<net::UdpSocket> broadcasts_; // broadcast addresses:3956, shared with other cameras
     net::EventFd wake_;
     bool running_{false};
-    std::jthread control_; // last: stops first
+    std::chrono::steady_clock::time_point startedAt_; // written by start() before the control thread runs
+    int pauseStage_{0};                               // control thread: 0 before, 1 during, 2 after the pause
+    std::jthread control_;                            // last: stops first
 };
 
 } // namespace camsim

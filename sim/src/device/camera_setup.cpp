@@ -131,6 +131,9 @@ CameraSetup makeCameraSetup(const CameraOptions& o, size_t index) {
     s.faults = FaultInjector(o.seed, o.packetLossPermille, o.reorderPermille, o.duplicatePermille);
     s.verbose = o.verbose;
     s.assignAddresses = o.assignAddresses;
+    s.pauseAfterMs = o.pauseAfterMs;
+    s.pauseForMs = o.pauseForMs;
+    s.alwaysPendingMs = o.alwaysPendingMs;
     try {
         ServedDescription served = serveDescription(o.xml);
         s.description = std::move(served.memory);

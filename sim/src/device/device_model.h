@@ -96,6 +96,18 @@ public:
     // The link speed register: the speed the stream is paced to; an unpaced stream reports 10 Gbit/s.
     void setLinkSpeed(uint32_t mbit) { linkSpeedMbit_ = mbit != 0 ? mbit : 10000; }
 
+    // Off the network: nothing is answered and no stream packet is sent (the clocks run on).
+    void setOffline(bool offline) { offline_ = offline; }
+    bool offline() const { return offline_; }
+    // Every command but DISCOVERY answered with PENDING_ACK of this many ms and never finished (or, with
+    // `thenFinish`, finished once that time has passed); 0: off.
+    void setAlwaysPending(uint32_t ms, bool thenFinish) {
+        alwaysPendingMs_ = ms;
+        finishAfterPending_ = thenFinish;
+    }
+    uint32_t alwaysPendingMs() const { return alwaysPendingMs_; }
+    bool finishAfterPending() const { return finishAfterPending_; }
+
     // Nanoseconds since the camera started: the GVSP timestamp clock (1 GHz).
     uint64_t timestampNow() const;
 
@@ -117,6 +129,9 @@ private:
     uint32_t linkSpeedMbit_{10000};
     uint32_t gvcpConfiguration_{0};
     uint32_t gvspConfiguration_{0};
+    bool offline_{false};
+    uint32_t alwaysPendingMs_{0};
+    bool finishAfterPending_{false};
     uint64_t latchedTimestamp_{0};
     std::chrono::steady_clock::time_point started_{std::chrono::steady_clock::now()};
     std::vector<uint8_t> description_;

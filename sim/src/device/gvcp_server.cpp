@@ -79,6 +79,18 @@ GvcpResponse GvcpServer::handle(std::span<const uint8_t> datagram, const net::En
         return response;
     }
 
+    const bool rogue =
+        model_.alwaysPendingMs() > 0 && header->command != cmd::Discovery && header->ackRequired();
+    if (rogue && !model_.finishAfterPending()) {
+        // The rogue mode: ask for more time, again and again, and never carry the command out.
+        AckWriter pending(Status::Success, cmd::PendingAck, header->requestId);
+        pending.putBe16(0);
+        pending.putBe16(static_cast<uint16_t>(std::min<uint32_t>(model_.alwaysPendingMs(), 0xFFFF)));
+        response.pending = makeReply(source, pending);
+        response.log = describe("answered only with PENDING_ACK", source, header->requestId, Status::Success);
+        return response;
+    }
+
     GvcpResponse result;
     switch (header->command) {
     case cmd::Discovery:
@@ -106,6 +118,14 @@ GvcpResponse GvcpServer::handle(std::span<const uint8_t> datagram, const net::En
         result.reply = makeReply(source, AckWriter(Status::NotImplemented, ackCode, header->requestId));
         result.log = describe("unknown command", source, header->requestId, Status::NotImplemented);
         break;
+    }
+    if (rogue) {
+        // The slow device: announce the time, take it, then answer.
+        AckWriter pending(Status::Success, cmd::PendingAck, header->requestId);
+        pending.putBe16(0);
+        pending.putBe16(static_cast<uint16_t>(std::min<uint32_t>(model_.alwaysPendingMs(), 0xFFFF)));
+        result.pending = makeReply(source, pending);
+        result.work = std::max(result.work, std::chrono::milliseconds(model_.alwaysPendingMs()));
     }
     result.changedState = result.changedState || response.changedState;
     if (!header->ackRequired()) {

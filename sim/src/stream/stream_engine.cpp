@@ -81,6 +81,7 @@ void StreamEngine::run(const std::stop_token& stop) {
             job.extendedIds = model_.extendedIds();
             job.geometry = features.geometry();
         }
+        const bool offline = model_.offline(); // frames still pass, into the void of a pulled cable
         const bool running = features.acquiring() && anyOpen && !features.waitingForStartTrigger();
         bool frameDue = false;
         if (running) {
@@ -120,6 +121,10 @@ void StreamEngine::run(const std::stop_token& stop) {
         }
 
         lock.unlock();
+        if (offline) {
+            tests.clear();
+            resends.clear();
+        }
         for (const unsigned c : tests) {
             if (c < channels && jobs[c].destination.address != 0 && jobs[c].destination.port != 0) {
                 senders_[c]->sendTestPacket(jobs[c]);
@@ -130,7 +135,7 @@ void StreamEngine::run(const std::stop_token& stop) {
                 senders_[request.streamChannel]->resend(request, jobs[request.streamChannel]);
             }
         }
-        if (frameDue) {
+        if (frameDue && !offline) {
             for (unsigned c = 0; c < channels; ++c) {
                 if (open[c]) {
                     senders_[c]->sendFrame(jobs[c]);

@@ -6,6 +6,7 @@
 #include "api/system.h"
 #include "corvan.h"
 #include "device/device.h"
+#include "device/heartbeat.h"
 #include "discovery/interface_session.h"
 #include "handles/handle_table.h"
 #include "stream/stream.h"
@@ -457,16 +458,17 @@ CORVAN_API GC_ERROR GCRegisterEvent(DS_HANDLE hStream, int32_t iEventKind, int i
                                     EVENT_HANDLE* phEvent) {
     return guarded("GCRegisterEvent", [&] {
         const auto stream = table().find<Stream>(hStream);
-        if (!stream) {
+        const auto device = stream ? nullptr : table().find<Device>(hStream);
+        if (!stream && !device) {
             return Status::InvalidHandle;
         }
-        if (iEventKind != CORVAN_EVENT_NEW_BUFFER) {
+        if (iEventKind != (stream ? CORVAN_EVENT_NEW_BUFFER : CORVAN_EVENT_MODULE)) {
             return Status::InvalidId;
         }
         if (iEventFd < 0 || !phEvent) {
             return Status::InvalidParameter;
         }
-        return stream->registerEvent(iEventFd, *phEvent);
+        return stream ? stream->registerEvent(iEventFd, *phEvent) : device->registerEvent(iEventFd, *phEvent);
     });
 }
 
@@ -474,19 +476,36 @@ CORVAN_API GC_ERROR GCGetEventData(EVENT_HANDLE hEvent, void* pBuffer, uint32_t*
     return guarded("GCGetEventData", [&] {
         const auto event = table().find<EventRef>(hEvent);
         const auto stream = event ? event->stream.lock() : nullptr;
-        if (!stream) {
+        const auto device = event ? event->device.lock() : nullptr;
+        if (!stream && !device) {
             return Status::InvalidHandle;
         }
         if (!piSize) {
             return Status::InvalidParameter;
         }
+        const uint32_t needed = stream ? sizeof(BUFFER_HANDLE) : sizeof(CORVAN_DEVICE_EVENT_DATA);
         if (!pBuffer) {
-            *piSize = sizeof(BUFFER_HANDLE);
+            *piSize = needed;
             return Status::Success;
         }
-        if (*piSize < sizeof(BUFFER_HANDLE)) {
-            *piSize = sizeof(BUFFER_HANDLE);
+        if (*piSize < needed) {
+            *piSize = needed;
             return Status::InvalidBufferSize;
+        }
+        if (device) {
+            DeviceEvent lost;
+            if (Status s = device->takeEvent(lost); !ok(s)) {
+                return s;
+            }
+            const bool control = lost.loss == DeviceLoss::ControlLost;
+            CORVAN_DEVICE_EVENT_DATA data{};
+            data.iEventId = CORVAN_DEVICE_EVENT_LOST;
+            data.iReason = control ? CORVAN_DEVICE_LOST_CONTROL : CORVAN_DEVICE_LOST_NOT_ANSWERING;
+            data.iCode = static_cast<GC_ERROR>(lost.code);
+            data.iTimestampNs = lost.noticedNs;
+            const char* text = control ? "control lost" : "device not answering";
+            std::memcpy(data.sText, text, std::strlen(text) + 1);
+            return writeValue(data, pBuffer, piSize);
         }
         uint32_t buffer = 0;
         if (Status s = stream->takeFilled(buffer); !ok(s)) {
@@ -500,13 +519,14 @@ CORVAN_API GC_ERROR GCUnregisterEvent(EVENT_HANDLE hEvent, int32_t iEventKind) {
     return guarded("GCUnregisterEvent", [&] {
         const auto event = table().find<EventRef>(hEvent);
         const auto stream = event ? event->stream.lock() : nullptr;
-        if (!stream) {
+        const auto device = event ? event->device.lock() : nullptr;
+        if (!stream && !device) {
             return Status::InvalidHandle;
         }
-        if (iEventKind != CORVAN_EVENT_NEW_BUFFER) {
+        if (iEventKind != (stream ? CORVAN_EVENT_NEW_BUFFER : CORVAN_EVENT_MODULE)) {
             return Status::InvalidId;
         }
-        return stream->unregisterEvent(hEvent);
+        return stream ? stream->unregisterEvent(hEvent) : device->unregisterEvent(hEvent);
     });
 }
 

@@ -6,12 +6,14 @@
 #include "device/heartbeat.h"
 #include "gvcp/control_channel.h"
 #include "gvsp/gvsp_packet.h"
+#include "handles/manual_reset_event.h"
 #include "stream/stream.h"
 #include "wire/bootstrap.h"
 #include "wire/byte_io.h"
 
 #include <algorithm>
 #include <array>
+#include <time.h>
 
 namespace corvan {
 
@@ -69,7 +71,82 @@ Status Device::takeControl() {
         timeoutMs = bootstrap::kDefaultHeartbeatTimeoutMs;
     }
     std::lock_guard lock(streamsMutex_);
-    heartbeat_ = std::make_unique<Heartbeat>(channel_, settings_, milliseconds(timeoutMs));
+    // The heartbeat is joined by close() before the device goes, so it may call back into it.
+    heartbeat_ = std::make_unique<Heartbeat>(channel_, settings_, milliseconds(timeoutMs),
+                                             [this](DeviceLoss why) { markLost(why); });
+    return Status::Success;
+}
+
+void Device::markLost(DeviceLoss why) {
+    const bool control = why == DeviceLoss::ControlLost;
+    const Status code = control ? Status::AccessDenied : Status::Timeout;
+    channel_->markLost(code);
+    controlHeld_ = false; // nothing to give back on close
+    std::vector<std::shared_ptr<Stream>> streams;
+    {
+        std::lock_guard lock(streamsMutex_);
+        for (const auto& [handle, weak] : streams_) {
+            if (auto stream = weak.lock()) {
+                streams.push_back(std::move(stream));
+            }
+        }
+    }
+    for (const auto& stream : streams) {
+        stream->endAcquisition();
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const DeviceEvent event{
+        why, code, static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec)};
+    std::lock_guard lock(eventMutex_);
+    pendingEvent_ = event;
+    raiseEvent(eventFd_);
+}
+
+Status Device::registerEvent(int eventFd, uint32_t& eventHandle) {
+    auto ref = std::make_shared<EventRef>();
+    ref->device = weak_from_this();
+    std::lock_guard lock(eventMutex_);
+    if (eventFd_ >= 0) {
+        return Status::AccessDenied;
+    }
+    eventHandle = HandleTable::global().add(ref);
+    if (eventHandle == 0) {
+        return Status::Error;
+    }
+    eventFd_ = eventFd;
+    eventHandle_ = eventHandle;
+    // Readable exactly while an event is pending, also one noticed before registration.
+    if (pendingEvent_) {
+        raiseEvent(eventFd_);
+    } else {
+        clearEvent(eventFd_);
+    }
+    return Status::Success;
+}
+
+Status Device::unregisterEvent(uint32_t eventHandle) {
+    {
+        std::lock_guard lock(eventMutex_);
+        if (eventHandle_ != eventHandle) {
+            return Status::InvalidHandle;
+        }
+        eventFd_ = -1;
+        eventHandle_ = 0;
+    }
+    (void)HandleTable::global().remove(eventHandle, ObjectKind::Event);
+    return Status::Success;
+}
+
+Status Device::takeEvent(DeviceEvent& out) {
+    std::lock_guard lock(eventMutex_);
+    if (!pendingEvent_) {
+        clearEvent(eventFd_);
+        return Status::NoData;
+    }
+    out = *pendingEvent_;
+    pendingEvent_.reset();
+    clearEvent(eventFd_);
     return Status::Success;
 }
 
@@ -93,6 +170,16 @@ void Device::close() {
         }
     }
     heartbeat.reset(); // joins the heartbeat thread
+    uint32_t event = 0;
+    {
+        std::lock_guard lock(eventMutex_);
+        event = eventHandle_;
+        eventHandle_ = 0;
+        eventFd_ = -1;
+    }
+    if (event != 0) {
+        (void)HandleTable::global().remove(event, ObjectKind::Event);
+    }
     if (controlHeld_.exchange(false)) {
         (void)channel_->writeRegister(bootstrap::kControlChannelPrivilege, 0);
     }

@@ -1,7 +1,9 @@
 // An open device (DEV handle): its control channel, control privilege with its heartbeat, its identity
-// from discovery, and the data streams created on it.
+// from discovery, the data streams created on it, and its module event (the device was lost).
 //
-// Thread-safe: the control channel serialises its own transactions; streamsMutex_ guards streams_.
+// Thread-safe: the control channel serialises its own transactions; streamsMutex_ guards streams_;
+// eventMutex_ guards the event. The heartbeat thread marks the device lost. Lock order: streamsMutex_ is
+// never held while a stream's locks or eventMutex_ are taken.
 #pragma once
 
 #include "discovery/discovered_device.h"
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,10 +24,19 @@ namespace corvan {
 
 class ControlChannel;
 class Heartbeat;
+enum class DeviceLoss;
 class ProducerSettings;
 class Stream;
 
-class Device final : public Object {
+// The module event of a device: why it was lost, what its calls return from then on, and when
+// (CLOCK_MONOTONIC nanoseconds) the producer noticed.
+struct DeviceEvent {
+    DeviceLoss loss{};
+    Status code{Status::Success};
+    uint64_t noticedNs{0};
+};
+
+class Device final : public Object, public std::enable_shared_from_this<Device> {
 public:
     static constexpr ObjectKind kKind = ObjectKind::Device;
     ObjectKind kind() const override { return kKind; }
@@ -47,6 +59,15 @@ public:
     // Closes every stream, stops the heartbeat and gives control back.
     void close();
 
+    // The module event (CORVAN_EVENT_MODULE): one per device.
+    Status registerEvent(int eventFd, uint32_t& eventHandle);
+    Status unregisterEvent(uint32_t eventHandle);
+    Status takeEvent(DeviceEvent& out);
+
+    // Heartbeat thread: control is gone. Every later device call fails at once, running streams end
+    // their acquisition, and the event tells the client.
+    void markLost(DeviceLoss why);
+
     bool controlHeld() const { return controlHeld_.load(); }
     const DiscoveredDevice& record() const { return record_; }
 
@@ -63,6 +84,11 @@ private:
     std::vector<std::pair<uint32_t, std::weak_ptr<Stream>>> streams_;
     std::vector<uint32_t> opening_; // stream channels a createStream call is setting up now
     bool closed_{false};
+
+    std::mutex eventMutex_; // guards the members below up to heartbeat_
+    int eventFd_{-1};
+    uint32_t eventHandle_{0};
+    std::optional<DeviceEvent> pendingEvent_;
 
     std::unique_ptr<Heartbeat> heartbeat_; // last: stops before the channel it uses
 };

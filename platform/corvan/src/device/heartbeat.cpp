@@ -11,12 +11,20 @@
 namespace corvan {
 
 namespace bootstrap = wire::bootstrap;
+using namespace std::chrono;
+
+namespace {
+// Pause between the tries of a failed beat: the read itself waits its tries' time-outs already.
+constexpr milliseconds kRetryPause{50};
+// Answers in a row saying control is gone before it counts as gone (one may be a stray of a switch-over).
+constexpr int kRefusalsForLoss = 2;
+} // namespace
 
 Heartbeat::Heartbeat(std::shared_ptr<ControlChannel> channel,
                      std::shared_ptr<const ProducerSettings> settings,
-                     std::chrono::milliseconds deviceTimeout)
-    : channel_(std::move(channel)), settings_(std::move(settings)),
-      intervalMs_(intervalFor(deviceTimeout).count()) {
+                     std::chrono::milliseconds deviceTimeout, LostHandler onLost)
+    : channel_(std::move(channel)), settings_(std::move(settings)), onLost_(std::move(onLost)),
+      timeoutMs_(deviceTimeout.count()), intervalMs_(intervalFor(deviceTimeout).count()) {
     thread_ = std::jthread([this](std::stop_token stop) {
         ::pthread_setname_np(::pthread_self(), "corvan-beat");
         run(stop);
@@ -30,6 +38,7 @@ std::chrono::milliseconds Heartbeat::intervalFor(std::chrono::milliseconds timeo
 void Heartbeat::setDeviceTimeout(std::chrono::milliseconds timeout) {
     {
         std::lock_guard lock(mutex_); // so the beat cannot miss the change between its check and its wait
+        timeoutMs_.store(timeout.count(), std::memory_order_relaxed);
         intervalMs_.store(intervalFor(timeout).count(), std::memory_order_relaxed);
     }
     wake_.notify_all(); // a shorter interval takes effect now, not after the old one
@@ -40,24 +49,53 @@ Heartbeat::~Heartbeat() {
     wake_.notify_all();
 }
 
+bool Heartbeat::waitFor(const std::stop_token& stop, milliseconds interval) {
+    std::unique_lock lock(mutex_);
+    const int64_t current = intervalMs_.load(std::memory_order_relaxed);
+    // Woken early by a new interval: the caller beats at once and then waits the new one.
+    (void)wake_.wait_for(lock, stop, interval,
+                         [&] { return intervalMs_.load(std::memory_order_relaxed) != current; });
+    return !stop.stop_requested();
+}
+
 void Heartbeat::run(const std::stop_token& stop) {
-    while (!stop.stop_requested()) {
-        {
-            std::unique_lock lock(mutex_);
-            const int64_t interval = intervalMs_.load(std::memory_order_relaxed);
-            // Woken early by a new interval: start the wait again with it.
-            if (wake_.wait_for(lock, stop, std::chrono::milliseconds(interval),
-                               [&] { return intervalMs_.load(std::memory_order_relaxed) != interval; })) {
-                continue;
+    auto lastGood = steady_clock::now();
+    int refusals = 0;
+    bool retrying = false;
+    while (
+        waitFor(stop, retrying ? kRetryPause : milliseconds(intervalMs_.load(std::memory_order_relaxed)))) {
+        if (!settings_->heartbeatEnabled()) {
+            // The device keeps no clock on us while beats are off: the time-out counts from when they resume.
+            lastGood = steady_clock::now();
+            retrying = false;
+            continue;
+        }
+        uint32_t value = 0;
+        const Status s = channel_->readRegister(bootstrap::kControlChannelPrivilege, value);
+        beats_.fetch_add(1, std::memory_order_relaxed);
+        const uint32_t held = bootstrap::kPrivilegeControl | bootstrap::kPrivilegeExclusive;
+        if (ok(s) && (value & held) != 0) {
+            lastGood = steady_clock::now();
+            refusals = 0;
+            retrying = false;
+            continue;
+        }
+        retrying = true;
+        if (ok(s) || s == Status::AccessDenied) {
+            // The device answers, and says control is not ours (released, expired, or it was restarted).
+            if (++refusals >= kRefusalsForLoss) {
+                onLost_(DeviceLoss::ControlLost);
+                return;
             }
+            continue;
         }
-        if (stop.stop_requested()) {
-            break;
-        }
-        if (settings_->heartbeatEnabled()) {
-            uint32_t value = 0;
-            (void)channel_->readRegister(bootstrap::kControlChannelPrivilege, value);
-            beats_.fetch_add(1, std::memory_order_relaxed);
+        refusals = 0;
+        // No answer (time-out, or the port is closed): the device drops us once its time-out has passed
+        // since it last heard from us, so until then the beat is tried again.
+        const auto heard = std::max(lastGood, channel_->lastAnswer());
+        if (steady_clock::now() - heard >= milliseconds(timeoutMs_.load(std::memory_order_relaxed))) {
+            onLost_(DeviceLoss::NotAnswering);
+            return;
         }
     }
 }

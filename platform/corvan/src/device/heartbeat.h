@@ -1,5 +1,9 @@
 // Keeps control privilege of a device alive: reads 0x0A00 every third of the device's heartbeat time-out,
-// as long as the producer's HeartBeatMgmt is Enabled.
+// as long as the producer's HeartBeatMgmt is Enabled, and notices when control is gone.
+//
+// A failed beat is tried again at once, and again, until the device's time-out has passed since it last
+// answered; a device that answers twice that we no longer hold control (or refuses the read) has lost us
+// at once. Either way `onLost` is called once, on the heartbeat thread, and the beat ends.
 //
 // Thread: one std::jthread, owned by this object, started by the constructor and stopped (stop token plus
 // condition variable) and joined by the destructor.
@@ -9,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -18,10 +23,18 @@ namespace corvan {
 class ControlChannel;
 class ProducerSettings;
 
+// Why a device with control was lost.
+enum class DeviceLoss {
+    ControlLost,  // the device says we no longer hold control (released, expired, taken by another)
+    NotAnswering, // no answer for the device's whole heartbeat time-out
+};
+
 class Heartbeat {
 public:
+    using LostHandler = std::function<void(DeviceLoss)>;
+
     Heartbeat(std::shared_ptr<ControlChannel> channel, std::shared_ptr<const ProducerSettings> settings,
-              std::chrono::milliseconds deviceTimeout);
+              std::chrono::milliseconds deviceTimeout, LostHandler onLost);
     ~Heartbeat();
     Heartbeat(const Heartbeat&) = delete;
     Heartbeat& operator=(const Heartbeat&) = delete;
@@ -32,11 +45,16 @@ public:
 
 private:
     void run(const std::stop_token& stop);
+    // Waits `interval` or until stopped or the interval changes; false when stopped.
+    bool waitFor(const std::stop_token& stop, std::chrono::milliseconds interval);
 
     std::shared_ptr<ControlChannel> channel_;
     std::shared_ptr<const ProducerSettings> settings_;
+    LostHandler onLost_;
     static std::chrono::milliseconds intervalFor(std::chrono::milliseconds timeout);
-    std::atomic<int64_t> intervalMs_; // written by any thread through setDeviceTimeout, read by the beat
+    // Written by any thread through setDeviceTimeout, read by the beat.
+    std::atomic<int64_t> timeoutMs_;
+    std::atomic<int64_t> intervalMs_;
     std::atomic<uint64_t> beats_{0};
     std::mutex mutex_; // with wake_: lets the destructor interrupt the wait at once
     std::condition_variable_any wake_;

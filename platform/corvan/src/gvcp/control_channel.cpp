@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace corvan {
@@ -60,19 +61,37 @@ uint16_t ControlChannel::nextRequestId() {
     return requestId_;
 }
 
-Status ControlChannel::transact(const Builder& build, uint16_t answer, const PayloadHandler& onAck) {
+Status ControlChannel::transact(const Builder& build, uint16_t answer, const PayloadHandler& onAck,
+                                Clock::time_point until) {
+    if (Status why = lost(); !ok(why)) {
+        return why;
+    }
     std::lock_guard lock(transactionMutex_);
+    if (Status why = lost(); !ok(why)) {
+        return why; // marked lost while this caller waited for the channel
+    }
     const uint16_t id = nextRequestId();
     const gvcp::CommandBuffer command = build(id);
     if (command.size == 0) {
         return Status::InvalidParameter;
     }
     std::array<uint8_t, 1500> reply{};
+    const auto start = Clock::now();
+    // Set by the first PENDING_ACK: however often the device asks for more time, the command ends here.
+    auto pendingLimit = Clock::time_point::max();
+    Status failure = Status::Timeout;
     for (int attempt = 0; attempt < timing_.tries; ++attempt) {
+        auto deadline = std::min(Clock::now() + timing_.timeout, until);
         if (Status s = socket_.send(command.view()); !ok(s)) {
-            return s;
+            // A refused send (a firewall's EPERM, ENOBUFS) may pass: wait out this try, then send again.
+            failure = s;
+            std::this_thread::sleep_until(deadline);
+            if (Clock::now() >= until) {
+                return Status::Timeout;
+            }
+            continue;
         }
-        auto deadline = steady_clock::now() + timing_.timeout;
+        failure = Status::Timeout;
         while (true) {
             size_t length = 0;
             Endpoint from;
@@ -90,17 +109,26 @@ Status ControlChannel::transact(const Builder& build, uint16_t answer, const Pay
             }
             if (reading.kind == AckReading::Kind::Pending) {
                 // The device needs longer: wait what it announces, plus one time-out of slack, before
-                // retrying.
-                deadline = steady_clock::now() + reading.pending + timing_.timeout;
+                // retrying; but not past the bound on the whole command.
+                const auto bound = std::min<Clock::duration>(timing_.pendingFactor *
+                                                                 std::max(reading.pending, timing_.timeout),
+                                                             timing_.pendingCeiling);
+                pendingLimit = std::min(pendingLimit, start + bound);
+                deadline = std::min({Clock::now() + reading.pending + timing_.timeout, pendingLimit, until});
                 continue;
             }
+            // Only a final answer shows the device at work: one that asks for time forever is not answering.
+            lastAnswer_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
             if (reading.ack.header.status != 0) {
                 return statusFromDevice(reading.ack.header.status);
             }
             return onAck(reading.ack);
         }
+        if (Clock::now() >= pendingLimit || Clock::now() >= until) {
+            return Status::Timeout; // no try may start after the bound
+        }
     }
-    return Status::Timeout;
+    return failure;
 }
 
 Status ControlChannel::readRegister(uint32_t address, uint32_t& value) {
@@ -116,10 +144,10 @@ Status ControlChannel::writeRegister(uint32_t address, uint32_t value) {
                     command::WriteRegAck, [](const gvcp::Ack&) { return Status::Success; });
 }
 
-Status ControlChannel::readMemory(uint32_t address, std::span<uint8_t> out) {
+Status ControlChannel::readMemory(uint32_t address, std::span<uint8_t> out, Clock::time_point until) {
     return transact(
         [&](uint16_t id) { return gvcp::makeReadMem(id, address, static_cast<uint16_t>(out.size())); },
-        command::ReadMemAck, [&](const gvcp::Ack& ack) { return readMemoryReply(ack, address, out); });
+        command::ReadMemAck, [&](const gvcp::Ack& ack) { return readMemoryReply(ack, address, out); }, until);
 }
 
 namespace {
@@ -150,11 +178,17 @@ Status ControlChannel::read(uint64_t address, std::span<uint8_t> out, size_t& do
     const uint64_t end = address + out.size();
     uint64_t cursor = address & ~uint64_t{3};
     std::array<uint8_t, gvcp::kMaxMemoryChunk> chunk{};
+    const uint64_t alignedEnd = (end + 3) & ~uint64_t{3};
+    // A long read (a description) has one deadline in proportion to its size, so that a device that
+    // stretches every piece cannot hold the caller for pieces times the per-command bound.
+    const uint64_t pieces = (alignedEnd - cursor + gvcp::kMaxMemoryChunk - 1) / gvcp::kMaxMemoryChunk;
+    const auto until =
+        pieces > 1 ? Clock::now() + timing_.readFloor + timing_.readPerPiece * static_cast<int64_t>(pieces)
+                   : Clock::time_point::max();
     while (cursor < end) {
-        const uint64_t alignedEnd = (end + 3) & ~uint64_t{3};
         const auto count =
             static_cast<size_t>(std::min<uint64_t>(gvcp::kMaxMemoryChunk, alignedEnd - cursor));
-        if (Status s = readMemory(static_cast<uint32_t>(cursor), {chunk.data(), count}); !ok(s)) {
+        if (Status s = readMemory(static_cast<uint32_t>(cursor), {chunk.data(), count}, until); !ok(s)) {
             return s;
         }
         const uint64_t from = std::max(cursor, address);

@@ -66,7 +66,7 @@ Status Receiver::startAcquisition(const FrameAssembler::Config& config) {
         datagramSize_ = std::max<size_t>(config.packetSize, gvsp::kIpUdpOverhead + 1) - gvsp::kIpUdpOverhead;
         stats_.bandwidthMbps.store(0, std::memory_order_relaxed);
         stats_.frameRate.store(0, std::memory_order_relaxed);
-        rateWindowOpen_ = false;
+        rates_.reset();
         seenFrames_ = stats_.framesDelivered.load(std::memory_order_relaxed);
     }
     const uint64_t one = 1;
@@ -289,27 +289,9 @@ void Receiver::updateRates(FrameAssembler::Clock::time_point now) {
     }
     seenFrames_ = frames;
     const uint64_t bytes = stats_.payloadBytes.load(std::memory_order_relaxed);
-    if (!rateWindowOpen_) {
-        rateWindowOpen_ = true;
-        rateFirst_ = now;
-        rateBytes_ = bytes;
-        rateFrames_ = frames;
-        return;
-    }
-    // Frames after the window's first one, over the time since it: right from the second frame on.
-    const double elapsed = duration<double>(now - rateFirst_).count();
-    if (elapsed <= 0) {
-        return;
-    }
-    stats_.bandwidthMbps.store(
-        static_cast<uint64_t>(static_cast<double>(bytes - rateBytes_) * 8 / 1e6 / elapsed + 0.5),
-        std::memory_order_relaxed);
-    stats_.frameRate.store(static_cast<uint64_t>(static_cast<double>(frames - rateFrames_) / elapsed + 0.5),
-                           std::memory_order_relaxed);
-    if (now - rateFirst_ >= seconds(1)) {
-        rateFirst_ = now;
-        rateBytes_ = bytes;
-        rateFrames_ = frames;
+    if (const auto rates = rates_.update(now, frames, bytes)) {
+        stats_.bandwidthMbps.store(rates->megabitsPerSecond, std::memory_order_relaxed);
+        stats_.frameRate.store(rates->framesPerSecond, std::memory_order_relaxed);
     }
 }
 

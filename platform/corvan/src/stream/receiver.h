@@ -13,6 +13,7 @@
 #include "gvcp/udp_socket.h"
 #include "stream/frame_assembler.h"
 #include "stream/packet_ring.h"
+#include "stream/rate_window.h"
 #include "wire/unique_fd.h"
 
 #include <array>
@@ -74,12 +75,7 @@ private:
     std::array<mmsghdr, kBatch> messages_{};
     std::array<sockaddr_in, kBatch> senders_{};
     std::array<FrameAssembler::Prediction, kBatch> predictions_{};
-    // The rate window runs from its first delivered frame to the latest one, so that a short acquisition
-    // shows its rates too; it starts again at the latest frame once it spans a second.
-    bool rateWindowOpen_{false};
-    FrameAssembler::Clock::time_point rateFirst_{};
-    uint64_t rateBytes_{0};  // payload bytes delivered up to the window's first frame
-    uint64_t rateFrames_{0}; // frames delivered up to the window's first frame
+    RateWindow rates_;
     uint64_t seenFrames_{0}; // frames delivered when the rates were last looked at
 
     std::jthread thread_; // last: stopped and joined before the members it uses go away

@@ -4,11 +4,10 @@
 #include "api/producer_settings.h"
 #include "corvan.h"
 #include "gvcp/control_channel.h"
+#include "handles/manual_reset_event.h"
 #include "wire/bootstrap.h"
 
 #include <algorithm>
-#include <poll.h>
-#include <unistd.h>
 
 namespace corvan {
 
@@ -240,6 +239,11 @@ Status Stream::startAcquisition(uint64_t frameCount) {
         if (acquiring_) {
             return Status::AccessDenied;
         }
+        if (setup_.control) {
+            if (Status why = setup_.control->lost(); !ok(why)) {
+                return why; // the device is gone: nothing would arrive
+            }
+        }
         acquiring_ = true;
         frameLimit_ = frameCount;
         claimedThisRun_ = 0;
@@ -286,6 +290,11 @@ Status Stream::stopAcquisition(bool keepQueues) {
     output_.clear();
     drainEvent();
     return Status::Success;
+}
+
+void Stream::endAcquisition() {
+    // Buffers being filled go back to the input queue; the filled ones stay pending for the caller.
+    (void)stopAcquisition(true);
 }
 
 bool Stream::wantsFrames() const {
@@ -349,25 +358,13 @@ void Stream::giveBack(BufferSlot* buffer) {
 }
 
 void Stream::signalEvent() {
-    if (eventFd_ < 0 || output_.empty()) {
-        return;
-    }
-    pollfd p{eventFd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) == 0) {
-        const uint64_t one = 1;
-        (void)!::write(eventFd_, &one, sizeof one);
+    if (!output_.empty()) {
+        raiseEvent(eventFd_);
     }
 }
 
 void Stream::drainEvent() {
-    if (eventFd_ < 0) {
-        return;
-    }
-    pollfd p{eventFd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN) != 0) {
-        uint64_t value = 0;
-        (void)!::read(eventFd_, &value, sizeof value);
-    }
+    clearEvent(eventFd_);
 }
 
 Status Stream::registerEvent(int eventFd, uint32_t& eventHandle) {

@@ -23,6 +23,7 @@
 namespace corvan {
 
 class ControlChannel;
+class Device;
 class ProducerSettings;
 
 // Where a frame goes when no buffer is queued, and what stays in the output queue.
@@ -61,6 +62,9 @@ public:
     // Empties both queues afterwards unless `keepQueues`, which leaves queued and filled buffers where
     // they are (buffers being filled go back to the front of the input queue).
     Status stopAcquisition(bool keepQueues = false);
+    // The device was lost: acquisition ends with the frames delivered so far, which stay pending for
+    // GCGetEventData; DSStopAcquisition empties the queues as usual.
+    void endAcquisition();
     void setHandlingMode(BufferHandlingMode mode);
     // Called on the receiver thread, under the queue lock, for each frame lost because no buffer was
     // free; must not call back into the stream.
@@ -119,11 +123,13 @@ struct BufferRef final : Object {
     const Stream* stream{nullptr}; // identity only, never dereferenced
 };
 
-// What an EVENT_HANDLE names: the new-buffer event of one stream.
+// What an EVENT_HANDLE names: the new-buffer event of one stream, or the module event of one device
+// (exactly one of the two is set).
 struct EventRef final : Object {
     static constexpr ObjectKind kKind = ObjectKind::Event;
     ObjectKind kind() const override { return kKind; }
     std::weak_ptr<Stream> stream;
+    std::weak_ptr<Device> device;
 };
 
 } // namespace corvan

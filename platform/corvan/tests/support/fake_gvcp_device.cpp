@@ -113,6 +113,15 @@ void FakeGvcpDevice::run() {
             wire::storeBe16(&out[6], static_cast<uint16_t>(id + 100)); // someone else's answer
             reply(12);
         }
+        if (const int forever = alwaysPendingMs; forever > 0 && command != 0x0002) {
+            std::memset(out.data(), 0, 12);
+            wire::storeBe16(&out[2], 0x0089);
+            wire::storeBe16(&out[4], 4);
+            wire::storeBe16(&out[6], id);
+            wire::storeBe16(&out[10], static_cast<uint16_t>(forever));
+            reply(12);
+            continue;
+        }
         if (const int wait = pendingAckMs.exchange(0); wait > 0) {
             std::memset(out.data(), 0, 12);
             wire::storeBe16(&out[2], 0x0089);

@@ -1,0 +1,305 @@
+// A camera that vanishes, restarts or stalls, in a private network namespace through the real producer:
+// the heartbeat notices and the device event says why, a lost handle fails at once, PENDING_ACK and long
+// reads are bounded, and one refused send is tried again.
+#include "corvan.h"
+#include "support/producer_session.h"
+
+#include <camsim/simulator.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <poll.h>
+#include <sched.h>
+#include <string>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace corvan {
+namespace {
+
+using namespace std::chrono;
+using Clock = steady_clock;
+
+constexpr const char* kCameraAddress = "127.0.0.2";
+constexpr const char* kCameraMac = "02C0DD000002";
+constexpr uint32_t kHeartbeatTimeoutMs = 1000;
+constexpr uint64_t kAcquisitionStart = 0x10000000;
+constexpr uint64_t kHeartBeatMgmt = 0x0004; // the producer's register
+
+camsim::CameraOptions cameraOptions() {
+    camsim::CameraOptions o;
+    o.address = kCameraAddress;
+    o.mac = kCameraMac;
+    o.width = 320;
+    o.height = 240;
+    o.pixelFormat = "Mono8";
+    o.fps = 50;
+    o.heartbeatTimeoutMs = kHeartbeatTimeoutMs;
+    return o;
+}
+
+class DeviceLoss : public testing::Test {
+public: // the loss cases below act on the camera
+    void SetUp() override {
+        if (::unshare(CLONE_NEWNET) != 0) {
+            GTEST_SKIP() << "cannot make a network namespace (needs CAP_SYS_ADMIN): " << std::strerror(errno);
+        }
+        if (std::system("ip link set lo up >/dev/null 2>&1") != 0) {
+            GTEST_SKIP() << "cannot configure loopback in the namespace (ip from iproute2 missing?)";
+        }
+        startCamera();
+        session_ = std::make_unique<test::ProducerSession>(kCameraAddress);
+        const std::string name = session_->findByMac(kCameraMac);
+        ASSERT_FALSE(name.empty());
+        ASSERT_EQ(session_->open(name), GC_ERR_SUCCESS);
+        eventFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        ASSERT_GE(eventFd_, 0);
+        ASSERT_EQ(GCRegisterEvent(session_->device, CORVAN_EVENT_MODULE, eventFd_, &event_), GC_ERR_SUCCESS);
+    }
+    void TearDown() override {
+        if (stream_ != 0) {
+            EXPECT_EQ(DSClose(stream_), GC_ERR_SUCCESS);
+        }
+        session_.reset();
+        sim_.reset();
+        if (eventFd_ >= 0) {
+            ::close(eventFd_);
+        }
+    }
+    void startCamera() {
+        sim_ = std::make_unique<camsim::Simulator>(std::vector<camsim::CameraOptions>{cameraOptions()});
+        sim_->start();
+    }
+    // A running stream with frames arriving.
+    void startStreaming() {
+        ASSERT_EQ(DevCreateDataStream(session_->device, 0, &stream_), GC_ERR_SUCCESS);
+        buffers_.assign(4, std::vector<uint8_t>(320 * 240));
+        for (auto& memory : buffers_) {
+            BUFFER_HANDLE b = 0;
+            ASSERT_EQ(
+                DSAnnounceBuffer(stream_, memory.data(), static_cast<uint32_t>(memory.size()), nullptr, &b),
+                GC_ERR_SUCCESS);
+            ASSERT_EQ(DSQueueBuffer(stream_, b), GC_ERR_SUCCESS);
+        }
+        ASSERT_EQ(DSStartAcquisition(stream_, 0, CORVAN_ACQUIRE_UNLIMITED), GC_ERR_SUCCESS);
+        ASSERT_EQ(test::writeRegister(session_->device, kAcquisitionStart, 1), GC_ERR_SUCCESS);
+        const auto until = Clock::now() + seconds(3);
+        while (streamInfo(CORVAN_STREAM_INFO_FRAMES_DELIVERED) == 0 && Clock::now() < until) {
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        ASSERT_GT(streamInfo(CORVAN_STREAM_INFO_FRAMES_DELIVERED), 0u) << "no frame before the loss";
+    }
+    uint64_t streamInfo(int32_t id) const {
+        uint64_t value = 0;
+        uint32_t size = sizeof value;
+        EXPECT_EQ(DSGetStreamInfo(stream_, id, nullptr, &value, &size), GC_ERR_SUCCESS);
+        return value;
+    }
+    // Waits for the device event; false when none came in `limit`.
+    bool waitForLoss(milliseconds limit, CORVAN_DEVICE_EVENT_DATA& data) {
+        pollfd p{eventFd_, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(limit.count())) != 1) {
+            return false;
+        }
+        uint32_t size = sizeof data;
+        return GCGetEventData(event_, &data, &size) == GC_ERR_SUCCESS && size == sizeof data;
+    }
+    void disableHeartbeat() {
+        ASSERT_EQ(test::writeRegister(session_->tl, kHeartBeatMgmt, 0), GC_ERR_SUCCESS);
+    }
+
+    std::unique_ptr<camsim::Simulator> sim_;
+    std::unique_ptr<test::ProducerSession> session_;
+    int eventFd_{-1};
+    EVENT_HANDLE event_{0};
+    DS_HANDLE stream_{0};
+    std::vector<std::vector<uint8_t>> buffers_;
+};
+
+// How the camera goes, what the event says, and by when (from the moment it went) the producer knows:
+// a camera off the network within its heartbeat time-out plus one failed beat's tries (3 x 200 ms); one
+// that restarted (and so forgot us) within two beats (a third of the time-out each) and their tries.
+struct LossCase {
+    const char* name;
+    std::function<void(DeviceLoss&)> lose;
+    uint32_t reason;
+    GC_ERROR code;
+    const char* text;
+    milliseconds within;
+};
+
+class NoticedLoss : public DeviceLoss, public testing::WithParamInterface<LossCase> {};
+
+TEST_P(NoticedLoss, TheEventSaysWhyAndTheStreamEnds) {
+    startStreaming();
+    CORVAN_DEVICE_EVENT_DATA data{};
+    uint32_t size = sizeof data;
+    EXPECT_EQ(GCGetEventData(event_, &data, &size), GC_ERR_NO_DATA) << "nothing is pending before the loss";
+
+    const auto lostAt = Clock::now();
+    GetParam().lose(*this);
+    ASSERT_TRUE(waitForLoss(GetParam().within + milliseconds(2000), data)) << "the loss was never noticed";
+    const auto noticed = Clock::now() - lostAt;
+    EXPECT_LT(noticed, GetParam().within) << duration_cast<milliseconds>(noticed).count() << " ms";
+    EXPECT_EQ(data.iEventId, uint32_t{CORVAN_DEVICE_EVENT_LOST});
+    EXPECT_EQ(data.iReason, GetParam().reason);
+    EXPECT_EQ(data.iCode, GetParam().code);
+    EXPECT_STREQ(data.sText, GetParam().text);
+    EXPECT_EQ(streamInfo(CORVAN_STREAM_INFO_IS_GRABBING), 0u) << "the stream's acquisition ended";
+    size = sizeof data;
+    EXPECT_EQ(GCGetEventData(event_, &data, &size), GC_ERR_NO_DATA) << "one loss, one event";
+    pollfd p{eventFd_, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "the event fd is drained with the last event";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NoticedLoss,
+    testing::Values(LossCase{"off_the_network",
+                             [](DeviceLoss& fixture) { fixture.sim_->setOffline(0, true); },
+                             CORVAN_DEVICE_LOST_NOT_ANSWERING, GC_ERR_TIMEOUT, "device not answering",
+                             milliseconds(kHeartbeatTimeoutMs + 3 * 200 + 200)},
+                    LossCase{"restarted_with_the_same_mac",
+                             [](DeviceLoss& fixture) {
+                                 fixture.sim_.reset();
+                                 fixture.startCamera();
+                             },
+                             CORVAN_DEVICE_LOST_CONTROL, GC_ERR_ACCESS_DENIED, "control lost",
+                             milliseconds(2 * kHeartbeatTimeoutMs / 3 + 3 * 200 + 200)}),
+    [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(DeviceLoss, EveryCallOnALostHandleFailsAtOnce) {
+    startStreaming();
+    sim_->setOffline(0, true);
+    CORVAN_DEVICE_EVENT_DATA data{};
+    ASSERT_TRUE(waitForLoss(seconds(4), data));
+    ASSERT_EQ(DSStopAcquisition(stream_, 0), GC_ERR_SUCCESS);
+
+    struct Call {
+        const char* name;
+        std::function<GC_ERROR()> run;
+    };
+    uint8_t bytes[2048] = {};
+    const std::vector<Call> calls{
+        {"GCReadData register",
+         [&] {
+             uint32_t value = 0;
+             return test::readRegister(session_->device, 0x0934, value);
+         }},
+        {"GCReadData memory",
+         [&] {
+             uint32_t size = sizeof bytes;
+             return GCReadData(session_->device, 0x0200, bytes, &size);
+         }},
+        {"GCWriteData", [&] { return test::writeRegister(session_->device, kAcquisitionStart, 1); }},
+        {"GCGetURL",
+         [&] {
+             char url[512];
+             uint32_t size = sizeof url;
+             return GCGetURL(session_->device, url, &size, CORVAN_URL_DESCRIPTION);
+         }},
+        {"DevCreateDataStream",
+         [&] {
+             DS_HANDLE other = 0;
+             return DevCreateDataStream(session_->device, 0, &other);
+         }},
+        {"DSStartAcquisition", [&] { return DSStartAcquisition(stream_, 0, CORVAN_ACQUIRE_UNLIMITED); }},
+    };
+    for (const Call& call : calls) {
+        const auto start = Clock::now();
+        EXPECT_EQ(call.run(), GC_ERR_TIMEOUT) << call.name;
+        EXPECT_LT(Clock::now() - start, milliseconds(50)) << call.name << " waited for the lost device";
+    }
+    char mac[32] = {};
+    uint32_t size = sizeof mac;
+    EXPECT_EQ(DevGetInfo(session_->device, CORVAN_DEV_INFO_MAC_ADDRESS, nullptr, mac, &size), GC_ERR_SUCCESS);
+    EXPECT_STREQ(mac, kCameraMac) << "the identity stays readable, to find the camera again";
+    const auto closing = Clock::now();
+    EXPECT_EQ(DSClose(stream_), GC_ERR_SUCCESS);
+    stream_ = 0;
+    EXPECT_EQ(DevClose(session_->device), GC_ERR_SUCCESS);
+    session_->device = 0;
+    EXPECT_LT(Clock::now() - closing, milliseconds(100)) << "closing a lost device waits for nothing";
+}
+
+TEST_F(DeviceLoss, AnEventRegisteredAfterTheLossIsPending) {
+    ASSERT_EQ(GCUnregisterEvent(event_, CORVAN_EVENT_MODULE), GC_ERR_SUCCESS);
+    sim_->setOffline(0, true);
+    std::this_thread::sleep_for(milliseconds(kHeartbeatTimeoutMs + 3 * 200 + 300));
+    ASSERT_EQ(GCRegisterEvent(session_->device, CORVAN_EVENT_MODULE, eventFd_, &event_), GC_ERR_SUCCESS);
+    uint32_t size = 0;
+    EXPECT_EQ(GCGetEventData(event_, nullptr, &size), GC_ERR_SUCCESS);
+    EXPECT_EQ(size, sizeof(CORVAN_DEVICE_EVENT_DATA));
+    CORVAN_DEVICE_EVENT_DATA data{};
+    EXPECT_TRUE(waitForLoss(milliseconds(0), data));
+    EXPECT_EQ(data.iReason, uint32_t{CORVAN_DEVICE_LOST_NOT_ANSWERING});
+}
+
+// A rogue device that answers every command with PENDING_ACK (100 ms announced) and never finishes one.
+// The heartbeat is off, so that only the bounds under test end the calls.
+TEST_F(DeviceLoss, PendingAckForeverEndsInATimeOut) {
+    disableHeartbeat();
+    sim_->setAlwaysPending(0, 100);
+    uint32_t value = 0;
+    const auto start = Clock::now();
+    EXPECT_EQ(test::readRegister(session_->device, 0x0934, value), GC_ERR_TIMEOUT);
+    EXPECT_LT(Clock::now() - start, milliseconds(3 * (100 + 200) + 500));
+}
+
+// A slow device finishes every command, but only 200 ms after asking for that time with PENDING_ACK. The
+// description is read in 512-byte pieces, so that piece by piece it would hold the caller for 200 ms a
+// piece (about half a minute for this one); the read as a whole ends by 3 s plus 20 ms a piece.
+TEST_F(DeviceLoss, ADescriptionReadHasAnOverallDeadline) {
+    disableHeartbeat();
+    char url[512] = {};
+    uint32_t urlSize = sizeof url;
+    ASSERT_EQ(GCGetURL(session_->device, url, &urlSize, CORVAN_URL_DESCRIPTION), GC_ERR_SUCCESS);
+    // "local:<name>;<address hex>;<length hex>"
+    const std::string text = url;
+    const size_t second = text.rfind(';');
+    const size_t first = text.rfind(';', second - 1);
+    ASSERT_NE(first, std::string::npos) << text;
+    const uint64_t address = std::stoull(text.substr(first + 1, second - first - 1), nullptr, 16);
+    const uint64_t length = std::stoull(text.substr(second + 1), nullptr, 16);
+    const uint64_t pieces = (length + 511) / 512;
+    ASSERT_GT(pieces, 10u) << "a description of many pieces";
+
+    ASSERT_GT(pieces * 200, 3000 + 20 * pieces + 5000) << "the case shows the deadline";
+    sim_->setAlwaysPending(0, 200, true);
+    std::vector<uint8_t> bytes((length + 3) & ~uint64_t{3});
+    auto size = static_cast<uint32_t>(bytes.size());
+    const auto start = Clock::now();
+    EXPECT_EQ(GCReadData(session_->device, address, bytes.data(), &size), GC_ERR_TIMEOUT);
+    const auto waited = Clock::now() - start;
+    EXPECT_LT(waited, milliseconds(3000 + 20 * pieces + 1000));
+    EXPECT_GE(waited, milliseconds(3000)) << "the floor of the deadline is kept";
+}
+
+// A route rule refuses sends to the camera (EACCES) until it is taken away 100 ms later: the command
+// uses its next try instead of failing.
+TEST_F(DeviceLoss, ARefusedSendIsTriedAgain) {
+    disableHeartbeat();
+    // Rules ahead of the local table need it moved back first (in this namespace only).
+    if (std::system("ip rule add pref 100 lookup local && ip rule del pref 0 && "
+                    "ip rule add pref 10 to 127.0.0.2 prohibit") != 0) {
+        GTEST_SKIP() << "cannot add routing rules in the namespace";
+    }
+    std::thread lift([] {
+        std::this_thread::sleep_for(milliseconds(100));
+        EXPECT_EQ(std::system("ip rule del pref 10"), 0);
+    });
+    uint32_t value = 0;
+    const auto start = Clock::now();
+    EXPECT_EQ(test::readRegister(session_->device, 0x0934, value), GC_ERR_SUCCESS);
+    EXPECT_GE(Clock::now() - start, milliseconds(100)) << "the first send was refused";
+    EXPECT_NE(value, 0u);
+    lift.join();
+}
+
+} // namespace
+} // namespace corvan
