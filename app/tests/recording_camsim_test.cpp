@@ -134,11 +134,11 @@ TEST_F(RecordingWindowTest, recordsWhatThePlayingCameraSendsAndSaysSoInTheStatus
     ASSERT_TRUE(window_->recording().active()) << errors() << dialog.report().toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window_->statusLine().partText(5).startsWith(QStringLiteral(" REC 00:0")); }, 2000));
-    // Some frames in, the counts part shows them.
+    // Five frames in, the counts part shows them.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return window_->statusLine().partText(6).contains(
-                QRegularExpression(" [1-9][0-9]* fr  0 dropped"));
+                QRegularExpression(" ([5-9]|[1-9][0-9]+) fr  0 dropped"));
         },
         5000))
         << window_->statusLine().partText(6).toStdString();
@@ -152,7 +152,7 @@ TEST_F(RecordingWindowTest, recordsWhatThePlayingCameraSendsAndSaysSoInTheStatus
         << report;
     const std::uint64_t written = std::stoull(counts[1].str());
     EXPECT_EQ(counts[2].str(), "0");
-    EXPECT_GE(written, 2u);
+    EXPECT_GE(written, 5u);
     EXPECT_EQ(libavformatFrames(path), written);
 
     recorder::RecordingReader reader(path);
