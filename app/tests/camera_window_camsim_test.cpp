@@ -1,6 +1,8 @@
 // Camera windows on simulated cameras over loopback through the real producer: opening from the tree,
 // bringing a window back, stream windows sharing their device, closing, the title and status line,
 // play and stop, a camera that vanishes, the view figures and every supported pixel format on screen.
+#include "camera/analysis/analysis_companion.h"
+#include "camera/statistics/statistics_plots.h"
 #include "camera/stream/camera_stream.h"
 #include "camera/window/camera_commands.h"
 #include "camera/window/device_handle_registry.h"
@@ -18,6 +20,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -25,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <bit>
 #include <camsim/simulator.h>
 #include <client/corvan_producer.h>
 #include <cstdio>
@@ -179,6 +183,8 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
         {"&Device parameters", command::kDeviceParameters},
         {"&Video", command::kVideo},
         {"&Statistics", command::kStatistics},
+        {"&Histogram", command::kHistogram},
+        {"Saturation &marks", command::kSaturationMarks},
         {"Zoom &in", command::kZoomIn},
         {"Zoom &out", command::kZoomOut},
         {"&Fit to window", command::kFitToWindow},
@@ -198,9 +204,9 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
         EXPECT_EQ(action->data().toInt(), item.command);
     }
 
-    // Fifteen places on the toolbar, four of them separators, then a separator and the record button.
+    // Eighteen places on the toolbar, five of them separators, then a separator and the record button.
     const QList<QAction*> buttons = window->toolBar()->actions();
-    ASSERT_EQ(buttons.size(), 17);
+    ASSERT_EQ(buttons.size(), 20);
     const int order[] = {command::kPlay,
                          command::kStop,
                          0,
@@ -217,8 +223,11 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
                          command::kRotateLeft,
                          command::kRotateRight,
                          0,
+                         command::kHistogram,
+                         command::kSaturationMarks,
+                         0,
                          command::kRecord};
-    for (int i = 0; i < 17; ++i) {
+    for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(buttons[i]->isSeparator(), order[i] == 0) << i;
         if (order[i] == 0)
             continue;
@@ -230,6 +239,9 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
     EXPECT_EQ(window->toolbarAction(command::kStatistics)->toolTip(), QStringLiteral("Show statistics"));
     EXPECT_EQ(window->toolbarAction(command::kDeviceParameters)->toolTip(),
               QStringLiteral("Show device parameters"));
+    EXPECT_EQ(window->toolbarAction(command::kHistogram)->toolTip(), QStringLiteral("Show histogram"));
+    EXPECT_EQ(window->toolbarAction(command::kSaturationMarks)->toolTip(),
+              QStringLiteral("Mark saturated pixels"));
 
     QAction* video = window->toolbarAction(command::kVideo);
     EXPECT_TRUE(video->isChecked());
@@ -733,6 +745,103 @@ TEST_F(CameraWindowTest, StatisticsSnapshotAndSeriesRunFromTheWindowsCommands) {
     // Closing the window with both companions open closes them with it.
     window->runCommand(command::kStatistics);
     window->runCommand(command::kMultiSnapshot);
+    window->runCommand(command::kStop);
+    dlg_->CloseAllCameraWindows();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+// The histogram of a playing 256 x 256 Mono12 camera: camsim's ramp puts each of 256 levels on 256
+// pixels, so the histogram is flat over 256 values; twice the exposure time doubles the values and
+// saturates the upper half, which the histogram counts and the marks paint red.
+TEST_F(CameraWindowTest, HistogramFollowsTheExposureAndMarksSaturatedPixels) {
+    const auto options = camera(29, 1, "Mono12", 256, 256);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    window->runCommand(command::kHistogram);
+    CHistogramWindow* histogram = window->analysis().histogramWindow();
+    ASSERT_NE(histogram, nullptr);
+    EXPECT_TRUE(window->toolbarAction(command::kHistogram)->isChecked());
+    ASSERT_TRUE(playUntilPainted(*window, 2)) << errors();
+    const auto shows = [&](auto&& condition) {
+        return QTest::qWaitFor([&] { return histogram->statistics().size() == 1 && condition(); }, 10000);
+    };
+    ASSERT_TRUE(shows([&] { return histogram->statistics()[0].pixels == 256u * 256u; })) << errors();
+    const std::vector<std::uint32_t>& counts = histogram->channels()[0].counts;
+    ASSERT_EQ(counts.size(), 4096u);
+    int used = 0;
+    for (const std::uint32_t n : counts) {
+        if (n != 0) {
+            EXPECT_EQ(n, 256u);
+            ++used;
+        }
+    }
+    EXPECT_EQ(used, 256) << "a flat histogram over the ramp's levels";
+    EXPECT_EQ(histogram->statistics()[0].saturatedShare, 0.0);
+
+    simulator_->writeRegister(0, camsim::Simulator::FeatureAddresses::kExposureTime,
+                              std::bit_cast<std::uint32_t>(20000.0F));
+    ASSERT_TRUE(shows([&] { return histogram->statistics()[0].saturatedShare == 0.5; }))
+        << "levels 128 and above saturate at twice the exposure; " << errors();
+    EXPECT_EQ(histogram->statistics()[0].maximum, 4095u);
+
+    // Marks: about half the picture turns red at 100 %, none of it without them.
+    window->runCommand(command::kActualPixels);
+    const auto redShare = [&] {
+        const QImage screen = window->clientArea().grab().toImage();
+        int red = 0, inside = 0;
+        for (int y = ViewState::kImageTop; y < ViewState::kImageTop + 256 && y < screen.height(); ++y) {
+            for (int x = 0; x < 256 && x < screen.width(); ++x) {
+                ++inside;
+                red += screen.pixelColor(x, y) == QColor(255, 0, 0) ? 1 : 0;
+            }
+        }
+        return inside == 0 ? 0.0 : static_cast<double>(red) / inside;
+    };
+    window->resize(400, 400);
+    ASSERT_TRUE(playUntilPainted(*window, 2)) << errors();
+    EXPECT_EQ(redShare(), 0.0);
+    window->runCommand(command::kSaturationMarks);
+    EXPECT_TRUE(window->toolbarAction(command::kSaturationMarks)->isChecked());
+    const std::uint64_t painted = window->paintedFrames();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->paintedFrames() >= painted + 3; }, 10000));
+    window->runCommand(command::kStop);
+    QApplication::processEvents();
+    const double share = redShare();
+    EXPECT_GT(share, 0.4);
+    EXPECT_LT(share, 0.6);
+
+    window->runCommand(command::kHistogram);
+    EXPECT_EQ(window->analysis().histogramWindow(), nullptr);
+    dlg_->CloseAllCameraWindows();
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+// The statistics window's plots follow a playing camera: its frame rate (25 per second) appears.
+TEST_F(CameraWindowTest, StatisticsPlotsShowThePlayingFrameRate) {
+    const auto options = camera(29, 2);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    window->runCommand(command::kStatistics);
+    CStatisticsWindow* statistics = window->companions().statisticsWindow();
+    ASSERT_NE(statistics, nullptr);
+    ASSERT_TRUE(playUntilPainted(*window, 2)) << errors();
+    const QLineSeries& rate = statistics->plots().series(StatisticsPlots::kFrameRate);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return rate.count() > 0 && rate.at(rate.count() - 1).y() >= 20 &&
+                   rate.at(rate.count() - 1).y() <= 30;
+        },
+        10000))
+        << "points: " << rate.count() << "; " << errors();
+    EXPECT_GT(statistics->plots().series(StatisticsPlots::kBandwidth).count(), 0);
     window->runCommand(command::kStop);
     dlg_->CloseAllCameraWindows();
     QApplication::processEvents();

@@ -1,10 +1,12 @@
 // The statistics window: a row per record in list order, the five columns, the refresh of a row by
 // WM_STATISTICS_UPDATE, and closing it while another thread keeps posting updates.
+#include "camera/statistics/statistics_plots.h"
 #include "camera/statistics/statistics_window.h"
 #include "camera/statistics/statistics_window_link.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineSeries>
 #include <QTableWidget>
 #include <atomic>
 #include <deque>
@@ -153,6 +155,48 @@ TEST_F(StatisticsWindowTest, ClosingWhileAnotherThreadPostsNeverReachesAGoneWind
     EXPECT_FALSE(link_.open());
     EXPECT_GT(delivered.load(), 0);
     EXPECT_EQ(windowsThatShowedValues, windowsWaitedFor) << "updates reached the open windows";
+}
+
+// The producer's records reach the plots through the window's refresh: frame rate and bandwidth as they
+// are, the running packet counts as their rise per second; other records are not plotted.
+TEST(StatisticsPlots, TheWindowsRecordsReachTheirPlots) {
+    std::deque<StatisticsRecord> records;
+    records.emplace_back("FrameRate", 1407);
+    records.emplace_back("GVSP_Packets", 1);
+    StatisticsWindowLink link;
+    CStatisticsWindow window(records, link, nullptr);
+    records[0].accept(30);
+    window.refreshRecord(&records[0]);
+    records[1].accept(5);
+    window.refreshRecord(&records[1]);
+    const QLineSeries& rate = window.plots().series(StatisticsPlots::kFrameRate);
+    ASSERT_EQ(rate.count(), 1);
+    EXPECT_EQ(rate.at(0).y(), 30.0);
+    for (const auto plot : {StatisticsPlots::kBandwidth, StatisticsPlots::kLostPackets})
+        EXPECT_EQ(window.plots().series(plot).count(), 0);
+}
+
+TEST(StatisticsPlots, CountsArePlottedAsTheirRisePerSecondOverTheLastMinutes) {
+    StatisticsPlots plots(nullptr);
+    plots.addSample("PacketsMissing", 100, 10.0);
+    EXPECT_EQ(plots.series(StatisticsPlots::kLostPackets).count(), 0) << "a rise needs two samples";
+    plots.addSample("PacketsMissing", 100, 11.0);
+    plots.addSample("PacketsMissing", 160, 13.0);
+    plots.addSample("PacketsRecovered", 7, 13.0);
+    plots.addSample("PacketsRecovered", 9, 13.5);
+    plots.addSample("BandwidthMbps", 940, 13.5);
+    const QLineSeries& lost = plots.series(StatisticsPlots::kLostPackets);
+    ASSERT_EQ(lost.count(), 2);
+    EXPECT_EQ(lost.at(0), QPointF(11.0, 0.0));
+    EXPECT_EQ(lost.at(1), QPointF(13.0, 30.0)) << "60 packets in 2 s";
+    ASSERT_EQ(plots.series(StatisticsPlots::kResentPackets).count(), 1);
+    EXPECT_EQ(plots.series(StatisticsPlots::kResentPackets).at(0).y(), 4.0);
+    EXPECT_EQ(plots.series(StatisticsPlots::kBandwidth).at(0).y(), 940.0);
+    // A count that restarts (a new play) rises from zero; points older than the span go.
+    plots.addSample("PacketsMissing", 3, 14.0);
+    EXPECT_EQ(lost.at(lost.count() - 1).y(), 3.0);
+    plots.addSample("PacketsMissing", 3, 14.0 + StatisticsPlots::kSpanSeconds + 0.5);
+    EXPECT_EQ(lost.count(), 1) << "only the newest point is within the span";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // CStatisticsWindow: the five columns, a row per record, and the refresh of one row.
 #include "camera/statistics/statistics_window.h"
 
+#include "camera/statistics/statistics_plots.h"
 #include "camera/statistics/statistics_window_link.h"
 #include "ui/window_messages.h"
 
@@ -38,7 +39,8 @@ QTableWidgetItem* cell(const QString& text, int column) {
 CStatisticsWindow::CStatisticsWindow(const std::deque<StatisticsRecord>& records, StatisticsWindowLink& link,
                                      QWidget* parent)
     : QDialog(parent), list_(new QTableWidget(static_cast<int>(records.size()), kColumns, this)),
-      link_(link) {
+      plots_(new StatisticsPlots(this)), link_(link) {
+    clock_.start();
     setObjectName(QStringLiteral("141"));
     setWindowTitle(QStringLiteral("Statistics"));
     setModal(false);
@@ -67,7 +69,8 @@ CStatisticsWindow::CStatisticsWindow(const std::deque<StatisticsRecord>& records
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
-    resize(width + 2 * list_->frameWidth() + 20, 240);
+    layout->addWidget(plots_, 1);
+    resize(width + 2 * list_->frameWidth() + 20, 240 + plots_->sizeHint().height());
     if (parent != nullptr)
         move(parent->geometry().center() - rect().center());
     link_.attach(this);
@@ -85,6 +88,7 @@ void CStatisticsWindow::refreshRecord(const StatisticsRecord* record) {
     const std::array<std::uint32_t, 4> values{
         record->last.load(std::memory_order_relaxed), record->minimum.load(std::memory_order_relaxed),
         record->maximum.load(std::memory_order_relaxed), record->average.load(std::memory_order_relaxed)};
+    plots_->addSample(record->name, values[0], static_cast<double>(clock_.elapsed()) / 1000.0);
     for (int column = 1; column < kColumns; ++column) {
         const QString text = QString::number(values[static_cast<std::size_t>(column - 1)]);
         if (QTableWidgetItem* item = list_->item(found->second, column))

@@ -4,6 +4,7 @@
 #include "camera/statistics/statistics_record.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <deque>
 #include <unordered_map>
 
@@ -11,6 +12,7 @@ class QTableWidget;
 
 namespace varda {
 
+class StatisticsPlots;
 class StatisticsWindowLink;
 
 // The statistics window's update message: its parameter is the address of one StatisticsRecord.
@@ -29,8 +31,10 @@ public:
                       QWidget* parent);
     ~CStatisticsWindow() override;
 
-    // Refreshes the value cells of the record's row; an address without a row is ignored.
+    // Refreshes the value cells of the record's row and hands its last value to the plots; an address
+    // without a row is ignored.
     void refreshRecord(const StatisticsRecord* record);
+    StatisticsPlots& plots() const { return *plots_; }
     // Cancel (close box or Escape).
     void reject() override;
 
@@ -42,7 +46,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    QTableWidget* list_; // child: owned by Qt
+    QTableWidget* list_;     // child: owned by Qt
+    StatisticsPlots* plots_; // child: owned by Qt
+    QElapsedTimer clock_;    // the plots' time axis: seconds since the window opened
     std::unordered_map<const StatisticsRecord*, int> rows_;
     StatisticsWindowLink& link_;
 };

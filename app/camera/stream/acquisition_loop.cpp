@@ -209,6 +209,10 @@ void CameraStream::showFrame(const std::uint8_t* delivered, std::uint64_t width,
         convertFrame(code, frameWidth, frameHeight, delivered, working_.conversion(), working_.unpack());
         shown = working_.conversion();
     }
+    // Packed frames are analysed as the conversion unpacked them.
+    const bool packed = frameConversion(code) == FrameConversion::BayerPacked ||
+                        frameConversion(code) == FrameConversion::MonoPacked;
+    host_.analyseFrame({packed ? working_.unpack() : delivered, code, frameWidth, frameHeight});
     host_.drawFrame(frameWidth, frameHeight, shown, displayBytesPerPixel(code));
     lastShownFrame_ = shown;
     lastRawFrame_ = delivered;

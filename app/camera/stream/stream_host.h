@@ -1,6 +1,8 @@
 // StreamHost: what a camera window's stream and acquisition thread ask of the window that owns them.
 #pragma once
 
+#include "camera/analysis/frame_samples.h"
+
 #include <cstdint>
 #include <string>
 
@@ -39,6 +41,10 @@ public:
     // Acquisition thread, under the frame lock: a frame has been converted for display and recorded as
     // the last shown frame; the multi-snapshot step runs here.
     virtual void frameShown() {}
+
+    // Acquisition thread, under the frame lock, before drawFrame: the delivered values of the frame about
+    // to be drawn, for its histogram, profile and saturation marks.
+    virtual void analyseFrame(const FrameSamples&) {}
 
     // Acquisition thread: the statistics update (9216) of one record, for the statistics window if one is
     // open; the record outlives the window.

@@ -29,8 +29,11 @@ inline constexpr int kImageTimeout = 32776;
 inline constexpr int kBufferSize = 32777;
 inline constexpr int kMulticastAddress = 32790;
 inline constexpr int kMaxDisplayRate = 32819;
-// Recording and playback, beyond the numbered commands.
-inline constexpr int kRecord = 32900;
-inline constexpr int kOpenRecording = 32901;
+// The analysis companions.
+inline constexpr int kHistogram = 32901;
+inline constexpr int kSaturationMarks = 32902;
+// Recording and playback.
+inline constexpr int kRecord = 32910;
+inline constexpr int kOpenRecording = 32911;
 
 } // namespace varda::command

@@ -1,6 +1,7 @@
 // CVideoWindow: the camera window of one stream of one device: menus, toolbar, status line and video.
 #include "camera/window/video_window.h"
 
+#include "camera/analysis/analysis_artwork.h"
 #include "camera/options/option_commands.h"
 #include "camera/parameters/parameter_change.h"
 #include "camera/recording/playback_window.h"
@@ -31,6 +32,7 @@
 #include <array>
 #include <cstring>
 #include <pixmill.h>
+#include <tuple>
 
 namespace varda {
 
@@ -115,9 +117,25 @@ protected:
     void paintEvent(QPaintEvent* event) override { window_.paintClient(event); }
     void resizeEvent(QResizeEvent*) override { window_.placeClientParts(); }
     void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton)
+        if (event->button() == Qt::LeftButton) {
+            if (window_.analysis_->pressed(event->position(), event->modifiers(), window_.pictureGeometry()))
+                update();
             window_.clientPressed(event->position().toPoint());
+        }
         QWidget::mousePressEvent(event);
+    }
+    // A region or profile line drawn with Shift or Ctrl held follows the mouse.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        window_.analysis_->moved(event->position(), window_.pictureGeometry());
+        update();
+        QWidget::mouseMoveEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            window_.analysis_->released(event->position(), window_.pictureGeometry());
+            update();
+        }
+        QWidget::mouseReleaseEvent(event);
     }
 
 private:
@@ -135,6 +153,7 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
     stream_ = std::make_unique<CameraStream>(producer_, boxes_, this, producerHandle_, device_, streamIndex_,
                                              nodeMaps_, *this);
     companions_ = std::make_unique<CameraCompanions>(*this, *stream_, boxes_, freeSpace_);
+    analysis_ = std::make_unique<AnalysisCompanion>(*this);
     recording_ = std::make_unique<CameraRecording>(*this, *stream_, nodeMaps_, boxes_);
     deviceParameters_ = std::make_unique<DeviceParametersCompanion>(
         *this, nodeMaps_, *stream_, [this] { runCommand(command::kDeviceParameters); });
@@ -289,6 +308,8 @@ void CVideoWindow::buildMenu() {
     addMenuCommand(view, QStringLiteral("&Device parameters"), command::kDeviceParameters, true);
     addMenuCommand(view, QStringLiteral("&Video"), command::kVideo, true);
     addMenuCommand(view, QStringLiteral("&Statistics"), command::kStatistics, true);
+    addMenuCommand(view, QStringLiteral("&Histogram"), command::kHistogram, true);
+    addMenuCommand(view, QStringLiteral("Saturation &marks"), command::kSaturationMarks, true);
     QMenu* zoom = view->addMenu(QStringLiteral("&Zoom"));
     addMenuCommand(zoom, QStringLiteral("Zoom &in"), command::kZoomIn);
     addMenuCommand(zoom, QStringLiteral("Zoom &out"), command::kZoomOut);
@@ -327,6 +348,19 @@ void CVideoWindow::buildToolBar() {
         commands_[command].toolbar = action;
     }
     toolBar_->addSeparator();
+    const std::tuple<QIcon, int, const char*> analysisButtons[] = {
+        {histogramIcon(kToolbarImageSize), command::kHistogram, "Show histogram"},
+        {saturationMarksIcon(kToolbarImageSize), command::kSaturationMarks, "Mark saturated pixels"}};
+    for (const auto& [icon, command, tip] : analysisButtons) {
+        QAction* action = toolBar_->addAction(icon, QString());
+        action->setObjectName(commandName(command));
+        action->setData(command);
+        action->setCheckable(true);
+        action->setToolTip(QString::fromLatin1(tip));
+        connect(action, &QAction::triggered, this, [this, command = command] { runCommand(command); });
+        commands_[command].toolbar = action;
+    }
+    toolBar_->addSeparator();
     QAction* record = toolBar_->addAction(recordIcon(), QString());
     record->setObjectName(commandName(command::kRecord));
     record->setData(command::kRecord);
@@ -344,6 +378,12 @@ void CVideoWindow::updateToggleTips() {
     toolbarAction(command::kStatistics)
         ->setToolTip(statisticsWindowOpen() ? QStringLiteral("Hide statistics")
                                             : QStringLiteral("Show statistics"));
+    toolbarAction(command::kHistogram)
+        ->setToolTip(analysis_->histogramWindow() != nullptr ? QStringLiteral("Hide histogram")
+                                                             : QStringLiteral("Show histogram"));
+    toolbarAction(command::kSaturationMarks)
+        ->setToolTip(analysis_->marksOn() ? QStringLiteral("Hide saturation marks")
+                                          : QStringLiteral("Mark saturated pixels"));
     toolbarAction(command::kVideo)
         ->setToolTip(stream_->showVideo() ? QStringLiteral("Do not show video")
                                           : QStringLiteral("Show video"));
@@ -376,6 +416,11 @@ void CVideoWindow::refresh() {
     menuAction(command::kDeviceParameters)->setChecked(parameters);
     toolbarAction(command::kDeviceParameters)->setChecked(parameters);
     menuAction(command::kMultiSnapshot)->setChecked(companions_->multiSnapDialog() != nullptr);
+    const bool histogram = analysis_->histogramWindow() != nullptr;
+    menuAction(command::kHistogram)->setChecked(histogram);
+    toolbarAction(command::kHistogram)->setChecked(histogram);
+    menuAction(command::kSaturationMarks)->setChecked(analysis_->marksOn());
+    toolbarAction(command::kSaturationMarks)->setChecked(analysis_->marksOn());
     updateToggleTips();
 
     refreshStreamItems(titleBase());
@@ -471,6 +516,14 @@ void CVideoWindow::runCommand(int command) {
         break;
     case command::kStatistics:
         companions_->toggleStatistics();
+        break;
+    case command::kHistogram:
+        analysis_->toggleHistogram();
+        client_->update();
+        break;
+    case command::kSaturationMarks:
+        analysis_->toggleMarks();
+        client_->update();
         break;
     case command::kSaveSnapshot:
         companions_->saveSnapshot();
@@ -697,6 +750,10 @@ void CVideoWindow::frameShown() {
     companions_->frameShown();
 }
 
+void CVideoWindow::analyseFrame(const FrameSamples& samples) {
+    analysis_->analysis().analyse(samples);
+}
+
 void CVideoWindow::postExplorerLocked(bool locked) {
     deviceParameters_->postLocked(locked);
 }
@@ -716,6 +773,7 @@ void CVideoWindow::renderFrame(std::uint32_t width, std::uint32_t height, const 
     record.angle = static_cast<std::int16_t>(angle);
     record.data = source;
     RotateImage(&record, frame.data(), nullptr);
+    analysis_->markPicture(frame.data(), frame.width, frame.height, bytesPerPixel, angle);
     lastDrawn_ = {width, height, bytesPerPixel, source};
     frames_.publish();
 }
@@ -758,6 +816,13 @@ void CVideoWindow::paintClient(QPaintEvent*) {
         totalDeliveryToPaint_ += lastDeliveryToPaint_;
         longestDeliveryToPaint_ = std::max(longestDeliveryToPaint_, lastDeliveryToPaint_);
     }
+    painter.resetTransform();
+    analysis_->paintShapes(painter, pictureGeometry());
+}
+
+PictureGeometry CVideoWindow::pictureGeometry() const {
+    return {view_.imageWidth(), view_.imageHeight(), view_.displayedWidth(), view_.displayedHeight(),
+            view_.angle(),      view_.offsetX(),     view_.offsetY(),        ViewState::kImageTop};
 }
 
 void CVideoWindow::clientPressed(QPoint point) {

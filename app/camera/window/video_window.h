@@ -1,6 +1,7 @@
 // CVideoWindow: the camera window of one stream of one device: menus, toolbar, status line and video.
 #pragma once
 
+#include "camera/analysis/analysis_companion.h"
 #include "camera/parameters/device_parameters_companion.h"
 #include "camera/recording/camera_recording.h"
 #include "camera/snapshots/snapshot_disk_space.h"
@@ -103,6 +104,7 @@ public:
     bool statisticsWindowOpen() const override;
     void postExplorerLocked(bool locked) override;
     void frameShown() override;
+    void analyseFrame(const FrameSamples& samples) override;
 
     // The statistics window, snapshots and multi-snapshot run of this window.
     CameraCompanions& companions() const { return *companions_; }
@@ -111,6 +113,8 @@ public:
     void openRecording();
     // The device-parameters window of this window.
     DeviceParametersCompanion& deviceParameters() const { return *deviceParameters_; }
+    // The histogram window, saturation marks and the region and line drawn on the picture.
+    AnalysisCompanion& analysis() const { return *analysis_; }
 
 protected:
     bool event(QEvent* event) override;
@@ -150,6 +154,7 @@ private:
     void onFrameReady();
     void paintClient(QPaintEvent* event);
     void clientPressed(QPoint point);
+    PictureGeometry pictureGeometry() const;
 
     // View commands.
     void applyZoom(bool in);
@@ -210,6 +215,8 @@ private:
     std::unique_ptr<CameraCompanions> companions_;
     // Made with the companions; closed first of all, as it lends this window's port and node maps.
     std::unique_ptr<DeviceParametersCompanion> deviceParameters_;
+    // Made with the companions; the acquisition thread analyses and marks frames through it.
+    std::unique_ptr<AnalysisCompanion> analysis_;
     // Made with the companions; ended (its file finished) before the stream's thread.
     std::unique_ptr<CameraRecording> recording_;
     // Declared last: destroyed first, so its thread ends before anything it calls goes away.

@@ -174,6 +174,47 @@ TEST_F(FrameAssemblerTest, GapIsAskedForAfterThePacketTimeoutAndRecovered) {
     EXPECT_EQ(stats_.resendRequests.load(), 1u);
 }
 
+// Frame 1 waits for a resend while frames 2 and 3 arrive whole: the sink gets them in the camera's
+// order, 1, 2, 3, whether frame 1 is recovered or given up.
+class InCameraOrder : public FrameAssemblerTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(InCameraOrder, AFrameThatCompletesBeforeAnOlderOneWaitsForIt) {
+    const bool recovered = GetParam();
+    frame(1, {1, 2, 4, 5});
+    frame(2, {1, 2, 3, 4, 5});
+    frame(3, {1, 2, 3, 4, 5});
+    EXPECT_TRUE(sink_.delivered.empty()) << "frame 2 overtook frame 1";
+    EXPECT_EQ(stats_.framesComplete.load(), 2u) << "counted when they finish";
+    if (recovered) {
+        advance(milliseconds(1));
+        advance(milliseconds(11));
+        data(1, 3);
+    } else {
+        for (int i = 0; i < 10 && sink_.delivered.empty(); ++i)
+            advance(milliseconds(21));
+    }
+    ASSERT_EQ(sink_.delivered.size(), 3u);
+    for (uint64_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(sink_.delivered[i].second.blockId, i + 1);
+        EXPECT_TRUE(payloadIntact(i) || (i == 0 && !recovered));
+    }
+    EXPECT_EQ(sink_.delivered[0].second.complete(), recovered);
+    EXPECT_TRUE(sink_.delivered[1].second.complete());
+}
+
+INSTANTIATE_TEST_SUITE_P(Resends, InCameraOrder, testing::Values(true, false),
+                         [](const auto& c) { return std::string(c.param ? "Recovered" : "GivenUp"); });
+
+TEST_F(FrameAssemblerTest, StoppingHandsOverTheFinishedFramesThatWaitedAndTakesBackTheRest) {
+    frame(1, {1, 2, 4, 5});
+    frame(2, {1, 2, 3, 4, 5});
+    assembler_.stop();
+    ASSERT_EQ(sink_.delivered.size(), 1u);
+    EXPECT_EQ(sink_.delivered[0].second.blockId, 2u);
+    EXPECT_TRUE(payloadIntact(0));
+    EXPECT_EQ(sink_.queue_.size(), 3u) << "frame 1's buffer is back in the queue";
+}
+
 TEST_F(FrameAssemblerTest, LostTailAndTrailerAreAskedForOnceTheDeviceIsQuiet) {
     frame(1, {1, 2, 3}, false);
     advance(milliseconds(11)); // quiet: tail gap scheduled

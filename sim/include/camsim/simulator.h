@@ -134,6 +134,8 @@ public:
         static constexpr uint32_t kTestPattern = 0x10000114;      // camsim::TestPattern
         static constexpr uint32_t kPayloadSize = 0x10000118;      // read-only
         static constexpr uint32_t kFrameRateMilliHz = 0x10000200; // AcquisitionFrameRate x 1000
+        static constexpr uint32_t kExposureTime = 0x10000204;     // IEEE float, microseconds
+        static constexpr uint32_t kGainRaw = 0x10000208;          // hundredths of a dB
     };
 
 private:

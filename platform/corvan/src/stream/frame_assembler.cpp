@@ -30,6 +30,7 @@ void FrameAssembler::start(const Config& config) {
     }
     haveNewest_ = false;
     newestHasLeader_ = false;
+    sequence_ = 0;
     extendedIds_ = false;
     formSettled_ = false;
     sourcePort_ = 0;
@@ -40,10 +41,11 @@ void FrameAssembler::stop() {
     for (Block& b : blocks_) {
         if (b.active && b.buffer) {
             sink_.giveBack(b.buffer);
+            b.buffer = nullptr;
         }
         b.active = false;
-        b.buffer = nullptr;
     }
+    releaseParked(); // finished frames are the camera's: nothing older holds them up now
     running_ = false;
 }
 
@@ -151,15 +153,21 @@ FrameAssembler::Block* FrameAssembler::openBlock(const gvsp::Header& header, Clo
 
     Block* slot = nullptr;
     for (Block& b : blocks_) {
-        if (!b.active) {
+        if (!b.active && !b.parked) {
             slot = &b;
             break;
         }
     }
     if (!slot) {
-        // Every slot busy: the oldest frame has waited longest, give it up.
-        slot = &*std::min_element(blocks_.begin(), blocks_.end(),
-                                  [](const Block& a, const Block& b) { return a.first < b.first; });
+        // Every slot busy: the oldest frame in assembly has waited longest, give it up. Nothing older holds
+        // it, so it goes to the sink at once, and so do the frames held behind it.
+        Block* oldest = nullptr;
+        for (Block& b : blocks_) {
+            if (b.active && (!oldest || b.sequence < oldest->sequence)) {
+                oldest = &b;
+            }
+        }
+        slot = oldest;
         finish(*slot, slot->leaderSeen ? FrameStatus::MissingData : FrameStatus::NoLeader);
     }
     Block& b = *slot;
@@ -182,6 +190,8 @@ FrameAssembler::Block* FrameAssembler::openBlock(const gvsp::Header& header, Clo
     b.sourcePort = sourcePort;
     b.resendRounds = 0;
     b.buffer = nullptr;
+    b.parked = false;
+    b.sequence = ++sequence_;
     if (!tentative) {
         claimBuffer(b);
     }
@@ -191,6 +201,7 @@ FrameAssembler::Block* FrameAssembler::openBlock(const gvsp::Header& header, Clo
 void FrameAssembler::confirm(Block& b) {
     moveWindow(b.id, b.extended, 0); // how many frames lie between two countings is not known
     b.tentative = false;
+    b.sequence = ++sequence_;
     b.superseded = false;
     newestHasLeader_ = b.leaderSeen;
     claimBuffer(b);
@@ -405,9 +416,38 @@ void FrameAssembler::finish(Block& b, FrameStatus status) {
     b.info.packetsMissing = status == FrameStatus::Complete ? 0 : missingData(b);
     StreamStatistics::add(stats_.payloadBytes, b.info.bytesFilled);
     StreamStatistics::add(status == FrameStatus::Complete ? stats_.framesComplete : stats_.framesIncomplete);
-    BufferSlot* buffer = b.buffer;
-    b.buffer = nullptr;
-    sink_.deliver(buffer, b.info);
+    b.parked = true;
+    releaseParked();
+}
+
+bool FrameAssembler::olderInFlight(const Block& b) const {
+    // Only the same sender's frames are in one order: a stranger's frame (another id form or source port)
+    // holds up none of the device's.
+    const auto sameSender = [&b](const Block& o) {
+        return o.extended == b.extended &&
+               (o.sourcePort == b.sourcePort || o.sourcePort == 0 || b.sourcePort == 0);
+    };
+    return std::any_of(blocks_.begin(), blocks_.end(), [&](const Block& o) {
+        return o.active && !o.tentative && o.buffer && o.sequence < b.sequence && sameSender(o);
+    });
+}
+
+void FrameAssembler::releaseParked() {
+    for (;;) {
+        Block* next = nullptr;
+        for (Block& p : blocks_) {
+            if (p.parked && (!next || p.sequence < next->sequence)) {
+                next = &p;
+            }
+        }
+        if (!next || olderInFlight(*next)) {
+            return;
+        }
+        next->parked = false;
+        BufferSlot* buffer = next->buffer;
+        next->buffer = nullptr;
+        sink_.deliver(buffer, next->info);
+    }
 }
 
 bool FrameAssembler::hasGap(const Block& b, bool quiet) const {

@@ -1,5 +1,7 @@
 // Reassembly of GVSP blocks into frame buffers: per-block packet bitmaps, leader/trailer checks, resend
-// requests for gaps with bounded retries, delivery complete or marked incomplete, and the counters.
+// requests for gaps with bounded retries, delivery complete or marked incomplete, in the camera's order
+// (a frame that completes while an older one waits for resends is held until that one is done), and
+// the counters.
 //
 // Single-threaded: owned by one Receiver and called only under its assembler mutex (the receiver thread
 // per batch, API threads for start and stop). Allocates only in start(); nothing per frame or packet.
@@ -89,6 +91,10 @@ private:
         bool superseded{false}; // a newer frame has begun: whatever this one still lacks is lost, not late
         bool tentative{false};  // begun by a leader outside the window's reach; no buffer, window unmoved
         uint16_t sourcePort{0}; // of the packet that began it
+        // Finished while an older frame still waits for resends: held, with its buffer, until every older
+        // frame is done, so that frames reach the sink in the camera's order.
+        bool parked{false};
+        uint64_t sequence{0}; // when it began (or was confirmed): older frames have smaller numbers
         uint32_t resendRounds{0};
         std::vector<uint64_t> receivedBits;
         std::vector<uint64_t> requestedBits;
@@ -118,6 +124,10 @@ private:
     void recheckShortPacket(Block& b);
     void onLeader(Block& b, std::span<const uint8_t> body);
     void finish(Block& b, FrameStatus status);
+    // True while a frame that began before b is still being assembled into a buffer.
+    bool olderInFlight(const Block& b) const;
+    // Hands the sink every held frame that no older frame holds up any more, oldest first.
+    void releaseParked();
     void maybeComplete(Block& b);
     bool hasGap(const Block& b, bool quiet) const;
     void sendResends(Block& b, bool quiet);
@@ -145,6 +155,7 @@ private:
     bool formSettled_{false};
     uint16_t sourcePort_{0};
     bool newestHasLeader_{false}; // a frame without one may not be followed by another begun without one
+    uint64_t sequence_{0};        // numbers the frames in the order they begin
 };
 
 } // namespace corvan

@@ -1,0 +1,254 @@
+// The histogram window: counts per channel, their figures, the region and the line profile.
+#include "camera/analysis/histogram_window.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace varda {
+namespace {
+
+QColor channelColour(HistogramChannel channel) {
+    switch (channel) {
+    case HistogramChannel::Red:
+        return {220, 40, 40};
+    case HistogramChannel::Green:
+        return {30, 170, 30};
+    case HistogramChannel::Blue:
+        return {40, 80, 230};
+    case HistogramChannel::Grey:
+        break;
+    }
+    return {90, 90, 90};
+}
+
+double scaled(double count, bool logarithmic) {
+    return logarithmic ? std::log1p(count) : count;
+}
+
+} // namespace
+
+QString channelName(HistogramChannel channel) {
+    switch (channel) {
+    case HistogramChannel::Red:
+        return QStringLiteral("Red");
+    case HistogramChannel::Green:
+        return QStringLiteral("Green");
+    case HistogramChannel::Blue:
+        return QStringLiteral("Blue");
+    case HistogramChannel::Grey:
+        break;
+    }
+    return QStringLiteral("Grey");
+}
+
+QString statisticsLine(HistogramChannel channel, const HistogramStatistics& s) {
+    return QStringLiteral("%1: min %2  max %3  mean %4  std. dev. %5  saturated %6 %  black %7 %")
+        .arg(channelName(channel))
+        .arg(s.minimum)
+        .arg(s.maximum)
+        .arg(s.mean, 0, 'f', 1)
+        .arg(s.deviation, 0, 'f', 1)
+        .arg(100.0 * s.saturatedShare, 0, 'g', 3)
+        .arg(100.0 * s.blackShare, 0, 'g', 3);
+}
+
+HistogramView::HistogramView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("histogram"));
+    setMinimumSize(256, 120);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+void HistogramView::setChannels(const std::vector<ChannelCounts>* channels, bool logarithmic) {
+    channels_ = channels;
+    logarithmic_ = logarithmic;
+    update();
+}
+
+void HistogramView::paintEvent(QPaintEvent*) {
+    if (channels_ == nullptr || channels_->empty() || width() < 2 || height() < 2)
+        return;
+    const int columns = width();
+    // Column c covers values [c * n / columns, (c + 1) * n / columns); the largest count stands for them.
+    std::vector<double> heights(static_cast<std::size_t>(columns));
+    double top = 0;
+    for (const ChannelCounts& ch : *channels_)
+        for (const std::uint32_t n : ch.counts)
+            top = std::max(top, scaled(n, logarithmic_));
+    if (top <= 0)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const ChannelCounts& ch : *channels_) {
+        const std::size_t values = ch.counts.size();
+        QPainterPath path(QPointF(0, height()));
+        for (int c = 0; c < columns; ++c) {
+            const std::size_t from = static_cast<std::size_t>(c) * values / static_cast<std::size_t>(columns);
+            std::size_t to = static_cast<std::size_t>(c + 1) * values / static_cast<std::size_t>(columns);
+            to = std::max(to, from + 1);
+            std::uint32_t most = 0;
+            for (std::size_t v = from; v < to && v < values; ++v)
+                most = std::max(most, ch.counts[v]);
+            const double y = height() - (height() - 1) * scaled(most, logarithmic_) / top;
+            path.lineTo(c, y);
+            path.lineTo(c + 1, y);
+        }
+        path.lineTo(columns, height());
+        path.closeSubpath();
+        QColor fill = channelColour(ch.channel);
+        fill.setAlpha(channels_->size() > 1 ? 90 : 160);
+        painter.fillPath(path, fill);
+        painter.setPen(channelColour(ch.channel));
+        painter.drawPath(path);
+    }
+}
+
+ProfileView::ProfileView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("profile"));
+    setMinimumSize(256, 80);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+void ProfileView::setProfile(const AnalysisResult* result) {
+    points_.clear();
+    channels_ = 0;
+    if (result != nullptr && result->bits != 0) {
+        points_.assign(result->profile.begin(),
+                       result->profile.begin() + static_cast<std::ptrdiff_t>(result->profilePoints));
+        channels_ = result->profileChannels;
+        top_ = (1u << result->bits) - 1;
+    }
+    update();
+}
+
+void ProfileView::paintEvent(QPaintEvent*) {
+    if (points_.size() < 2 || channels_ == 0)
+        return;
+    QPainter painter(this);
+    static constexpr HistogramChannel kColours[3] = {HistogramChannel::Red, HistogramChannel::Green,
+                                                     HistogramChannel::Blue};
+    for (int c = 0; c < channels_; ++c) {
+        QPainterPath path;
+        for (std::size_t i = 0; i < points_.size(); ++i) {
+            const double x = (width() - 1) * static_cast<double>(i) / static_cast<double>(points_.size() - 1);
+            const double y = (height() - 1) * (1.0 - static_cast<double>(points_[i].values[c]) / top_);
+            if (i == 0)
+                path.moveTo(x, y);
+            else
+                path.lineTo(x, y);
+        }
+        painter.setPen(channelColour(channels_ == 1 ? HistogramChannel::Grey : kColours[c]));
+        painter.drawPath(path);
+    }
+}
+
+CHistogramWindow::CHistogramWindow(FrameAnalysis& analysis, QWidget* parent)
+    : QDialog(parent), analysis_(analysis), view_(new HistogramView(this)), profile_(new ProfileView(this)),
+      figures_(new QLabel(this)), where_(new QLabel(this)), lineText_(new QLabel(this)),
+      logarithmic_(new QCheckBox(QStringLiteral("&Logarithmic"), this)),
+      markBlack_(new QCheckBox(QStringLiteral("Mark &black pixels too"), this)),
+      wholeFrame_(new QPushButton(QStringLiteral("&Whole frame"), this)) {
+    setObjectName(QStringLiteral("histogramWindow"));
+    setWindowTitle(QStringLiteral("Histogram"));
+    setModal(false);
+    figures_->setObjectName(QStringLiteral("figures"));
+    figures_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    where_->setObjectName(QStringLiteral("region"));
+    lineText_->setObjectName(QStringLiteral("line"));
+    logarithmic_->setObjectName(QStringLiteral("logarithmic"));
+    markBlack_->setObjectName(QStringLiteral("markBlack"));
+    markBlack_->setChecked(analysis_.marksBottom());
+    wholeFrame_->setObjectName(QStringLiteral("wholeFrame"));
+
+    auto* controls = new QHBoxLayout;
+    controls->addWidget(logarithmic_);
+    controls->addWidget(markBlack_);
+    controls->addStretch(1);
+    controls->addWidget(where_);
+    controls->addWidget(wholeFrame_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view_, 3);
+    layout->addLayout(controls);
+    layout->addWidget(figures_);
+    layout->addWidget(lineText_);
+    layout->addWidget(profile_, 2);
+
+    connect(logarithmic_, &QCheckBox::toggled, this, [this] { refreshViews(); });
+    connect(markBlack_, &QCheckBox::toggled, this,
+            [this](bool on) { analysis_.setMarks(analysis_.marksOn(), on); });
+    connect(wholeFrame_, &QPushButton::clicked, this, [this] {
+        analysis_.setRegion(std::nullopt);
+        analysis_.setLine(std::nullopt);
+    });
+    where_->setText(QStringLiteral("Whole frame"));
+    lineText_->setText(QStringLiteral("Shift+drag on the picture: region; Ctrl+drag: line profile"));
+    analysis_.setHistogramOn(true);
+    resize(560, 480);
+}
+
+CHistogramWindow::~CHistogramWindow() {
+    analysis_.setHistogramOn(false);
+}
+
+bool CHistogramWindow::logarithmic() const {
+    return logarithmic_->isChecked();
+}
+
+void CHistogramWindow::reject() {
+    QDialog::reject();
+    Q_EMIT cancelled();
+}
+
+void CHistogramWindow::showResult(const AnalysisResult& result) {
+    bits_ = result.bits;
+    statistics_.clear();
+    if (result.bits == 0) {
+        channels_.clear();
+        figures_->setText(QStringLiteral("This pixel format has no histogram"));
+    } else {
+        channelsOf(result.pixelFormat, result.bins, result.bits, channels_);
+        QStringList lines;
+        for (const ChannelCounts& ch : channels_) {
+            statistics_.push_back(summarise(ch.counts));
+            lines << statisticsLine(ch.channel, statistics_.back());
+        }
+        figures_->setText(lines.join(QLatin1Char('\n')));
+    }
+    if (result.region)
+        where_->setText(QStringLiteral("Region %1, %2  %3 x %4")
+                            .arg(result.region->x)
+                            .arg(result.region->y)
+                            .arg(result.region->width)
+                            .arg(result.region->height));
+    else
+        where_->setText(QStringLiteral("Whole frame"));
+    if (result.line)
+        lineText_->setText(QStringLiteral("Profile from %1, %2 to %3, %4: %5 points")
+                               .arg(result.line->x0)
+                               .arg(result.line->y0)
+                               .arg(result.line->x1)
+                               .arg(result.line->y1)
+                               .arg(result.profilePoints));
+    else
+        lineText_->setText(QStringLiteral("Shift+drag on the picture: region; Ctrl+drag: line profile"));
+    profile_->setProfile(result.line ? &result : nullptr);
+    refreshViews();
+}
+
+void CHistogramWindow::refreshViews() {
+    view_->setChannels(&channels_, logarithmic());
+}
+
+} // namespace varda
