@@ -1,9 +1,9 @@
 // CameraStream's acquisition thread, from the start handshake to the finishing steps.
 //
-// The way of a frame: wait on the producer's eventfd in slices of 500 ms (so that a stop request is seen
-// without more machinery; the wake eventfd only cuts the current slice short), take the filled buffer,
-// convert it into the preallocated BGR8 buffer when the display-rate rule picks it, hand it to the
-// window's display pipeline, and queue the buffer again. Nothing on that way allocates.
+// The way of a frame: wait on the producer's eventfd in slices of 500 ms, which the image time-out
+// counts (a stop request signals the wake eventfd beside it, which ends the slice at once), take the
+// filled buffer, convert it into the preallocated BGR8 buffer when the display-rate rule picks it, hand
+// it to the window's display pipeline, and queue the buffer again. Nothing on that way allocates.
 #include "camera/statistics/statistics_throttle.h"
 #include "camera/stream/camera_stream.h"
 #include "camera/stream/frame_converter.h"
@@ -36,11 +36,7 @@ constexpr std::int32_t kPacketsMissingInfo = 1403;
 
 } // namespace
 
-void CameraStream::AcquisitionLoop() {
-    frameCount_ = 0;
-    started_ = true;
-    started_.notify_all();
-
+void CameraStream::AcquisitionLoop(const std::stop_token& stop, const EventFd& wake) {
     std::optional<std::string> failure;
     const auto noteFailure = [&failure](std::string text) {
         if (!failure)
@@ -50,7 +46,7 @@ void CameraStream::AcquisitionLoop() {
         const EventFd event; // the thread's own event, closed after FinishAcquisition
         Acquired acquired;
         try {
-            acquire(acquired, event);
+            acquire(acquired, event, stop, wake);
         } catch (const GenICam::GenericException& error) {
             noteFailure(error.GetDescription());
         } catch (const std::exception& error) {
@@ -60,15 +56,10 @@ void CameraStream::AcquisitionLoop() {
     }
     if (failure)
         host_.postStreamError(std::move(*failure));
-
-    {
-        const std::lock_guard lock(finishedMutex_);
-        threadRunning_.store(false, std::memory_order_release);
-    }
-    finished_.notify_all();
 }
 
-void CameraStream::acquire(Acquired& acquired, const EventFd& event) {
+void CameraStream::acquire(Acquired& acquired, const EventFd& event, const std::stop_token& stop,
+                           const EventFd& wake) {
     if (!event.valid())
         throw FailureText("Failed to create acquisition event");
     requireSuccess(producer_.DSStartAcquisition(stream_, 0, kAcquireUnlimited),
@@ -98,14 +89,14 @@ void CameraStream::acquire(Acquired& acquired, const EventFd& event) {
     // A time-out of 0 would not wait at all; at least one slice is waited for a frame.
     const std::uint32_t timeout = std::max<std::uint32_t>(imageTimeoutMs_, 1);
     const std::uint32_t step = timeoutOn_ ? kTimeoutStepMs : 0;
-    std::array<pollfd, 2> waitFor{pollfd{event.fd(), POLLIN, 0}, pollfd{wake_.fd(), POLLIN, 0}};
+    std::array<pollfd, 2> waitFor{pollfd{event.fd(), POLLIN, 0}, pollfd{wake.fd(), POLLIN, 0}};
 
-    for (std::uint64_t loops = 0; !stopRequest_ && loops < limit; ++loops) {
+    for (std::uint64_t loops = 0; !stop.stop_requested() && loops < limit; ++loops) {
         bool signalled = false;
         for (std::uint32_t waited = 0; waited < timeout; waited += step) {
             waitFor[0].revents = 0;
             const int ready = ::poll(waitFor.data(), waitFor.size(), kWaitSliceMs);
-            if (stopRequest_)
+            if (stop.stop_requested())
                 return;
             if (ready > 0 && (waitFor[0].revents & POLLIN) != 0) {
                 signalled = true;

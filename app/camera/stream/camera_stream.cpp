@@ -329,11 +329,10 @@ std::optional<std::string> CameraStream::releaseStream() {
 
 bool CameraStream::StartPlaying() {
     if (thread_.joinable()) {
-        if (threadRunning_.load(std::memory_order_acquire))
+        if (thread_.running())
             return false;
         // It ended by itself (frame limit or failure); its Stop command may still be on the way.
         thread_.join();
-        abandoned_ = false;
     }
     if (stream_ == 0) {
         CWaitDlg::hideCurrent();
@@ -348,47 +347,25 @@ bool CameraStream::StartPlaying() {
             return false;
         }
     }
-    started_ = false;
     frameTimes_.clear();
     frameRate_ = 0;
-    stopRequest_ = false;
-    wake_.clear();
-    threadRunning_.store(true, std::memory_order_release);
+    frameCount_ = 0;
     try {
-        thread_ = std::thread(&CameraStream::AcquisitionLoop, this);
+        thread_.start(
+            [this](const std::stop_token& stop, const EventFd& wake) { AcquisitionLoop(stop, wake); });
     } catch (const std::system_error& failure) {
-        threadRunning_ = false;
         // Take the buffers back out of the queue, so that the next Play can queue them again.
         (void)producer_.DSStopAcquisition(stream_, 0);
         showFailure(std::string("Failed to create the acquisition thread: ") + failure.what());
         return false;
     }
-    started_.wait(false);
     return true;
 }
 
 bool CameraStream::StopThread() {
-    if (!thread_.joinable())
-        return false;
-    if (abandoned_) {
-        // Stopped before but not ended in time: join it now if it has ended since.
-        if (!threadRunning_.load(std::memory_order_acquire)) {
-            thread_.join();
-            abandoned_ = false;
-        }
-        return false;
-    }
-    stopRequest_ = true;
-    wake_.signal();
-    std::unique_lock lock(finishedMutex_);
-    const bool ended = finished_.wait_for(lock, kStopWait,
-                                          [this] { return !threadRunning_.load(std::memory_order_acquire); });
-    lock.unlock();
-    if (ended)
-        thread_.join();
-    else
-        abandoned_ = true; // SetupStream, ReleaseStream and the destructor join it before touching the stream
-    return true;
+    // A thread given up on here is joined by SetupStream, ReleaseStream and the destructor before they
+    // touch the stream.
+    return thread_.stop(kStopWait);
 }
 
 void CameraStream::setRecorder(recorder::Recorder* recorder) {
@@ -397,12 +374,7 @@ void CameraStream::setRecorder(recorder::Recorder* recorder) {
 }
 
 void CameraStream::joinThread() {
-    if (!thread_.joinable())
-        return;
-    stopRequest_ = true;
-    wake_.signal();
     thread_.join();
-    abandoned_ = false;
 }
 
 // ---- Statistics list (GUI thread, once) -----------------------------------------------------------

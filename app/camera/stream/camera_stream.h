@@ -2,6 +2,7 @@
 #pragma once
 
 #include "camera/statistics/statistics_record.h"
+#include "camera/stream/acquisition_thread.h"
 #include "camera/stream/event_fd.h"
 #include "camera/stream/frame_rate_meter.h"
 #include "camera/stream/stream_host.h"
@@ -12,7 +13,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -20,7 +20,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QWidget;
@@ -99,7 +98,7 @@ public:
     std::uint64_t frameLimit() const { return frameLimit_.load(std::memory_order_relaxed); }
     bool monitorOnly() const { return monitorOnly_.load(std::memory_order_relaxed); }
     // An acquisition thread runs (it may still be finishing after a stop).
-    bool playing() const { return threadRunning_.load(std::memory_order_acquire); }
+    bool playing() const { return thread_.running(); }
     bool hasDataStream() const { return stream_ != 0; }
     std::size_t frameBufferCount() const { return frameBuffers_.size(); }
     // Delivered frames too large for the working buffers or for their frame buffer: never shown.
@@ -175,10 +174,10 @@ private:
     // Joins a thread that has ended or that outlived StopThread, so that nothing still uses the stream.
     void joinThread();
 
-    // Thread body: owner is this stream (thread_); it ends after a stop request, the frame limit or a
-    // failure, and always runs FinishAcquisition on the way out.
-    void AcquisitionLoop();
-    void acquire(Acquired& acquired, const EventFd& event);
+    // Thread body (acquisition_loop.cpp): owner is this stream (thread_); it ends after a stop request,
+    // the frame limit or a failure, and always runs FinishAcquisition on the way out.
+    void AcquisitionLoop(const std::stop_token& stop, const EventFd& wake);
+    void acquire(Acquired& acquired, const EventFd& event, const std::stop_token& stop, const EventFd& wake);
     void processFrame(const Acquired& acquired);
     bool frameFits(std::uint64_t width, std::uint64_t height) const;
     void showFrame(const std::uint8_t* delivered, std::uint64_t width, std::uint64_t height,
@@ -230,7 +229,18 @@ private:
     FrameRateMeter frameTimes_{kTicksPerSecond}; // acquisition thread only (cleared by StartPlaying)
     std::uint64_t lastDisplayTime_ = 0;          // acquisition thread only; kept between plays
 
-    mutable std::recursive_mutex frameLock_; // guards the fields below and the frame behind them
+    // The frame lock guards the four fields below (the recorder too), the memory they point into (the frame buffer the
+    // producer must not refill meanwhile, or the conversion buffer) and the window's last drawn frame
+    // (CVideoWindow::lastDrawn_). The acquisition thread holds it for the whole of each frame, across
+    // its producer calls (GCGetEventData, DSGetBufferInfo, DSQueueBuffer, DSGetStreamInfo) and its
+    // StreamHost calls (imageFormatChanged, drawFrame, frameShown, the statistics postings); the GUI
+    // thread takes it for a snapshot's copy, for the paint's redraw while stopped and to forget the frame
+    // at a release. Locks taken under it: the frame slot's, the pixel-format name's, the series' and the
+    // statistics link's; nothing under it waits for the GUI thread.
+    // Recursive, so that what the StreamHost calls reach (the window, its companions) may read the shown
+    // frame through the readers that take this lock themselves, as captureSnapshot does, without the
+    // acquisition thread dead-locking on itself; none of them does so today.
+    mutable std::recursive_mutex frameLock_;
     const std::uint8_t* lastShownFrame_ = nullptr;
     const std::uint8_t* lastRawFrame_ = nullptr;
     GcHandle lastBufferHandle_ = 0;
@@ -238,17 +248,9 @@ private:
 
     std::deque<StatisticsRecord> statistics_; // built once at initialisation; see StatisticsRecord
 
-    // ---- The thread. stopRequest_ is written by the GUI thread and read by the thread after each wait
-    // slice; wake_ (an eventfd) cuts the slice short. threadRunning_ is set by StartPlaying and cleared by
-    // the thread as its last action, under finishedMutex_, which StopThread waits on.
-    std::atomic<bool> stopRequest_{false};
-    std::atomic<bool> threadRunning_{false};
-    std::mutex finishedMutex_; // guards nothing but the wake-up of finished_
-    std::condition_variable finished_;
-    bool abandoned_ = false; // GUI thread: StopThread gave up waiting; the thread still owes its join
-    std::atomic<bool> started_{false}; // the started event: set by the thread, waited for by StartPlaying
-    EventFd wake_;
-    std::thread thread_; // declared last: joined before anything it uses goes away
+    // The acquisition thread: its stop request wakes the loop's wait; a thread that outlived StopThread
+    // is joined by SetupStream, ReleaseStream and the destructor before they touch the stream.
+    AcquisitionThread thread_; // declared last: joined before anything it uses goes away
 };
 
 } // namespace varda

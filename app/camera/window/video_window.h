@@ -130,7 +130,7 @@ private:
         QAction* toolbar = nullptr;
     };
     // The unrotated frame drawn last, which a paint while stopped draws again. Written by whoever
-    // draws; read by the GUI thread only while no acquisition thread runs.
+    // draws, under the stream's frame lock; read by the GUI thread only while no acquisition thread runs.
     struct LastDrawn {
         std::uint32_t width = 0;
         std::uint32_t height = 0;

@@ -196,6 +196,7 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
 #define CORVAN_STREAM_INFO_FRAMES_SKIPPED 1409
 #define CORVAN_STREAM_INFO_PACKETS_PLACED_DIRECTLY 1410
 #define CORVAN_STREAM_INFO_RECEIVE_PATH 1411
+#define CORVAN_STREAM_INFO_PACKET_SIZE_CHANGES 1412 /* times the device's data packets changed size */
 
 /* ---- Misc constants ----------------------------------------------------------------------------- */
 

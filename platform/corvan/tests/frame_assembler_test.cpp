@@ -215,6 +215,45 @@ TEST_F(FrameAssemblerTest, StoppingHandsOverTheFinishedFramesThatWaitedAndTakesB
     EXPECT_EQ(sink_.queue_.size(), 3u) << "frame 1's buffer is back in the queue";
 }
 
+// The device changes its packet size during the acquisition (to 150, then 60 payload bytes): the frame
+// in which that is seen is not filled at the old places, and the frames after it follow the new size.
+class PacketSizeChange : public FrameAssemblerTest {
+protected:
+    PacketSizeChange() : FrameAssemblerTest(8) {}
+};
+
+TEST_F(PacketSizeChange, ADeviceThatChangesItsPacketSizeIsFollowedFromTheNextFrame) {
+    const auto sized = [&](uint64_t block, size_t per) {
+        leader(block);
+        const uint32_t packets = static_cast<uint32_t>((450 + per - 1) / per);
+        for (uint32_t pid = 1; pid <= packets; ++pid) {
+            std::vector<uint8_t> body;
+            for (size_t i = (pid - 1) * per; i < std::min<size_t>(pid * per, 450); ++i)
+                body.push_back(byteOf(block, i));
+            assembler_.onPacket({0, block, gvsp::Format::Payload, pid, false}, body, now_, port_);
+        }
+        std::array<uint8_t, 8> trailerBody{};
+        (void)gvsp::writeTrailer(trailerBody, {gvsp::kPayloadTypeImage, kHeight});
+        assembler_.onPacket({0, block, gvsp::Format::Trailer, packets + 1, false}, trailerBody, now_, port_);
+    };
+    sized(1, 100);
+    sized(2, 150); // the change: seen here, followed from the next frame
+    advance(milliseconds(600));
+    sized(3, 150);
+    sized(4, 60);
+    advance(milliseconds(600));
+    sized(5, 60);
+    ASSERT_EQ(sink_.delivered.size(), 5u);
+    const bool complete[] = {true, false, true, false, true};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(sink_.delivered[i].second.complete(), complete[i]) << "frame " << i + 1;
+        if (complete[i]) {
+            EXPECT_TRUE(payloadIntact(i)) << "frame " << i + 1;
+        }
+    }
+    EXPECT_EQ(stats_.packetSizeChanges.load(), 2u);
+}
+
 TEST_F(FrameAssemblerTest, LostTailAndTrailerAreAskedForOnceTheDeviceIsQuiet) {
     frame(1, {1, 2, 3}, false);
     advance(milliseconds(11)); // quiet: tail gap scheduled

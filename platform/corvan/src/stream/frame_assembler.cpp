@@ -21,7 +21,11 @@ void FrameAssembler::start(const Config& config) {
     const size_t smallest = config.packetSize > gvsp::kIpUdpOverhead + gvsp::kExtendedHeaderSize
                                 ? config.packetSize - gvsp::kIpUdpOverhead - gvsp::kExtendedHeaderSize
                                 : 1;
-    capacityPackets_ = static_cast<uint32_t>(std::min<size_t>(config.maxBufferSize / smallest + 2, 0xFFFFFF));
+    // Room for packets down to a quarter of the negotiated size, so that a device that sends smaller
+    // packets than it announced can still be followed.
+    const size_t fewestBytes = std::max<size_t>(smallest / 4, 1);
+    capacityPackets_ =
+        static_cast<uint32_t>(std::min<size_t>(config.maxBufferSize / fewestBytes + 2, 0xFFFFFF));
     const size_t words = (capacityPackets_ + 2) / 64 + 1;
     for (Block& b : blocks_) {
         b = Block{};
@@ -31,6 +35,7 @@ void FrameAssembler::start(const Config& config) {
     haveNewest_ = false;
     newestHasLeader_ = false;
     sequence_ = 0;
+    packetSize_ = config.packetSize;
     extendedIds_ = false;
     formSettled_ = false;
     sourcePort_ = 0;
@@ -49,10 +54,35 @@ void FrameAssembler::stop() {
     running_ = false;
 }
 
-size_t FrameAssembler::payloadPerPacket(const Block& b) const {
+size_t FrameAssembler::payloadOf(uint32_t packetSize, bool extended) {
+    const size_t overhead = gvsp::kIpUdpOverhead + (extended ? gvsp::kExtendedHeaderSize : gvsp::kHeaderSize);
+    return packetSize > overhead ? packetSize - overhead : 0;
+}
+
+bool FrameAssembler::followPacketSize(Block& b, uint32_t packetId, size_t size) {
+    if (size == b.perPacket || size == 0) {
+        return true;
+    }
+    // A smaller packet may be the last one, unless the leader says more follows it.
+    if (size < b.perPacket &&
+        (b.payloadBytes == 0 || b.payloadBytes <= uint64_t{packetId - 1} * b.perPacket + size)) {
+        return true;
+    }
+    // The device sends packets of another size now. This frame's places were laid out for the old size:
+    // its packets of the new size are dropped, and the frames after it begin with the new size. Sizes
+    // the packet bitmaps cannot count a frame in are not followed.
     const size_t overhead =
         gvsp::kIpUdpOverhead + (b.extended ? gvsp::kExtendedHeaderSize : gvsp::kHeaderSize);
-    return config_.packetSize > overhead ? config_.packetSize - overhead : 0;
+    // Only the device's own frames say so: after its first complete frame, in its id form and from its
+    // source port; before that the negotiated size stands, whatever a stranger sends.
+    const bool device = formSettled_ && b.extended == extendedIds_ &&
+                        (sourcePort_ == 0 || b.sourcePort == 0 || b.sourcePort == sourcePort_);
+    const bool countable = config_.maxBufferSize / size + 2 <= capacityPackets_;
+    if (device && countable && packetSize_ != size + overhead) {
+        packetSize_ = static_cast<uint32_t>(size + overhead);
+        StreamStatistics::add(stats_.packetSizeChanges);
+    }
+    return false;
 }
 
 uint64_t FrameAssembler::advanceTo(uint64_t id) const {
@@ -192,6 +222,7 @@ FrameAssembler::Block* FrameAssembler::openBlock(const gvsp::Header& header, Clo
     b.buffer = nullptr;
     b.parked = false;
     b.sequence = ++sequence_;
+    b.perPacket = payloadOf(packetSize_, header.extended);
     if (!tentative) {
         claimBuffer(b);
     }
@@ -334,6 +365,10 @@ void FrameAssembler::recheckShortPacket(Block& b) {
 }
 
 void FrameAssembler::placeData(Block& b, uint32_t packetId, std::span<const uint8_t> body) {
+    if (!followPacketSize(b, packetId, body.size())) {
+        StreamStatistics::add(stats_.packetsDropped);
+        return;
+    }
     const size_t perPacket = payloadPerPacket(b);
     if (body.size() > perPacket || body.empty()) {
         StreamStatistics::add(stats_.packetsDropped); // does not fit the negotiated packet size: malformed

@@ -96,6 +96,9 @@ private:
         bool parked{false};
         uint64_t sequence{0}; // when it began (or was confirmed): older frames have smaller numbers
         uint32_t resendRounds{0};
+        // Payload bytes of each data packet but the last: what the device's packet size gives when the
+        // frame begins, and what its first data packet shows when the device has changed that size.
+        size_t perPacket{0};
         std::vector<uint64_t> receivedBits;
         std::vector<uint64_t> requestedBits;
     };
@@ -116,7 +119,13 @@ private:
     static constexpr uint64_t kLateDistance = 256;
     void moveWindow(uint64_t id, bool extended, uint64_t skipped);
     void claimBuffer(Block& b);
-    size_t payloadPerPacket(const Block& b) const;
+    size_t payloadPerPacket(const Block& b) const { return b.perPacket; }
+    // The data payload of a packet of `packetSize` IP bytes in the block's id form.
+    static size_t payloadOf(uint32_t packetSize, bool extended);
+    // A data packet of another size than the frame's (and not its short last one) means the device has
+    // changed its packet size: false, the packet is dropped, and frames that begin afterwards lay out
+    // their places for the new size (counted in packetSizeChanges).
+    bool followPacketSize(Block& b, uint32_t packetId, size_t size);
     void placeData(Block& b, uint32_t packetId, std::span<const uint8_t> body);
     // The size the last data packet must have, 0 when the leader and N do not tell.
     size_t lastPacketSize(const Block& b) const;
@@ -156,6 +165,7 @@ private:
     uint16_t sourcePort_{0};
     bool newestHasLeader_{false}; // a frame without one may not be followed by another begun without one
     uint64_t sequence_{0};        // numbers the frames in the order they begin
+    uint32_t packetSize_{0};      // the device's packet size as its frames last showed it (IP bytes)
 };
 
 } // namespace corvan

@@ -479,6 +479,9 @@ Status Stream::streamInfo(int32_t id, uint64_t& value) const {
     case CORVAN_STREAM_INFO_RECEIVE_PATH:
         value = load(stats_.receivePath);
         return Status::Success;
+    case CORVAN_STREAM_INFO_PACKET_SIZE_CHANGES:
+        value = load(stats_.packetSizeChanges);
+        return Status::Success;
     default:
         break;
     }

@@ -19,6 +19,7 @@ struct StreamStatistics {
     std::atomic<uint64_t> packetsRecovered{0};
     std::atomic<uint64_t> packetsDropped{0};
     std::atomic<uint64_t> packetsPlacedDirectly{0}; // payloads the kernel wrote straight into their place
+    std::atomic<uint64_t> packetSizeChanges{0};     // frames whose data packets had another size than before
     std::atomic<uint64_t> payloadBytes{0};
     std::atomic<uint64_t> bandwidthMbps{0};
     std::atomic<uint64_t> frameRate{0};
