@@ -229,7 +229,7 @@ private:
     FrameRateMeter frameTimes_{kTicksPerSecond}; // acquisition thread only (cleared by StartPlaying)
     std::uint64_t lastDisplayTime_ = 0;          // acquisition thread only; kept between plays
 
-    // The frame lock guards the four fields below (the recorder too), the memory they point into (the frame buffer the
+    // The frame lock guards the four fields below, the memory they point into (the frame buffer the
     // producer must not refill meanwhile, or the conversion buffer) and the window's last drawn frame
     // (CVideoWindow::lastDrawn_). The acquisition thread holds it for the whole of each frame, across
     // its producer calls (GCGetEventData, DSGetBufferInfo, DSQueueBuffer, DSGetStreamInfo) and its
