@@ -21,7 +21,7 @@ constexpr uint32_t kLoopback = 0x7F000001;
 class Drain {
 public:
     Drain() {
-        socket_.bind({kLoopback, 0}, false);
+        (void)socket_.bind({kLoopback, 0});
         const int size = 64 << 20;
         ::setsockopt(socket_.fd(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
         thread_ = std::jthread([this](const std::stop_token& stop) { run(stop); });
@@ -49,7 +49,7 @@ private:
                 received_.fetch_add(static_cast<uint64_t>(n), std::memory_order_relaxed);
         }
     }
-    net::UdpSocket socket_;
+    net::UdpSocket socket_ = net::UdpSocket::open();
     std::atomic<uint64_t> received_{0};
     std::jthread thread_;
 };

@@ -8,12 +8,12 @@ ReplyStore DiscoverOnAdapter(const DiscoveryEndpoints& endpoints, RequestIdCount
     ReplyStore store;
     const auto command = gvcp::buildDiscoveryCmd(ids.take());
     // Sending and collecting on one socket: replies that come back at once are not lost between two sockets.
-    UdpSocket socket;
+    UdpSocket socket = UdpSocket::open();
     static_cast<void>(socket.enableBroadcast());
     static_cast<void>(socket.enablePacketInfo());
     // A simulator or another GVCP program on this host may hold the port on one address; share it.
-    static_cast<void>(socket.enableAddressReuse());
-    if (!socket.bind(endpoints.bind) && !(endpoints.fallbackBind && socket.bind(*endpoints.fallbackBind))) {
+    if (!socket.bind(endpoints.bind, true) &&
+        !(endpoints.fallbackBind && socket.bind(*endpoints.fallbackBind, true))) {
         return store; // the port is taken: no replies can be collected
     }
     static_cast<void>(

@@ -15,7 +15,7 @@ bool ForceIP(const MacAddress& mac, Ipv4 ip, Ipv4 mask, Ipv4 gateway, RequestIdC
              std::span<const BroadcastOutlet> outlets, PollWaiter& waiter) {
     const auto command = gvcp::buildForceIpCmd(ids.take(), mac, ip, mask, gateway);
     // One socket sends and listens, so a reply can never arrive before anyone is listening on its port.
-    UdpSocket socket;
+    UdpSocket socket = UdpSocket::open();
     static_cast<void>(socket.enableBroadcast());
     static_cast<void>(socket.bind(Endpoint{0, 0}));
     bool sent = false;

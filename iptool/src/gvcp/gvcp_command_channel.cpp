@@ -57,7 +57,7 @@ ResultCode GvcpCommandChannel::ReceiveAck(Ipv4 camera, gvcp::WriteAck& ack) {
     for (;;) {
         const Datagram datagram = socket_.receive(buffer);
         if (datagram.status == Datagram::Status::Data) {
-            if (datagram.from != Endpoint{camera, cameraPort_}) {
+            if (datagram.source != Endpoint{camera, cameraPort_}) {
                 continue; // not from the camera we asked: never taken as its answer
             }
             if (datagram.truncated) {

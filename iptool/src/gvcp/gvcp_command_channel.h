@@ -31,7 +31,7 @@ private:
 
     PollWaiter& waiter_;
     std::uint16_t cameraPort_;
-    UdpSocket socket_;
+    UdpSocket socket_ = UdpSocket::open();
 };
 
 } // namespace wendal

@@ -1,22 +1,19 @@
-// Dotted-quad text <-> 32-bit IPv4 numbers (host order, first component in the most significant byte).
+// IPv4 numbers as the tool names them (host order, first component in the most significant byte); their
+// text forms come from the shared network room: "%d.%d.%d.%d" out, exactly four decimal components 0-255 in.
 #pragma once
 
+#include "net/endpoint.h"
+
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
 
 namespace wendal {
 
 using Ipv4 = std::uint32_t;
 
 // 255.255.255.255: the first discovery pass and every ForceIP go there.
-inline constexpr Ipv4 kLimitedBroadcast = 0xFFFFFFFF;
+using net::kLimitedBroadcast;
 
-// "%d.%d.%d.%d" of the four bytes, most significant first.
-[[nodiscard]] std::string formatIpv4(Ipv4 address);
-
-// Exactly four decimal components 0-255 separated by dots, nothing else; no leading '+', no spaces.
-[[nodiscard]] std::optional<Ipv4> parseIpv4(std::string_view text);
+using net::formatIpv4;
+using net::parseIpv4;
 
 } // namespace wendal

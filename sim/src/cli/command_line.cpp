@@ -2,7 +2,7 @@
 #include "cli/command_line.h"
 
 #include "device/device_model.h"
-#include "net/ipv4.h"
+#include "net/endpoint.h"
 
 #include <charconv>
 #include <cstdio>

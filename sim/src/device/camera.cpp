@@ -1,7 +1,8 @@
 // Sockets, control thread and FORCEIP moves of one simulated camera.
 #include "device/camera.h"
 
-#include "net/address_assigner.h"
+#include "host/address_assigner.h"
+#include "host/socket_errors.h"
 #include "wire/bootstrap.h"
 
 #include <array>
@@ -50,9 +51,9 @@ void Camera::log(const std::string& line) const {
 }
 
 void Camera::openSockets(const NetworkSettings& network) {
-    net::UdpSocket unicast;
-    unicast.bind({network.address, gvcp::kPort}, false);
-    unicast.enableBroadcast();
+    net::UdpSocket unicast = host::openSocket();
+    host::orThrow(unicast.bind({network.address, gvcp::kPort}), "bind");
+    host::orThrow(unicast.enableBroadcast(), "SO_BROADCAST");
     std::vector<net::UdpSocket> broadcasts;
     std::vector<uint32_t> addresses{net::kLimitedBroadcast};
     if (network.mask != 0xFFFFFFFF && network.mask != 0) {
@@ -60,9 +61,9 @@ void Camera::openSockets(const NetworkSettings& network) {
     }
     for (const uint32_t address : addresses) {
         try {
-            net::UdpSocket b;
-            b.enablePacketInfo();
-            b.bind({address, gvcp::kPort}, true);
+            net::UdpSocket b = host::openSocket();
+            host::orThrow(b.enablePacketInfo(), "IP_PKTINFO");
+            host::orThrow(b.bind({address, gvcp::kPort}, true), "bind");
             broadcasts.push_back(std::move(b));
         } catch (const std::system_error&) {
             // Not a broadcast address of this host (yet): discovery still works by the limited broadcast.
@@ -77,13 +78,13 @@ void Camera::start() {
         return;
     }
     const uint32_t address = setup_.network.address;
-    interface_ = net::findInterfaceFor(address);
+    interface_ = net::findAdapterFor(address);
     if (!interface_) {
         throw std::runtime_error(setup_.label + ": " + net::formatIpv4(address) +
                                  " is not an address of this host");
     }
     try {
-        openSockets({address, interface_->mask, setup_.network.gateway});
+        openSockets({address, interface_->netmask, setup_.network.gateway});
     } catch (const std::system_error& e) {
         const std::string why =
             setup_.label + ": cannot bind " + net::formatIpv4(address) + ":3956: " + e.code().message();
@@ -94,7 +95,7 @@ void Camera::start() {
     }
     {
         std::lock_guard lock(mutex_);
-        NetworkSettings network{address, interface_->mask, setup_.network.gateway};
+        NetworkSettings network{address, interface_->netmask, setup_.network.gateway};
         model_.setNetwork(network);
         server_.setStartupNetwork(network);
         setup_.network = network;
@@ -127,7 +128,7 @@ void Camera::stop() {
     unicast_.reset();
     broadcasts_.clear();
     if (addedAddress_ != 0 && interface_) {
-        (void)net::removeAddress(interface_->index, addedAddress_, addedMask_);
+        (void)host::removeAddress(static_cast<unsigned>(interface_->index), addedAddress_, addedMask_);
         addedAddress_ = 0;
     }
     running_ = false;
@@ -147,7 +148,7 @@ void Camera::controlLoop(const std::stop_token& stop) {
             break;
         }
         if ((fds[0].revents & POLLIN) != 0) {
-            wake_.drain();
+            wake_.clear();
             continue;
         }
         if ((fds[1].revents & POLLIN) != 0) {
@@ -187,11 +188,11 @@ void Camera::receiveAll(const net::UdpSocket& socket, bool broadcastSocket, cons
         if (fd != socket.fd()) {
             return;
         }
-        const auto datagram = socket.receive(buffer);
-        if (!datagram) {
+        const net::Datagram datagram = socket.receive(buffer);
+        if (!datagram.received()) {
             return;
         }
-        if (datagram->truncated) {
+        if (datagram.truncated) {
             continue;
         }
         GvcpResponse response;
@@ -200,11 +201,11 @@ void Camera::receiveAll(const net::UdpSocket& socket, bool broadcastSocket, cons
             if (model_.offline()) {
                 continue; // off the network: the command never arrived
             }
-            if (broadcastSocket && !acceptsBroadcast(datagram->destination)) {
+            if (broadcastSocket && !acceptsBroadcast(datagram.destination)) {
                 continue;
             }
-            response = server_.handle(std::span<const uint8_t>(buffer).first(datagram->size),
-                                      datagram->source, std::chrono::steady_clock::now());
+            response = server_.handle(std::span<const uint8_t>(buffer).first(datagram.size), datagram.source,
+                                      std::chrono::steady_clock::now());
             if (response.resend) {
                 engine_->queueResend(*response.resend);
             }
@@ -272,7 +273,8 @@ bool Camera::moveTo(const NetworkSettings& next) {
                 log("cannot move to " + net::formatIpv4(target.address) + ": " + e.code().message());
                 return false;
             }
-            if (const std::string failure = net::addAddress(interface_->index, target.address, target.mask);
+            if (const std::string failure =
+                    host::addAddress(static_cast<unsigned>(interface_->index), target.address, target.mask);
                 !failure.empty()) {
                 log("cannot move to " + net::formatIpv4(target.address) + ": " + failure);
                 return false;
@@ -280,12 +282,14 @@ bool Camera::moveTo(const NetworkSettings& next) {
             try {
                 openSockets(target);
             } catch (const std::system_error& again) {
-                (void)net::removeAddress(interface_->index, target.address, target.mask);
+                (void)host::removeAddress(static_cast<unsigned>(interface_->index), target.address,
+                                          target.mask);
                 log("cannot bind " + net::formatIpv4(target.address) + ": " + again.code().message());
                 return false;
             }
             if (addedAddress_ != 0) {
-                (void)net::removeAddress(interface_->index, addedAddress_, addedMask_);
+                (void)host::removeAddress(static_cast<unsigned>(interface_->index), addedAddress_,
+                                          addedMask_);
             }
             addedAddress_ = target.address;
             addedMask_ = target.mask;

@@ -8,8 +8,8 @@
 
 #include "device/device_model.h"
 #include "device/gvcp_server.h"
+#include "net/adapters.h"
 #include "net/event_fd.h"
-#include "net/local_interface.h"
 #include "net/udp_socket.h"
 #include "stream/stream_engine.h"
 
@@ -77,7 +77,7 @@ private:
     void followPausePlan(std::chrono::steady_clock::time_point now);
 
     CameraSetup setup_;
-    std::optional<net::LocalInterface> interface_;
+    std::optional<net::Adapter> interface_;
     uint32_t addedAddress_{0}; // an address this camera put on its interface itself (FORCEIP)
     uint32_t addedMask_{0};
 

@@ -2,7 +2,7 @@
 // PENDING_ACK and retries.
 #include "device/gvcp_server.h"
 
-#include "net/local_interface.h"
+#include "net/endpoint.h"
 #include "wire/bootstrap.h"
 #include "wire/byte_io.h"
 

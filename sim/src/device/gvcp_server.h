@@ -4,7 +4,7 @@
 
 #include "device/device_model.h"
 #include "gvcp/gvcp_packet.h"
-#include "net/ipv4.h"
+#include "net/endpoint.h"
 
 #include <chrono>
 #include <cstdint>

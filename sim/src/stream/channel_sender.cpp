@@ -1,7 +1,8 @@
 // GVSP transmission of one stream channel.
 #include "stream/channel_sender.h"
 
-#include "net/packet_taps.h"
+#include "host/packet_taps.h"
+#include "host/socket_errors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,14 +28,11 @@ uint16_t ChannelSender::bindTo(uint32_t sourceAddress) {
     if (sourceAddress == boundAddress_ && sourcePort_ != 0) {
         return sourcePort_;
     }
-    net::UdpSocket fresh;
-    fresh.bind({sourceAddress, 0}, false);
-    try {
-        fresh.setSendBuffer(kSendBufferBytes);
-    } catch (const std::system_error&) {
-        // A smaller buffer only means more waiting for room.
-    }
-    fresh.enableBroadcast();
+    net::UdpSocket fresh = host::openSocket();
+    host::orThrow(fresh.bind({sourceAddress, 0}), "bind");
+    // A smaller buffer only means more waiting for room.
+    (void)fresh.setSendBuffer(kSendBufferBytes);
+    host::orThrow(fresh.enableBroadcast(), "SO_BROADCAST");
     socket_ = std::move(fresh);
     boundAddress_ = sourceAddress;
     sourcePort_ = socket_.localEndpoint().port;
@@ -59,15 +57,15 @@ bool ChannelSender::applySocketOptions(const StreamJob& job) {
     try {
         bindTo(job.sourceAddress);
         if (doNotFragment_ != job.doNotFragment) {
-            socket_.setDoNotFragment(job.doNotFragment);
+            host::orThrow(socket_.setDoNotFragment(job.doNotFragment), "IP_MTU_DISCOVER");
             doNotFragment_ = job.doNotFragment;
         }
         if (connectedTo_ != job.destination) {
             connectedTo_.reset();
             if (net::isMulticast(job.destination.address)) {
-                socket_.setMulticastInterface(job.sourceAddress);
+                host::orThrow(socket_.setMulticastInterface(job.sourceAddress), "IP_MULTICAST_IF");
             }
-            socket_.connectTo(job.destination);
+            host::orThrow(socket_.connect(job.destination), "connect");
             connectedTo_ = job.destination;
             offloadWorks_ = kernelOffload_; // a new path: try segmentation again
         }
@@ -93,7 +91,7 @@ void ChannelSender::sendFrame(const StreamJob& job) {
     planFirstTransmission(slot);
     if (offloadRequested_) {
         // A capture may start at any time: look again before every frame.
-        noPacketSockets_ = !net::packetSocketsOpen();
+        noPacketSockets_ = !host::packetSocketsOpen();
     }
     const size_t sent = ready ? sendPackets(slot, order_, job) : 0;
     counters_.packets.fetch_add(sent, std::memory_order_relaxed);
@@ -294,9 +292,7 @@ void ChannelSender::sendTestPacket(const StreamJob& job) {
         return;
     }
     // The test packet probes the path for the configured size, so it is never fragmented.
-    try {
-        socket_.setDoNotFragment(true);
-    } catch (const std::system_error&) {
+    if (!socket_.setDoNotFragment(true)) {
         return;
     }
     doNotFragment_.reset();

@@ -1,7 +1,7 @@
 // What one stream channel must do for one frame: a snapshot of its registers taken under the state lock.
 #pragma once
 
-#include "net/ipv4.h"
+#include "net/endpoint.h"
 
 #include <camsim/test_pattern.h>
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "gvcp/control_channel.h"
 #include "gvsp/gvsp_packet.h"
 #include "handles/manual_reset_event.h"
+#include "net/endpoint.h"
 #include "stream/stream.h"
 #include "wire/bootstrap.h"
 #include "wire/byte_io.h"
@@ -204,10 +205,10 @@ Status Device::info(int32_t id, std::string& text) const {
         text = d.userName;
         break;
     case CORVAN_DEV_INFO_IP_ADDRESS:
-        text = formatIp(record_.answeredFrom);
+        text = net::formatIpv4(record_.answeredFrom);
         break;
     case CORVAN_DEV_INFO_SUBNET_MASK:
-        text = formatIp(d.subnetMask);
+        text = net::formatIpv4(d.subnetMask);
         break;
     case CORVAN_DEV_INFO_MAC_ADDRESS:
         text = record_.macText();

@@ -1,7 +1,7 @@
 // Device names and lookup keys.
 #include "discovery/discovered_device.h"
 
-#include "gvcp/udp_socket.h"
+#include "net/endpoint.h"
 
 #include <cctype>
 
@@ -39,8 +39,7 @@ bool DiscoveredDevice::matches(const std::string& key) const {
     if (hex == macText()) {
         return true;
     }
-    uint32_t address = 0;
-    return parseIp(key, address) && address == answeredFrom;
+    return net::parseIpv4(key) == answeredFrom;
 }
 
 } // namespace corvan

@@ -1,69 +1,83 @@
-// A UDP socket over IPv4 with the few operations the producer needs; RAII through wire::UniqueFd.
+// The producer's edge over the shared UDP socket (net::UdpSocket): the same socket and calls, their
+// results as the producer's Status. Sends may wait for buffer room; receives wait no longer than asked.
 #pragma once
 
 #include "handles/status.h"
-#include "wire/unique_fd.h"
+#include "net/udp_socket.h"
 
 #include <chrono>
 #include <cstdint>
-#include <netinet/in.h>
 #include <span>
-#include <string>
 
 namespace corvan {
 
-// An IPv4 endpoint in host byte order.
-struct Endpoint {
-    uint32_t address{0};
-    uint16_t port{0};
-    bool operator==(const Endpoint&) const = default;
-};
-
-sockaddr_in toSockaddr(Endpoint e);
-Endpoint fromSockaddr(const sockaddr_in& s);
-std::string formatIp(uint32_t address);
-// Parses dotted IPv4; false on anything else.
-bool parseIp(const std::string& text, uint32_t& address);
+using net::Endpoint;
 
 class UdpSocket {
 public:
     UdpSocket() = default;
     // Opens a datagram socket bound to `local` (port 0: any). `reuseAddress` lets several receivers share a
     // multicast group's port. Fails with Status::Error.
-    [[nodiscard]] static Status open(Endpoint local, UdpSocket& out, bool reuseAddress = false);
+    [[nodiscard]] static Status open(Endpoint local, UdpSocket& out, bool reuseAddress = false) {
+        net::UdpSocket socket = net::UdpSocket::open(net::UdpSocket::Mode::Blocking);
+        if (!socket.valid() || !socket.bind(local, reuseAddress)) {
+            return Status::Error;
+        }
+        out.socket_ = std::move(socket);
+        return Status::Success;
+    }
     // Joins a multicast group on the adapter with address `adapterAddress`.
-    Status joinGroup(uint32_t group, uint32_t adapterAddress);
-
-    Status connect(Endpoint remote);
-    Status enableBroadcast();
-    Status sendTo(Endpoint remote, std::span<const uint8_t> data) const;
-    // Sends out of the adapter with this index (IP_PKTINFO), so a limited broadcast leaves where it is meant
-    // to.
-    Status sendToVia(Endpoint remote, std::span<const uint8_t> data, int ifIndex) const;
-    Status send(std::span<const uint8_t> data) const;
+    Status joinGroup(uint32_t group, uint32_t adapterAddress) {
+        return result(socket_.joinGroup(group, adapterAddress));
+    }
+    Status connect(Endpoint remote) { return result(socket_.connect(remote)); }
+    Status enableBroadcast() { return result(socket_.enableBroadcast()); }
+    Status sendTo(Endpoint remote, std::span<const uint8_t> data) const {
+        return result(socket_.sendTo(remote, data));
+    }
+    // Sends out of the adapter with this index, so a limited broadcast leaves where it is meant to.
+    Status sendToVia(Endpoint remote, std::span<const uint8_t> data, int ifIndex) const {
+        return result(socket_.sendTo(remote, data, ifIndex));
+    }
+    Status send(std::span<const uint8_t> data) const { return result(socket_.send(data)); }
     // Waits up to `timeout` for one datagram; Status::Timeout when none came. `from` receives the sender.
     Status receive(std::span<uint8_t> buffer, size_t& length, Endpoint& from,
-                   std::chrono::milliseconds timeout) const;
+                   std::chrono::milliseconds timeout) const {
+        return taken(socket_.receive(buffer, timeout), length, from);
+    }
     // Waits until `deadline` for one datagram (spurious wake-ups absorbed); Status::Timeout at the deadline.
     Status receiveBefore(std::span<uint8_t> buffer, size_t& length, Endpoint& from,
-                         std::chrono::steady_clock::time_point deadline) const;
+                         std::chrono::steady_clock::time_point deadline) const {
+        return taken(socket_.receiveBefore(buffer, deadline), length, from);
+    }
+    // With `on`, the kernel discards every datagram for the socket's port (what was queued too): another
+    // reader, a packet-socket ring, takes the traffic.
+    Status dropEverything(bool on) { return result(socket_.dropEverything(on)); }
+    // What the kernel granted of the `bytes` asked for.
+    size_t setReceiveBuffer(size_t bytes) { return socket_.setReceiveBuffer(bytes); }
+    uint64_t kernelDrops() const { return socket_.kernelDrops(); }
 
-    // With `on`, the socket keeps its port but the kernel discards every datagram for it (what was
-    // queued already is discarded too): another reader, a packet-socket ring, takes the traffic.
-    Status dropEverything(bool on);
-
-    // Asks the kernel for `bytes` of receive buffer; gives what it granted (capped by net.core.rmem_max
-    // unless the process may exceed it).
-    size_t setReceiveBuffer(size_t bytes);
-    // Datagrams the kernel dropped for this socket since it was opened (a full receive buffer).
-    uint64_t kernelDrops() const;
-
-    Endpoint localEndpoint() const;
-    int fd() const { return fd_.get(); }
-    bool valid() const { return fd_.valid(); }
+    Endpoint localEndpoint() const { return socket_.localEndpoint(); }
+    int fd() const { return socket_.fd(); }
+    bool valid() const { return socket_.valid(); }
 
 private:
-    wire::UniqueFd fd_;
+    static Status result(bool done) { return done ? Status::Success : Status::Error; }
+    static Status taken(const net::Datagram& datagram, size_t& length, Endpoint& from) {
+        switch (datagram.status) {
+        case net::Datagram::Status::Data:
+            length = datagram.size;
+            from = datagram.source;
+            return Status::Success;
+        case net::Datagram::Status::WouldBlock:
+            return Status::Timeout;
+        case net::Datagram::Status::Error:
+            break;
+        }
+        return Status::Error;
+    }
+
+    net::UdpSocket socket_;
 };
 
 } // namespace corvan

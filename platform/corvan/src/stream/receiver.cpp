@@ -10,7 +10,6 @@
 #include <fstream>
 #include <poll.h>
 #include <pthread.h>
-#include <sys/eventfd.h>
 
 namespace corvan {
 
@@ -24,8 +23,7 @@ size_t kernelReceiveBufferMax() {
 }
 
 Receiver::Receiver(UdpSocket dataSocket, Setup setup, FrameSink& sink, StreamStatistics& stats)
-    : socket_(std::move(dataSocket)), setup_(setup), stats_(stats),
-      wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)), assembler_(sink, *this, stats) {
+    : socket_(std::move(dataSocket)), setup_(setup), stats_(stats), assembler_(sink, *this, stats) {
     if (ok(UdpSocket::open({setup.localAddress, 0}, resendSocket_))) {
         (void)resendSocket_.connect({setup.deviceAddress, gvcp::kPort});
     }
@@ -39,8 +37,7 @@ Receiver::Receiver(UdpSocket dataSocket, Setup setup, FrameSink& sink, StreamSta
 
 Receiver::~Receiver() {
     thread_.request_stop();
-    const uint64_t one = 1;
-    (void)!::write(wakeFd_.get(), &one, sizeof one);
+    wake_.signal();
     if (thread_.joinable()) {
         thread_.join();
     }
@@ -69,8 +66,7 @@ Status Receiver::startAcquisition(const FrameAssembler::Config& config) {
         rates_.reset();
         seenFrames_ = stats_.framesDelivered.load(std::memory_order_relaxed);
     }
-    const uint64_t one = 1;
-    (void)!::write(wakeFd_.get(), &one, sizeof one); // the thread polls the descriptor of the path now chosen
+    wake_.signal(); // the thread polls the descriptor of the path now chosen
     return Status::Success;
 }
 
@@ -137,14 +133,13 @@ void Receiver::run(const std::stop_token& stop) {
                     std::clamp<int64_t>(duration_cast<milliseconds>(due - now).count(), 1, 100));
             }
         }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd_.get(), POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake_.fd(), POLLIN, 0}};
         const int ready = ::poll(fds, 2, timeoutMs);
         if (ready <= 0) {
             continue;
         }
         if ((fds[1].revents & POLLIN) != 0) {
-            uint64_t drained = 0;
-            (void)!::read(wakeFd_.get(), &drained, sizeof drained);
+            wake_.clear();
         }
         if ((fds[0].revents & POLLIN) != 0) {
             std::lock_guard lock(assemblerMutex_);

@@ -5,16 +5,16 @@
 // the device from a socket of their own.
 //
 // Threads: one std::jthread per stream, owned by the Receiver and started by its constructor; it stops
-// when the Receiver is destroyed (stop token plus a wake eventfd that interrupts poll). assemblerMutex_
+// when the Receiver is destroyed (stop token plus a wake event fd that interrupts poll). assemblerMutex_
 // is held by the thread for each batch (the kernel may write into frame buffers only while it is held)
 // and by API threads to start and stop acquisition, so a stopped acquisition never touches a buffer.
 #pragma once
 
 #include "gvcp/udp_socket.h"
+#include "net/event_fd.h"
 #include "stream/frame_assembler.h"
 #include "stream/packet_ring.h"
 #include "stream/rate_window.h"
-#include "wire/unique_fd.h"
 
 #include <array>
 #include <cstdint>
@@ -60,7 +60,7 @@ private:
     UdpSocket resendSocket_;
     Setup setup_;
     StreamStatistics& stats_;
-    wire::UniqueFd wakeFd_;
+    net::EventFd wake_;
     uint16_t resendId_{0}; // receiver thread only (requestResend runs inside a batch)
 
     std::mutex assemblerMutex_; // guards assembler_, ring_, the batch buffers and the rate window

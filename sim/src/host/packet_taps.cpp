@@ -1,5 +1,5 @@
 // Packet sockets of the namespace, from /proc/net/packet.
-#include "net/packet_taps.h"
+#include "host/packet_taps.h"
 
 #include "wire/unique_fd.h"
 
@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace camsim::net {
+namespace camsim::host {
 
 bool packetSocketsOpen() {
     const wire::UniqueFd file(::open("/proc/net/packet", O_RDONLY | O_CLOEXEC));
@@ -25,4 +25,4 @@ bool packetSocketsOpen() {
     return n < 0 || lines >= 2;
 }
 
-} // namespace camsim::net
+} // namespace camsim::host

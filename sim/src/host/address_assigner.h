@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string>
 
-namespace camsim::net {
+namespace camsim::host {
 
 // Both return an empty string on success, else the reason.
 std::string addAddress(unsigned interfaceIndex, uint32_t address, uint32_t mask);
 std::string removeAddress(unsigned interfaceIndex, uint32_t address, uint32_t mask);
 
-} // namespace camsim::net
+} // namespace camsim::host

@@ -1,5 +1,5 @@
 // rtnetlink RTM_NEWADDR / RTM_DELADDR requests for one IPv4 address.
-#include "net/address_assigner.h"
+#include "host/address_assigner.h"
 
 #include "wire/unique_fd.h"
 
@@ -11,7 +11,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
-namespace camsim::net {
+namespace camsim::host {
 namespace {
 
 struct AddressRequest {
@@ -81,4 +81,4 @@ std::string removeAddress(unsigned interfaceIndex, uint32_t address, uint32_t ma
     return transact(RTM_DELADDR, 0, interfaceIndex, address, mask);
 }
 
-} // namespace camsim::net
+} // namespace camsim::host

@@ -2,9 +2,9 @@
 // network namespace: such a socket sees a segmentation-offloaded send as one super-packet.
 #pragma once
 
-namespace camsim::net {
+namespace camsim::host {
 
 // Reads /proc/net/packet without allocating; true when it cannot tell.
 bool packetSocketsOpen();
 
-} // namespace camsim::net
+} // namespace camsim::host
