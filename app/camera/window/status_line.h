@@ -49,4 +49,16 @@ private:
     std::array<int, kParts> rightEdges_ = kRightEdges;
 };
 
+// The parts of a camera window's status line.
+inline constexpr int kPartState = 0;
+inline constexpr int kPartFrames = 1;
+inline constexpr int kPartSize = 2;
+inline constexpr int kPartFormat = 3;
+inline constexpr int kPartRate = 4;
+inline constexpr int kPartRecording = 5;       // " REC 00:12" while a recording runs
+inline constexpr int kPartRecordingCounts = 6; // its frames written, dropped and MB/s
+inline constexpr int kPartZoom = 7;
+inline constexpr int kPartAngle = 8;
+inline constexpr int kPartReadout = 9;
+
 } // namespace varda
