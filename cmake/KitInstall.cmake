@@ -30,11 +30,12 @@ function(kit_relative_install_path out from to)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
-# kit_package_component(<component> SUMMARY <line> [DESCRIPTION <text>] [SECTION <section>] [DEPENDS ...])
+# kit_package_component(<component> SUMMARY <line> [DESCRIPTION <text>] [SECTION <section>] [DEPENDS ...]
+#                       [CONFFILES <absolute path>...])
 # What the package made of <component> says about itself, and the components it needs beside what the
 # binaries' own dependencies give (those are found from the binaries when the package is built).
 function(kit_package_component component)
-  cmake_parse_arguments(arg "" "SUMMARY;DESCRIPTION;SECTION" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "" "SUMMARY;DESCRIPTION;SECTION" "DEPENDS;CONFFILES" ${ARGN})
   if(NOT arg_SUMMARY)
     message(FATAL_ERROR "kit_package_component(${component}): SUMMARY is required")
   endif()
@@ -43,19 +44,23 @@ function(kit_package_component component)
   set_property(GLOBAL PROPERTY KIT_PACKAGE_${component}_DESCRIPTION "${arg_DESCRIPTION}")
   set_property(GLOBAL PROPERTY KIT_PACKAGE_${component}_SECTION "${arg_SECTION}")
   set_property(GLOBAL APPEND PROPERTY KIT_PACKAGE_${component}_DEPENDS ${arg_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY KIT_PACKAGE_${component}_CONFFILES ${arg_CONFFILES})
 endfunction()
 
-# kit_install_program(<target> COMPONENT <component> SUMMARY <line> [DESCRIPTION <text>] [SECTION <section>])
+# kit_install_program(<target> COMPONENT <component> [SUMMARY <line>] [DESCRIPTION <text>] [SECTION <section>])
 # Installs a program a user runs into bin/ with a run path relative to its own location, so that it finds
 # the kit's libraries under whatever prefix the tree was installed or moved to. The package of the
-# component needs the packages of every kit library the program links, found from its link graph.
+# component needs the packages of every kit library the program links, found from its link graph. A
+# program that joins the package of another one gives no SUMMARY: that program's words describe it.
 function(kit_install_program target)
   cmake_parse_arguments(arg "" "COMPONENT;SUMMARY;DESCRIPTION;SECTION" "" ${ARGN})
   kit_relative_install_path(to_libdir "${CMAKE_INSTALL_BINDIR}" "${CMAKE_INSTALL_LIBDIR}")
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "\$ORIGIN/${to_libdir}")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${arg_COMPONENT})
-  kit_package_component(${arg_COMPONENT} SUMMARY "${arg_SUMMARY}" DESCRIPTION "${arg_DESCRIPTION}"
-    SECTION "${arg_SECTION}")
+  if(arg_SUMMARY)
+    kit_package_component(${arg_COMPONENT} SUMMARY "${arg_SUMMARY}" DESCRIPTION "${arg_DESCRIPTION}"
+      SECTION "${arg_SECTION}")
+  endif()
   set_property(GLOBAL APPEND PROPERTY KIT_PACKAGE_${arg_COMPONENT}_PROGRAMS ${target})
 endfunction()
 

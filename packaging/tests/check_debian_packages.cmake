@@ -1,8 +1,9 @@
 # Builds the Debian packages of the kit with CPack and checks them with dpkg-deb: one package per
 # component, each with the files it must hold and no file of another package; dependencies that match
 # what the binaries need (the kit's own libraries by package, the rest as the dpkg database names their
-# packages); shlibs files for the libraries and no maintainer script that grants capabilities. Then
-# extracts every package into one root and runs the programs, pkg-config and the consumers from there.
+# packages); shlibs files for the libraries, conffiles for what goes to /etc, and no maintainer script that
+# grants capabilities. Then extracts every package into one root and runs the programs, pkg-config and the
+# consumers from there.
 cmake_minimum_required(VERSION 3.25)
 include(${SETTINGS})
 include(${CMAKE_CURRENT_LIST_DIR}/install_checks.cmake)
@@ -42,11 +43,24 @@ foreach(library IN LISTS LIBRARIES)
   set(shlibs_${runtime} "lib${library} ${SOVERSION_${library}} ${runtime} (>= ${deb_version})")
 endforeach()
 foreach(program IN LISTS PROGRAMS)
-  list(APPEND must_${PACKAGE_OF_${program}} "./usr/${BINDIR}/${program}")
+  list(APPEND must_${PACKAGE_OF_${program}} "./usr/${BINDIR}/${program}" "./usr/${MANDIR}/man1/${program}.1.gz")
 endforeach()
 foreach(entry IN LISTS DESKTOP_ENTRIES)
   list(APPEND must_${PACKAGE_OF_${entry}} "./usr/${DATADIR}/applications/${entry}.desktop"
     "./usr/${DATADIR}/icons/hicolor/scalable/apps/${entry}.svg")
+  foreach(size IN LISTS ICON_SIZES)
+    list(APPEND must_${PACKAGE_OF_${entry}} "./usr/${DATADIR}/icons/hicolor/${size}x${size}/apps/${entry}.png")
+  endforeach()
+endforeach()
+foreach(package IN LISTS COMPONENTS)
+  list(APPEND must_${package} "./usr/${DATADIR}/doc/${package}/copyright"
+    "./usr/${DATADIR}/doc/${package}/changelog.Debian.gz")
+endforeach()
+
+foreach(package IN LISTS COMPONENTS)
+  foreach(conffile IN LISTS CONFFILES_${package})
+    list(APPEND must_${package} ".${conffile}")
+  endforeach()
 endforeach()
 
 set(root "${WORK_DIR}/root")
@@ -106,6 +120,12 @@ foreach(package IN LISTS COMPONENTS)
       message(FATAL_ERROR "${package}: ${script} grants a capability: ${grants}")
     endif()
   endforeach()
+  if(DEFINED CONFFILES_${package})
+    file(STRINGS "${control}/conffiles" conffiles)
+    if(NOT conffiles STREQUAL CONFFILES_${package})
+      message(FATAL_ERROR "${package}: conffiles '${conffiles}', expected '${CONFFILES_${package}}'")
+    endif()
+  endif()
   if(DEFINED shlibs_${package})
     file(STRINGS "${control}/shlibs" shlibs)
     if(NOT shlibs STREQUAL shlibs_${package})
@@ -165,6 +185,70 @@ foreach(package IN LISTS COMPONENTS)
                             "on '${depends_${package}}'")
       endif()
     endforeach()
+  endforeach()
+endforeach()
+
+# Every package's copyright file is in Debian's machine-readable form and names the licence the tree
+# carries; its changelog names the source and this version.
+foreach(package IN LISTS COMPONENTS)
+  set(doc "${root}/usr/${DATADIR}/doc/${package}")
+  file(STRINGS "${doc}/copyright" format LIMIT_COUNT 1)
+  file(READ "${doc}/copyright" copyright)
+  if(NOT format STREQUAL "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+     OR NOT copyright MATCHES "\nFiles: \\*\n" OR NOT copyright MATCHES "\nLicense: LGPL-2\\.1\\+\n"
+     OR NOT copyright MATCHES "/usr/share/common-licenses/LGPL-2\\.1")
+    message(FATAL_ERROR "${package}: ${doc}/copyright is no machine-readable LGPL-2.1+ copyright file")
+  endif()
+  run(gzip -dc "${doc}/changelog.Debian.gz")
+  regex_quote(version_pattern "${deb_version}")
+  if(NOT run_output MATCHES "^${PACKAGE_SOURCE} \\(${version_pattern}\\) ")
+    message(FATAL_ERROR "${package}: the changelog begins '${run_output}'")
+  endif()
+endforeach()
+
+# Every program's manual page renders without a warning, and one that documents --help documents every
+# option the program's --help names.
+foreach(program IN LISTS PROGRAMS)
+  set(page "${root}/usr/${MANDIR}/man1/${program}.1.gz")
+  execute_process(COMMAND man --warnings -E UTF-8 -l -Tutf8 -Z "${page}" RESULT_VARIABLE rc
+    OUTPUT_QUIET ERROR_VARIABLE warnings)
+  if(NOT rc EQUAL 0 OR NOT warnings STREQUAL "")
+    message(FATAL_ERROR "${program}: man ${page} (${rc}):\n${warnings}")
+  endif()
+  run(gzip -dc "${page}")
+  string(REPLACE "\\-" "-" text "${run_output}")
+  if(NOT text MATCHES "\n\\.BR? --help")
+    continue()
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY
+    "${root}/usr/${BINDIR}/${program}" --help OUTPUT_VARIABLE help ERROR_VARIABLE help_error)
+  string(REGEX MATCHALL "--[a-z][a-z-]*" options "${help}${help_error}")
+  list(REMOVE_DUPLICATES options)
+  if(NOT help MATCHES "${program}")
+    message(FATAL_ERROR "${program} --help printed no usage:\n${help}${help_error}")
+  endif()
+  foreach(option IN LISTS options)
+    regex_quote(option_pattern "${option}")
+    if(NOT text MATCHES "${option_pattern}([^a-z-]|$)")
+      message(FATAL_ERROR "${program} --help names ${option}, which its manual page ${program}.1 does not")
+    endif()
+  endforeach()
+endforeach()
+
+# The PNG icons are the size their folder says (the PNG header's width and height).
+foreach(entry IN LISTS DESKTOP_ENTRIES)
+  foreach(size IN LISTS ICON_SIZES)
+    set(png "${root}/usr/${DATADIR}/icons/hicolor/${size}x${size}/apps/${entry}.png")
+    file(READ "${png}" header LIMIT 24 HEX)
+    math(EXPR expected "${size}" OUTPUT_FORMAT HEXADECIMAL)
+    string(REGEX REPLACE "^0x" "" expected "${expected}")
+    string(LENGTH "${expected}" digits)
+    math(EXPR pad "8 - ${digits}")
+    string(REPEAT "0" ${pad} zeros)
+    set(dimension "${zeros}${expected}")
+    if(NOT header MATCHES "^89504e470d0a1a0a0000000d49484452${dimension}${dimension}$")
+      message(FATAL_ERROR "${png} is no ${size}x${size} PNG (header ${header})")
+    endif()
   endforeach()
 endforeach()
 
