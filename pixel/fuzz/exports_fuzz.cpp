@@ -152,6 +152,25 @@ void bayer(Input& input, unsigned misalign, BayerExport convert, Accepts accepts
     buffers.check(rejected);
 }
 
+// The half-size conversion: the 8-bit unpacked codes, any size of at least 2x2 (odd sides rounded down).
+void bayerHalf(Input& input, unsigned misalign) {
+    const uint32_t code = input.code();
+    const uint32_t width = input.size();
+    const uint32_t height = input.size();
+    const std::optional<BayerCode> entry = bayerCode(code);
+    constexpr uint32_t kSide = uint32_t{1} << 27;
+    const bool rejected = !entry || !entry->eightBit || entry->packed || width < 2 || height < 2 ||
+                          width > kSide || height > kSide;
+    const uint64_t source = rejected ? 0 : uint64_t{width} * height;
+    const uint64_t output = rejected ? 0 : uint64_t{width / 2} * (height / 2) * 3;
+    if (!fits(source, output))
+        return;
+    Buffers buffers(source, output, 0, input.rest(), misalign);
+    const ImageDescriptor desc{code, width, height, 0, buffers.src()};
+    ConvertBayerToBgrHalf(0, &desc, buffers.dst(), nullptr);
+    buffers.check(rejected);
+}
+
 using PackedExport = void (*)(uint32_t, const ImageDescriptor*, void*, const uint32_t*, void*,
                               const uint32_t*);
 
@@ -411,8 +430,9 @@ void histogram(Input& input, unsigned misalign) {
         region = PixmillRegion{input.size(), input.size(), input.size(), input.size()};
     const bool withWork = input.take(1) >= 32;
     const uint32_t bits = HistogramBits(code);
-    const uint64_t sampleBytes = bits == 8 ? 1 : 2;
-    const bool rejected = bits == 0 || width == 0 || height == 0 || (bits == 8 && !withWork);
+    const bool colour = HistogramSites(code) == 3;
+    const uint64_t sampleBytes = colour ? 3 : (bits == 8 ? 1 : 2);
+    const bool rejected = bits == 0 || width == 0 || height == 0 || (bits == 8 && !colour && !withWork);
     const uint64_t source = rejected ? 0 : uint64_t{width} * height * sampleBytes;
     const uint64_t bins = bits == 0 ? 0 : uint64_t{HistogramSites(code)} << bits;
     if (!fits(source, 4 * bins))
@@ -423,20 +443,22 @@ void histogram(Input& input, unsigned misalign) {
     const ImageDescriptor desc{code, width, height, 0, buffers.src()};
     auto* counters = reinterpret_cast<uint32_t*>(buffers.dst());
     HistogramImage(&desc, region ? &*region : nullptr, counters, withWork ? buffers.unpack() : nullptr);
-    // The scratch is written by accepted 8-bit calls only.
-    buffers.check(rejected, rejected || bits != 8);
+    // The scratch is written by accepted one-channel 8-bit calls only.
+    buffers.check(rejected, rejected || bits != 8 || colour);
     if (rejected)
         return;
     const auto clipped = [](uint64_t start, uint64_t length, uint64_t side) {
         const uint64_t from = std::min(start, side);
         return std::min(from + length, side) - from;
     };
-    const uint64_t expected =
+    uint64_t expected =
         region ? clipped(region->x, region->width, width) * clipped(region->y, region->height, height)
                : uint64_t{width} * height;
     uint64_t counted = 0;
     for (uint64_t i = 0; i < bins; ++i)
         counted += counters[i];
+    if (colour)
+        expected *= 3; // each pixel once per channel
     if (counted != expected)
         finding("a histogram does not count every pixel of its region once");
 }
@@ -526,12 +548,14 @@ void run(Input& input, unsigned selected, unsigned misalign) {
         return command(input, misalign, false);
     case 38:
         return command(input, misalign, true);
-    default:
+    case 39:
         return histogram(input, misalign);
+    default:
+        return bayerHalf(input, misalign);
     }
 }
 
-constexpr unsigned kExports = 40;
+constexpr unsigned kExports = 41;
 
 } // namespace
 

@@ -18,6 +18,9 @@ void bayer16EdgeRow(const BayerRow& row, const void* adjacent);
 void bayer8RowEnds(const BayerRow& row, int from);
 void bayer16RowEnds(const BayerRow& row, int from);
 
+// Half-size cells of one 8-bit Bayer row pair; see BayerHalfRowFn.
+int bayerHalf8Row(const BayerHalfRow& row, int begin);
+
 std::size_t unpack10(const std::uint8_t* src, std::uint8_t* dst, std::size_t groups);
 std::size_t unpack12(const std::uint8_t* src, std::uint8_t* dst, std::size_t groups);
 
@@ -55,6 +58,8 @@ void rotate270Region(const std::uint8_t* src, std::uint8_t* dst, std::size_t wid
 std::size_t histogramPairs(const std::uint8_t* row, std::size_t width, std::uint32_t* pairs);
 std::size_t histogramRow(const std::uint16_t* row, std::size_t width, std::uint32_t* even, std::uint32_t* odd,
                          std::uint32_t mask);
+std::size_t histogramTriplets(const std::uint8_t* row, std::size_t width, std::uint32_t* first,
+                              std::uint32_t* second, std::uint32_t* third);
 
 extern const KernelTable kTable;
 
