@@ -15,6 +15,7 @@
 #include <client/corvan_producer.h>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -62,6 +63,7 @@ struct CameraSpec {
     std::uint32_t width;
     std::uint32_t height;
     double fps;
+    std::uint32_t linkSpeedMbit = 1000; // camsim's pacing; 0 sends each frame as fast as the host can
 };
 
 // Simulated cameras on 127.14.0.x, each opened into a shown camera window over the real producer.
@@ -81,6 +83,7 @@ public:
             options.height = specs[i].height;
             options.pixelFormat = specs[i].pixelFormat;
             options.fps = specs[i].fps;
+            options.linkSpeedMbit = specs[i].linkSpeedMbit;
             addresses += (addresses.empty() ? "" : ",") + options.address;
             names_.push_back("Camsim::" + options.model + "::MAC" + options.mac);
             cameras.push_back(options);
@@ -145,8 +148,10 @@ private:
 
 // Plays every window until each has received `frames` more frames (or the time is up) while the GUI
 // thread paints, then reports per window the mean of the counters.
+// `prepare` runs on each window before its first play.
 void streamWindows(benchmark::State& state, const std::vector<CameraSpec>& specs, std::uint32_t frames,
-                   std::chrono::seconds limit) {
+                   std::chrono::seconds limit,
+                   const std::function<void(varda::CVideoWindow&)>& prepare = {}) {
     std::optional<Rig> rig;
     try {
         rig.emplace(specs);
@@ -155,6 +160,9 @@ void streamWindows(benchmark::State& state, const std::vector<CameraSpec>& specs
         return;
     }
     const std::size_t count = rig->windows.size();
+    if (prepare)
+        for (auto& window : rig->windows)
+            prepare(*window);
     std::vector<std::uint32_t> receivedBefore(count);
     std::vector<std::uint64_t> paintedBefore(count);
     std::vector<std::uint64_t> sentBefore(count);
@@ -256,6 +264,26 @@ void BM_WindowMono12Packed_2448x2048(benchmark::State& state) {
     streamWindows(state, {{"Mono12Packed", 2448, 2048, static_cast<double>(state.range(0))}}, 500, 20s);
 }
 BENCHMARK(BM_WindowMono12Packed_2448x2048)->Arg(66)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A 5-megapixel 12-bit Bayer camera asked for 30 frames per second (2.4 Gbit/s, so camsim sends
+// unpaced), drawn with the histogram window and the saturation marks off (0) and on (1).
+void BM_WindowAnalysisBayerRG12_2448x2048(benchmark::State& state) {
+    const bool analysed = state.range(0) != 0;
+    streamWindows(state, {{"BayerRG12", 2448, 2048, 30, 0}}, 300, 20s,
+                  [analysed](varda::CVideoWindow& window) {
+                      if (analysed) {
+                          window.runCommand(varda::command::kHistogram);
+                          window.runCommand(varda::command::kSaturationMarks);
+                      }
+                  });
+    state.counters["analysed"] = analysed ? 1 : 0;
+}
+BENCHMARK(BM_WindowAnalysisBayerRG12_2448x2048)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 // 10,000 frames: what resident memory does over a long run.
 void BM_WindowMono8_640x480(benchmark::State& state) {

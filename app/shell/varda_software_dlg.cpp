@@ -106,8 +106,14 @@ void CVardaSoftwareDlg::DiscoverDevices() {
 
 void CVardaSoftwareDlg::PollDeviceChanges() {
     pollTimer_.stop();
-    if (busy())
+    // A discovery starts the poll again when it ends; an opening or a poll of its own does not, so
+    // the poll waits its next turn instead of being dropped.
+    if (discoveryRunning_)
         return;
+    if (busy()) {
+        pollTimer_.start(kPollIntervalMs);
+        return;
+    }
 
     bool changed = false;
     if (producerHandle_) {

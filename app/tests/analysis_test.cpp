@@ -309,6 +309,37 @@ TEST(HistogramWindow, ShowsTheFiguresAndDrawsAFlatHistogramFlat) {
     window.close();
 }
 
+// The profile of a mono ramp along a line: drawn as a rising curve, low at the left, high at the right.
+TEST(HistogramWindow, DrawsTheProfileAlongTheLine) {
+    FrameAnalysis analysis({});
+    CHistogramWindow window(analysis, nullptr);
+    const std::vector<std::uint8_t> frame = rampFrame();
+    analysis.setLine(ProfileLine{0, 0, 63, 0});
+    analysis.analyse({frame.data(), kPixmillMono8, 64, 64});
+    const AnalysisResult* result = analysis.takeResult();
+    ASSERT_NE(result, nullptr);
+    window.showResult(*result);
+    window.resize(600, 500);
+    window.show();
+    QApplication::processEvents();
+    auto* view = window.findChild<QWidget*>(QStringLiteral("profile"));
+    ASSERT_NE(view, nullptr);
+    const QImage picture = view->grab().toImage();
+    const auto curveRow = [&](int x) {
+        for (int y = 0; y < picture.height(); ++y)
+            if (picture.pixelColor(x, y) != QColor(Qt::white))
+                return y;
+        return -1;
+    };
+    const int left = curveRow(2), right = curveRow(picture.width() - 3);
+    ASSERT_GE(left, 0);
+    ASSERT_GE(right, 0);
+    EXPECT_GT(left, picture.height() * 3 / 4) << "value 0..8 of 255 sits near the bottom";
+    EXPECT_LT(right, picture.height() / 4) << "value 252 near the top";
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("line"))->text(),
+              QStringLiteral("Profile from 0, 0 to 63, 0: 64 points"));
+}
+
 TEST(HistogramWindow, ClosingTurnsTheHistogramOff) {
     FrameAnalysis analysis({});
     {

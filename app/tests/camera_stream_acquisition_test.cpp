@@ -101,14 +101,21 @@ TEST_F(AcquisitionTest, PlayWithoutStreamShowsTheMtuTextUnderItsOwnCaption) {
     EXPECT_FALSE(s.playing());
 }
 
-TEST_F(AcquisitionTest, QueueFailureOnPlayStartsNothing) {
+TEST_F(AcquisitionTest, QueueFailureOnPlayStartsNothingAndPlayCanBeTriedAgain) {
     CameraStream& s = prepare();
-    producer.failCall("DSQueueBuffer", -2, 4);
+    producer.failCall("DSQueueBuffer", -2, 4, 1);
     EXPECT_FALSE(s.StartPlaying());
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Failed to queue buffer: GC_ERR_INVALID_HANDLE"});
     EXPECT_FALSE(s.playing());
-    EXPECT_EQ(producer.queuedBuffers(), 4u); // those queued before stay queued
+    EXPECT_EQ(producer.queuedBuffers(), 0u) << "the buffers queued before the failure are taken back";
     EXPECT_EQ(producer.callCount("DSStartAcquisition"), 0);
+
+    ASSERT_TRUE(s.StartPlaying()) << ::testing::PrintToString(boxTexts());
+    EXPECT_EQ(producer.queuedBuffers(), s.frameBufferCount());
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    ASSERT_TRUE(deliver(64, 48));
+    EXPECT_TRUE(eventually([&] { return s.frameCount() == 1; }));
+    EXPECT_TRUE(s.StopThread());
 }
 
 TEST_F(AcquisitionTest, DestroyingAPlayingStreamStopsAndGivesEverythingBack) {
@@ -319,6 +326,31 @@ TEST_F(AcquisitionTest, DrawsOnlyOnceADisplayIntervalHasPassed) {
     EXPECT_TRUE(s.StopThread());
 }
 
+// Frames every 5 ms against a rate of 20 per second: drawing follows the rate and does not stop after
+// the first frame.
+TEST_F(AcquisitionTest, ASteadyStreamFasterThanTheRateIsDrawnAtTheRate) {
+    CameraStream& s = prepare();
+    constexpr std::uint32_t kRate = 20;
+    s.setMaximumDisplayRate(kRate);
+    ASSERT_TRUE(s.StartPlaying());
+    const auto start = std::chrono::steady_clock::now();
+    std::uint32_t delivered = 0;
+    while (std::chrono::steady_clock::now() - start < 1500ms) {
+        std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(deliver(64, 48));
+        ++delivered;
+    }
+    ASSERT_TRUE(eventually([&] { return s.frameCount() == delivered; }));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(s.StopThread());
+    const double drawn = static_cast<double>(draws());
+    EXPECT_GT(delivered, 3 * drawn) << "the stream was not faster than the rate";
+    EXPECT_GE(drawn, 0.6 * kRate * 1.5)
+        << drawn << " of " << delivered << " frames drawn in " << seconds << " s";
+    EXPECT_LE(drawn, kRate * seconds + 2)
+        << drawn << " of " << delivered << " frames drawn in " << seconds << " s";
+}
+
 TEST_F(AcquisitionTest, VideoOffCountsWithoutDrawing) {
     CameraStream& s = play();
     s.setShowVideo(false);
@@ -396,7 +428,12 @@ TEST_F(AcquisitionTest, StreamIsNotReleasedUnderAStalledThread) {
     EXPECT_TRUE(s.StopThread());
     EXPECT_TRUE(s.playing());
     EXPECT_FALSE(s.StopThread()) << "a thread given up on is no longer the window's to stop";
+    ASSERT_TRUE(boxes.boxes.empty()) << ::testing::PrintToString(boxTexts());
     EXPECT_FALSE(s.StartPlaying()) << "no second thread on the same stream";
+    ASSERT_EQ(boxes.boxes.size(), 1u) << "Play says once why it does nothing";
+    EXPECT_EQ(boxes.boxes[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(boxes.boxes[0].icon, BoxIcon::Error);
+    EXPECT_NE(boxes.boxes[0].text.indexOf(QStringLiteral("has not ended")), -1) << boxTexts()[0];
 
     std::thread unstall([&] {
         std::this_thread::sleep_for(300ms);

@@ -12,6 +12,7 @@
 #include "support/modal_answer.h"
 #include "support/shell_fixture.h"
 #include "ui/wait_dlg.h"
+#include "ui/window_messages.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,8 +140,10 @@ TEST_F(CameraWindowTest, OpensTheSelectedDeviceIntoItsStreamZeroWindow) {
     EXPECT_EQ(status.partText(2), QStringLiteral(" 64 X 48"));
     EXPECT_EQ(status.partText(3), QStringLiteral(" BayerRG8"));
     EXPECT_EQ(status.partText(7), QStringLiteral(" 100 %"));
-    EXPECT_EQ(status.partText(8), QStringLiteral(" 0-"));
-    EXPECT_EQ(status.partRect(9).right() + 1, 900);
+    EXPECT_EQ(status.partText(8), QStringLiteral(" 0\u00B0"));
+    // The window is narrower than the line's fixed edges: its parts share the room it has.
+    EXPECT_EQ(status.width(), window->clientArea().width());
+    EXPECT_LE(status.partRect(9).right(), status.width() - 1) << "the readout lies outside the window";
 
     // The main window's idle forwarding refreshes the window: Play comes on.
     EXPECT_FALSE(window->toolbarAction(command::kPlay)->isEnabled()) << "off until the first refresh";
@@ -187,8 +190,8 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
         {"Zoom &out", command::kZoomOut},
         {"&Fit to window", command::kFitToWindow},
         {"&Actual pixels", command::kActualPixels},
-        {"&Left 90-", command::kRotateLeft},
-        {"&Right 90-", command::kRotateRight},
+        {"&Left 90\u00B0", command::kRotateLeft},
+        {"&Right 90\u00B0", command::kRotateRight},
         {"&Image timeout...", command::kImageTimeout},
         {"&Buffer size...", command::kBufferSize},
         {"M&ulticast address...", command::kMulticastAddress},
@@ -197,7 +200,7 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
     for (const MenuItem& item : items) {
         const QAction* action = window->menuAction(item.command);
         ASSERT_NE(action, nullptr) << item.text;
-        EXPECT_EQ(action->text(), QString::fromLatin1(item.text));
+        EXPECT_EQ(action->text(), QString::fromUtf8(item.text));
         EXPECT_EQ(action->objectName(), QString::number(item.command));
         EXPECT_EQ(action->data().toInt(), item.command);
     }
@@ -231,7 +234,8 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
         EXPECT_EQ(buttons[i]->icon().actualSize(QSize(22, 22)), QSize(22, 22)) << i;
     }
     EXPECT_EQ(window->toolbarAction(command::kPlay)->toolTip(), QStringLiteral("Play video"));
-    EXPECT_EQ(window->toolbarAction(command::kRotateRight)->toolTip(), QStringLiteral("Rotate right 90-"));
+    EXPECT_EQ(window->toolbarAction(command::kRotateRight)->toolTip(),
+              QStringLiteral("Rotate right 90\u00B0"));
     EXPECT_EQ(window->toolbarAction(command::kStatistics)->toolTip(), QStringLiteral("Show statistics"));
     EXPECT_EQ(window->toolbarAction(command::kDeviceParameters)->toolTip(),
               QStringLiteral("Show device parameters"));
@@ -309,6 +313,8 @@ TEST_F(CameraWindowTest, StreamWindowsShareTheirDeviceWhichClosesWithTheLast) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->device(), device) << "one handle for both streams";
     EXPECT_EQ(second->streamIndex(), 1u);
+    EXPECT_NE(second->pos(), first->pos()) << "the second window opened on top of the first";
+    EXPECT_TRUE(second->screen()->availableGeometry().contains(second->frameGeometry()));
     EXPECT_EQ(DeviceHandleRegistry::instance().users(device), 2u);
     first->refresh();
     EXPECT_TRUE(first->menuAction(command::kOpenStream[1])->isEnabled());
@@ -330,6 +336,71 @@ TEST_F(CameraWindowTest, StreamWindowsShareTheirDeviceWhichClosesWithTheLast) {
     EXPECT_TRUE(dlg_->cameraWindows().empty());
     EXPECT_EQ(DeviceHandleRegistry::instance().users(device), 0u);
     EXPECT_FALSE(deviceAnswers(device)) << "the last window closed the device";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+// The poll restarted by a closed window fires while another stream window opens: it comes back after
+// the opening instead of staying off for good.
+TEST_F(CameraWindowTest, APollDuringAnOpeningWaitsItsTurn) {
+    auto options = camera(22, 2);
+    options.streams = 2;
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* first = openFromTree(options);
+    ASSERT_NE(first, nullptr) << errors();
+    first->runCommand(command::kOpenStream[1]);
+    CVideoWindow* second = CVideoWindow::findByTitle(first->BuildWindowTitle(1));
+    ASSERT_NE(second, nullptr) << errors();
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(dlg_->pollTimer().isActive()) << "closing restarts the poll";
+
+    int pollsWhileOpening = 0;
+    const QMetaObject::Connection watch = QObject::connect(&dlg_->pollTimer(), &QTimer::timeout, dlg_.get(),
+                                                           [&] { pollsWhileOpening += dlg_->busy(); });
+    second->runCommand(command::kOpenStream[0]);
+    QObject::disconnect(watch);
+    ASSERT_EQ(dlg_->cameraWindows().count(), 2u) << errors();
+    ASSERT_GT(pollsWhileOpening, 0) << "the poll did not fire during the opening";
+    EXPECT_TRUE(dlg_->pollTimer().isActive()) << "a poll during an opening stopped the poll for good";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
+// A camera larger than the screen: the window opens whole on the screen's available area, with its
+// title bar on it; a set-up of the same image size keeps the size the user chose, a new image size
+// sizes it anew, inside the screen again.
+TEST_F(CameraWindowTest, AWindowLargerThanTheScreenOpensWholeOnIt) {
+    const auto options = camera(23, 2, "Mono8", 1280, 1024);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    const QRect available = window->screen()->availableGeometry();
+    ASSERT_LT(available.height(), 1024 + 100) << "the screen is large enough for the whole window";
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on "
+        << available.width() << "x" << available.height();
+    EXPECT_GE(window->frameGeometry().top(), available.top()) << "the title bar is above the screen";
+    EXPECT_EQ(window->view().imageWidth(), 1280);
+    EXPECT_EQ(window->horizontalBar().maximum(), 1280) << "the scroll bars reach the rest";
+
+    window->resize(500, 400);
+    postMessage(window, WM_RESTART_STREAM);
+    QCoreApplication::sendPostedEvents(window);
+    EXPECT_EQ(window->size(), QSize(500, 400)) << "a set-up of the same image size sized the window anew";
+
+    // A new image size: the window is sized for it, and no larger than the screen.
+    using Features = camsim::Simulator::FeatureAddresses;
+    simulator_->writeRegister(0, Features::kWidth, 640);
+    simulator_->writeRegister(0, Features::kHeight, 480);
+    postMessage(window, WM_RESTART_STREAM);
+    QCoreApplication::sendPostedEvents(window);
+    ASSERT_EQ(window->stream().imageWidth(), 640u) << errors();
+    EXPECT_EQ(window->clientArea().width(), 660) << "sized for the new image";
+    EXPECT_TRUE(available.contains(window->frameGeometry()));
     EXPECT_TRUE(boxes_.boxes.empty()) << errors();
 }
 
@@ -479,13 +550,24 @@ TEST_F(CameraViewTest, FitUsesTheClientAreaAndActualPixelsFollowsTheTurn) {
     window_->runCommand(command::kRotateRight);
     EXPECT_EQ(window_->view().angle(), 90);
     EXPECT_EQ(displayed(), QSize(720, 960));
-    EXPECT_EQ(window_->statusLine().partText(8), QStringLiteral(" 90-"));
+    EXPECT_EQ(window_->statusLine().partText(8), QStringLiteral(" 90\u00B0"));
     window_->runCommand(command::kActualPixels);
     EXPECT_EQ(displayed(), QSize(480, 640));
+    // Fitted turned, at 90 and at 270 degrees, the picture keeps its turned shape and lies whole in the
+    // image area.
+    for (const int angle : {90, 270}) {
+        ASSERT_EQ(window_->view().angle(), angle);
+        window_->runCommand(command::kFitToWindow);
+        EXPECT_EQ(displayed(), QSize(540, 720)) << angle;
+        EXPECT_LE(ViewState::kImageTop + displayed().height(), window_->horizontalBar().y()) << angle;
+        window_->runCommand(command::kRotateRight);
+        window_->runCommand(command::kRotateRight);
+    }
+    window_->runCommand(command::kActualPixels);
     for (int turn = 0; turn < 2; ++turn)
         window_->runCommand(command::kRotateLeft);
     EXPECT_EQ(window_->view().angle(), -90);
-    EXPECT_EQ(window_->statusLine().partText(8), QStringLiteral(" -90-"));
+    EXPECT_EQ(window_->statusLine().partText(8), QStringLiteral(" -90\u00B0"));
 }
 
 TEST_F(CameraViewTest, PageRightMovesATenthOfTheDisplayedWidth) {
@@ -500,12 +582,39 @@ TEST_F(CameraViewTest, PageRightMovesATenthOfTheDisplayedWidth) {
     EXPECT_EQ(window_->view().offsetX(), 100);
     window_->horizontalBar().triggerAction(QAbstractSlider::SliderSingleStepSub);
     EXPECT_EQ(window_->view().offsetX(), 99);
+
+    // Turned, a page follows the displayed size: 750 across, 1000 down.
+    window_->runCommand(command::kRotateRight);
+    ASSERT_EQ(displayed(), QSize(750, 1000));
+    const int before = window_->horizontalBar().value();
+    window_->horizontalBar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(window_->horizontalBar().value(), before + 75);
+    EXPECT_EQ(window_->verticalBar().pageStep(), 100);
+    window_->runCommand(command::kRotateLeft);
+    EXPECT_EQ(window_->horizontalBar().pageStep(), 100);
+    EXPECT_EQ(window_->verticalBar().pageStep(), 75);
 }
 
 TEST_F(CameraViewTest, ClickReadsThePixelUnderIt) {
     openView(4);
     if (IsSkipped() || HasFatalFailure())
         return;
+    // At the window's own size for a 640 x 480 camera the readout and the angle show whole.
+    ASSERT_EQ(window_->clientArea().width(), 660);
+    const StatusLine& status = window_->statusLine();
+    const auto shownWhole = [&status](int part) {
+        const QRect box = status.partRect(part);
+        return box.right() < status.width() &&
+               status.fontMetrics().horizontalAdvance(status.partText(part)) < box.width() - 2;
+    };
+    QTest::mouseClick(&window_->clientArea(), Qt::LeftButton, {}, QPoint(639, 512));
+    EXPECT_EQ(status.partText(9), QStringLiteral("MousePoint  X = 639  Y = 479"));
+    EXPECT_TRUE(shownWhole(9)) << status.partRect(9).x() << "+" << status.partRect(9).width();
+    window_->runCommand(command::kRotateLeft);
+    EXPECT_EQ(status.partText(8), QStringLiteral(" -90\u00B0"));
+    EXPECT_TRUE(shownWhole(8)) << status.partRect(8).x() << "+" << status.partRect(8).width();
+    window_->runCommand(command::kRotateRight);
+    window_->runCommand(command::kActualPixels);
     QTest::mouseClick(&window_->clientArea(), Qt::LeftButton, {}, QPoint(0, 35));
     EXPECT_EQ(window_->statusLine().partText(9), QStringLiteral("MousePoint  X = 1  Y = 2"));
     QTest::mouseClick(&window_->clientArea(), Qt::LeftButton, {}, QPoint(320, 273));
@@ -530,6 +639,58 @@ TEST_F(CameraViewTest, PaintShowsTheFrameUprightAndTurnedWhileStopped) {
     shown = screen();
     for (const QPoint p : {QPoint(0, 0), QPoint(479, 0), QPoint(0, 639), QPoint(200, 100)})
         EXPECT_EQ(qGray(shown.pixel(p.x(), p.y() + 35)), source(p.y(), 479 - p.x())) << p.x() << "," << p.y();
+}
+
+// However large, turned or scrolled the picture, it stays in the image area: the toolbar, the status
+// line (but for the zoom and angle it shows) and the corner box look as they did without it.
+TEST_F(CameraViewTest, ThePictureNeverCoversTheToolbarStatusLineOrCornerBox) {
+    openView(6);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    setClientSize(QSize(600, 450));
+    const QRect statusLine = window_->statusLine().geometry();
+    const QRect fixedParts(
+        statusLine.topLeft(),
+        QPoint(statusLine.left() + window_->statusLine().partRect(6).right(), statusLine.bottom()));
+    const QRect corner = window_->findChild<QWidget*>(QStringLiteral("1067"))->geometry();
+    const QRect toolbar(0, 0, window_->clientArea().width(), ViewState::kImageTop);
+    // Without the picture under them: zoomed out far enough to leave them free.
+    for (int step = 0; step < 6; ++step)
+        window_->runCommand(command::kZoomOut);
+    ASSERT_LT(ViewState::kImageTop + displayed().height(), window_->horizontalBar().y());
+    const QImage free = screen();
+
+    const auto covers = [&](const char* view) {
+        ASSERT_GT(ViewState::kImageTop + displayed().height() - window_->view().offsetY(),
+                  statusLine.bottom())
+            << view << ": the picture does not reach below the status line";
+        const QImage shown = screen();
+        for (const QRect& area : {fixedParts, corner, toolbar})
+            EXPECT_EQ(shown.copy(area), free.copy(area))
+                << view << ": the picture shows in " << area.x() << "," << area.y() << " " << area.width()
+                << "x" << area.height();
+        // Just above the horizontal bar, the picture is drawn.
+        const int y = window_->horizontalBar().y() - 1;
+        EXPECT_NE(shown.copy(0, y, 250, 1), free.copy(0, y, 250, 1))
+            << view << ": no picture in the image area";
+    };
+    window_->runCommand(command::kFitToWindow);
+    window_->runCommand(command::kZoomIn);
+    window_->runCommand(command::kZoomIn);
+    covers("zoomed in twice after Fit");
+    window_->runCommand(command::kActualPixels);
+    covers("actual pixels");
+    window_->runCommand(command::kRotateRight);
+    window_->runCommand(command::kFitToWindow);
+    window_->runCommand(command::kZoomIn);
+    window_->runCommand(command::kZoomIn);
+    covers("turned, fitted, zoomed in");
+    window_->runCommand(command::kActualPixels);
+    window_->verticalBar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+    window_->horizontalBar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCoreApplication::processEvents();
+    ASSERT_GT(window_->view().offsetY(), 0);
+    covers("turned and scrolled a page down and right");
 }
 
 // Every supported pixel format: the window's picture is Pixmill's conversion of the delivered frame.

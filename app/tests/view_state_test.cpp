@@ -101,36 +101,46 @@ TEST(ViewStateTest, ZoomedOutToNothingStaysThereUntilActualPixels) {
 
 struct FitCase {
     const char* name;
-    bool quarterTurn;
+    int rightTurns;
     QSize client;
     QSize displayed;
 };
 
 class FitTest : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(FitTest, FillsTheClientAreaLessItsMargins) {
+TEST_P(FitTest, FillsTheClientAreaLessItsMarginsWithThePictureAsShown) {
     ViewState view = view640x480();
     view.setOffsetX(30);
     view.setOffsetY(40);
-    if (GetParam().quarterTurn)
+    for (int turn = 0; turn < GetParam().rightTurns; ++turn)
         view.rotateRight();
     view.fitTo(GetParam().client);
-    EXPECT_EQ(QSize(view.displayedWidth(), view.displayedHeight()), GetParam().displayed);
+    const QSize displayed(view.displayedWidth(), view.displayedHeight());
+    EXPECT_EQ(displayed, GetParam().displayed);
+    // The whole picture fits the area, and keeps the shape it is shown in.
+    EXPECT_LE(displayed.width(), GetParam().client.width() - 20);
+    EXPECT_LE(displayed.height(), GetParam().client.height() - 80);
+    const double shown = view.quarterTurn() ? 480.0 / 640.0 : 640.0 / 480.0;
+    EXPECT_NEAR(static_cast<double>(displayed.width()) / displayed.height(), shown, 0.01);
     EXPECT_EQ(view.offsetX(), 0);
     EXPECT_EQ(view.offsetY(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clients, FitTest,
-    ::testing::Values(
-        // W = 1000, H = 720: 1000 x 750 is too high, so 960 x 720
-        FitCase{"TooHighForTheWidth", false, QSize(1020, 800), QSize(960, 720)},
-        // W = 600, H = 720: 600 x 450 fits
-        FitCase{"LimitedByTheWidth", false, QSize(620, 800), QSize(600, 450)},
-        // quarter turn: height = W = 1000, width = 750 > H = 720, so width 720 and height 960
-        FitCase{"QuarterTurnTooHigh", true, QSize(1020, 800), QSize(720, 960)},
-        FitCase{"QuarterTurnLimitedByTheWidth", true, QSize(620, 800), QSize(450, 600)}),
-    [](const auto& tested) { return std::string(tested.param.name); });
+INSTANTIATE_TEST_SUITE_P(Clients, FitTest,
+                         ::testing::Values(
+                             // W = 1000, H = 720: 1000 x 750 is too high, so 960 x 720
+                             FitCase{"TooHighForTheWidth", 0, QSize(1020, 800), QSize(960, 720)},
+                             // W = 600, H = 720: 600 x 450 fits
+                             FitCase{"LimitedByTheWidth", 0, QSize(620, 800), QSize(600, 450)},
+                             // turned, the picture is 480 x 640: 1000 x 1333 is too high, so 540 x 720
+                             FitCase{"NinetyTooHigh", 1, QSize(1020, 800), QSize(540, 720)},
+                             FitCase{"TwoHundredSeventyTooHigh", 3, QSize(1020, 800), QSize(540, 720)},
+                             // W = 400, H = 720: 400 x 533 fits
+                             FitCase{"NinetyLimitedByTheWidth", 1, QSize(420, 800), QSize(400, 533)},
+                             FitCase{"TwoHundredSeventyLimitedByTheWidth", 3, QSize(420, 800),
+                                     QSize(400, 533)},
+                             FitCase{"HalfTurnAsUpright", 2, QSize(1020, 800), QSize(960, 720)}),
+                         [](const auto& tested) { return std::string(tested.param.name); });
 
 struct ReadoutCase {
     const char* name;

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -86,11 +85,19 @@ void HistogramView::paintEvent(QPaintEvent*) {
             top = std::max(top, scaled(n, logarithmic_));
     if (top <= 0)
         return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    // Drawn pixel by pixel into an image painted at once: a rectangle or path per column makes the
+    // raster engine hand every one of them to its worker threads, tens of milliseconds per paint.
+    if (picture_.size() != size())
+        picture_ = QImage(size(), QImage::Format_RGB32);
+    picture_.fill(Qt::white);
+    const int h = height();
     for (const ChannelCounts& ch : *channels_) {
         const std::size_t values = ch.counts.size();
-        QPainterPath path(QPointF(0, height()));
+        const QColor colour = channelColour(ch.channel);
+        const unsigned alpha = channels_->size() > 1 ? 90 : 160;
+        const auto blend = [alpha](unsigned under, unsigned over) {
+            return (under * (255 - alpha) + over * alpha) / 255;
+        };
         for (int c = 0; c < columns; ++c) {
             const std::size_t from = static_cast<std::size_t>(c) * values / static_cast<std::size_t>(columns);
             std::size_t to = static_cast<std::size_t>(c + 1) * values / static_cast<std::size_t>(columns);
@@ -98,18 +105,20 @@ void HistogramView::paintEvent(QPaintEvent*) {
             std::uint32_t most = 0;
             for (std::size_t v = from; v < to && v < values; ++v)
                 most = std::max(most, ch.counts[v]);
-            const double y = height() - (height() - 1) * scaled(most, logarithmic_) / top;
-            path.lineTo(c, y);
-            path.lineTo(c + 1, y);
+            const int y = h - 1 - static_cast<int>(std::lround((h - 1) * scaled(most, logarithmic_) / top));
+            if (most == 0)
+                continue;
+            for (int row = std::max(y, 0); row < h; ++row) {
+                auto* pixel = reinterpret_cast<QRgb*>(picture_.scanLine(row)) + c;
+                *pixel = row == y ? colour.rgb()
+                                  : qRgb(static_cast<int>(blend(qRed(*pixel), colour.red())),
+                                         static_cast<int>(blend(qGreen(*pixel), colour.green())),
+                                         static_cast<int>(blend(qBlue(*pixel), colour.blue())));
+            }
         }
-        path.lineTo(columns, height());
-        path.closeSubpath();
-        QColor fill = channelColour(ch.channel);
-        fill.setAlpha(channels_->size() > 1 ? 90 : 160);
-        painter.fillPath(path, fill);
-        painter.setPen(channelColour(ch.channel));
-        painter.drawPath(path);
     }
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture_);
 }
 
 ProfileView::ProfileView(QWidget* parent) : QWidget(parent) {
@@ -134,24 +143,32 @@ void ProfileView::setProfile(const AnalysisResult* result) {
 }
 
 void ProfileView::paintEvent(QPaintEvent*) {
-    if (points_.size() < 2 || channels_ == 0)
+    if (points_.size() < 2 || channels_ == 0 || width() < 2 || height() < 2)
         return;
-    QPainter painter(this);
+    // Pixel by pixel as the histogram is: one column per widget pixel, joined by vertical runs.
+    if (picture_.size() != size())
+        picture_ = QImage(size(), QImage::Format_RGB32);
+    picture_.fill(Qt::white);
     static constexpr HistogramChannel kColours[3] = {HistogramChannel::Red, HistogramChannel::Green,
                                                      HistogramChannel::Blue};
+    const int w = width(), h = height();
     for (int c = 0; c < channels_; ++c) {
-        QPainterPath path;
-        for (std::size_t i = 0; i < points_.size(); ++i) {
-            const double x = (width() - 1) * static_cast<double>(i) / static_cast<double>(points_.size() - 1);
-            const double y = (height() - 1) * (1.0 - static_cast<double>(points_[i].values[c]) / top_);
-            if (i == 0)
-                path.moveTo(x, y);
-            else
-                path.lineTo(x, y);
+        const QRgb colour = channelColour(channels_ == 1 ? HistogramChannel::Grey : kColours[c]).rgb();
+        int previous = -1;
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i =
+                static_cast<std::size_t>(x) * (points_.size() - 1) / static_cast<std::size_t>(w - 1);
+            const int y = static_cast<int>(
+                std::lround((h - 1) * (1.0 - static_cast<double>(points_[i].values[c]) / top_)));
+            const int from = previous < 0 ? y : std::min(previous, y);
+            const int to = previous < 0 ? y : std::max(previous, y);
+            for (int row = std::clamp(from, 0, h - 1); row <= std::clamp(to, 0, h - 1); ++row)
+                reinterpret_cast<QRgb*>(picture_.scanLine(row))[x] = colour;
+            previous = y;
         }
-        painter.setPen(channelColour(channels_ == 1 ? HistogramChannel::Grey : kColours[c]));
-        painter.drawPath(path);
     }
+    QPainter painter(this);
+    painter.drawImage(0, 0, picture_);
 }
 
 CHistogramWindow::CHistogramWindow(FrameAnalysis& analysis, QWidget* parent)

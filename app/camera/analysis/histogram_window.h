@@ -5,6 +5,7 @@
 #include "camera/analysis/histogram_summary.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QWidget>
 #include <vector>
 
@@ -28,6 +29,7 @@ protected:
 private:
     const std::vector<ChannelCounts>* channels_ = nullptr;
     bool logarithmic_ = false;
+    QImage picture_; // the last paint, reused while the size stays
 };
 
 // Paints the values along the profile line, one curve per channel, over the code's range.
@@ -44,6 +46,7 @@ private:
     std::vector<ProfilePoint> points_;
     int channels_ = 0;
     std::uint32_t top_ = 255;
+    QImage picture_;
 };
 
 // GUI thread only. Shows what FrameAnalysis hands over (showResult); the settings it offers (logarithmic

@@ -1,18 +1,23 @@
 // Marks from the delivered values, and their colours on the drawn picture.
 #include "camera/analysis/saturation_marks.h"
 
+#include <cstring>
 #include <pixmill.h>
 
 namespace varda {
 
 namespace {
 
+// Branch-free, so that the compiler vectorises it: kMarkTop is 1 and kMarkBottom 2.
 template <typename Sample>
 void markRange(const Sample* values, std::size_t pixels, std::uint32_t mask, bool bottomToo,
                std::uint8_t* marks) {
+    static_assert(kMarkTop == 1 && kMarkBottom == 2);
+    const auto m = static_cast<Sample>(mask);
+    const auto bottom = static_cast<std::uint8_t>(bottomToo ? 2 : 0);
     for (std::size_t i = 0; i < pixels; ++i) {
-        const std::uint32_t v = values[i] & mask;
-        marks[i] = v == mask ? kMarkTop : (bottomToo && v == 0 ? kMarkBottom : kMarkNone);
+        const auto v = static_cast<Sample>(values[i] & m);
+        marks[i] = static_cast<std::uint8_t>((v == m ? 1 : 0) | (v == 0 ? bottom : 0));
     }
 }
 
@@ -32,15 +37,28 @@ bool markExtremes(const FrameSamples& samples, bool bottomToo, std::uint8_t* mar
 }
 
 void paintMarks(const std::uint8_t* marks, std::size_t pixels, std::uint8_t* bgr) {
-    for (std::size_t i = 0; i < pixels; ++i) {
-        if (marks[i] == kMarkTop) {
-            bgr[3 * i] = 0;
-            bgr[3 * i + 1] = 0;
-            bgr[3 * i + 2] = 255;
-        } else if (marks[i] == kMarkBottom) {
-            bgr[3 * i] = 255;
-            bgr[3 * i + 1] = 0;
-            bgr[3 * i + 2] = 0;
+    std::size_t i = 0;
+    while (i < pixels) {
+        // Most of a picture is unmarked: eight marks at a time are skipped while they are all none.
+        if (i + 8 <= pixels) {
+            std::uint64_t eight;
+            std::memcpy(&eight, marks + i, sizeof eight);
+            if (eight == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const std::size_t end = i + 8 < pixels ? i + 8 : pixels;
+        for (; i < end; ++i) {
+            if (marks[i] == kMarkTop) {
+                bgr[3 * i] = 0;
+                bgr[3 * i + 1] = 0;
+                bgr[3 * i + 2] = 255;
+            } else if (marks[i] == kMarkBottom) {
+                bgr[3 * i] = 255;
+                bgr[3 * i + 1] = 0;
+                bgr[3 * i + 2] = 0;
+            }
         }
     }
 }

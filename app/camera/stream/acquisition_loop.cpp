@@ -174,9 +174,8 @@ void CameraStream::showFrame(const std::uint8_t* delivered, std::uint64_t width,
     if (frameWidth != imageWidth_ || frameHeight != imageHeight_)
         UpdateImageFormat(frameWidth, frameHeight, code);
 
-    if (now - lastDisplayTime_ <= displayInterval_)
+    if (!displayRate_.take(now, displayInterval_))
         return;
-    lastDisplayTime_ = now;
     const std::uint8_t* shown = delivered;
     if (isConvertedPixelFormat(code)) {
         convertFrame(code, frameWidth, frameHeight, delivered, working_.conversion(), working_.unpack());

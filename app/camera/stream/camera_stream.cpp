@@ -23,6 +23,8 @@ namespace {
 constexpr std::uint64_t kNoFrameLimit = 0xFFFFFFFFu;
 constexpr std::uint64_t kBudgetUnit = 1048576; // the buffer budget counts megabytes
 
+constexpr const char* kThreadStillEndingText =
+    "The previous acquisition has not ended yet: the camera does not answer. Play again once it has ended.";
 constexpr const char* kMtuText =
     "Video packet size exceeds maximum packet size (MTU) allowed by your network.\nPlease configure "
     "your network adapter or decrease the size configured for the device.";
@@ -329,8 +331,12 @@ std::optional<std::string> CameraStream::releaseStream() {
 
 bool CameraStream::StartPlaying() {
     if (thread_.joinable()) {
-        if (thread_.running())
+        if (thread_.running()) {
+            // A thread that outlived StopThread still holds the stream; playing again must wait for it.
+            if (thread_.givenUp())
+                showFailure(kThreadStillEndingText);
             return false;
+        }
         // It ended by itself (frame limit or failure); its Stop command may still be on the way.
         thread_.join();
     }
@@ -343,6 +349,8 @@ bool CameraStream::StartPlaying() {
     for (const FrameBuffer& buffer : frameBuffers_) {
         const GcError result = producer_.DSQueueBuffer(stream_, buffer.handle);
         if (result != kGcSuccess) {
+            // Take back the buffers queued before it, so that the next Play can queue them again.
+            (void)producer_.DSStopAcquisition(stream_, 0);
             showFailure(producerFailureText("Failed to queue buffer", result));
             return false;
         }

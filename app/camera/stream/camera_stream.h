@@ -3,6 +3,7 @@
 
 #include "camera/statistics/statistics_record.h"
 #include "camera/stream/acquisition_thread.h"
+#include "camera/stream/display_rate_rule.h"
 #include "camera/stream/event_fd.h"
 #include "camera/stream/frame_rate_meter.h"
 #include "camera/stream/stream_host.h"
@@ -217,7 +218,7 @@ private:
     std::atomic<double> frameRate_{0};
     std::atomic<std::uint64_t> oversizeFrames_{0};
     FrameRateMeter frameTimes_{kTicksPerSecond}; // acquisition thread only (cleared by StartPlaying)
-    std::uint64_t lastDisplayTime_ = 0;          // acquisition thread only; kept between plays
+    DisplayRateRule displayRate_;                // acquisition thread only; kept between plays
 
     // The frame lock guards the three fields below, the memory they point into (the frame buffer the
     // producer must not refill meanwhile, or the conversion buffer) and the window's last drawn frame

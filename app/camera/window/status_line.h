@@ -1,4 +1,4 @@
-// StatusLine: the camera window's status bar of ten parts with fixed right edges.
+// StatusLine: the camera window's status bar of ten parts, at fixed right edges where it has the room.
 #pragma once
 
 #include <QString>
@@ -7,8 +7,11 @@
 
 namespace varda {
 
-// Parts end at 70, 160, 240, 330, 400, 470, 600, 650, 700 and 900 pixels from the left; the last part's
-// text is cut at its edge like the others. GUI thread only.
+// Parts end at 70, 160, 240, 330, 400, 470, 600, 650, 700 and 900 pixels from the left when the line
+// is at least 900 pixels wide; the last part's text is cut at its edge like the others. A narrower line
+// shrinks its widest parts first, down to what their texts need, and keeps the angle and the pixel
+// readout whole as long as anything else can give room. Paints an opaque background: the picture
+// never shows through. GUI thread only.
 class StatusLine final : public QWidget {
     Q_OBJECT
 
@@ -16,6 +19,7 @@ public:
     static constexpr int kParts = 10;
     static constexpr std::array<int, kParts> kRightEdges{70, 160, 240, 330, 400, 470, 600, 650, 700, 900};
     static constexpr int kHeight = 15;
+    using Widths = std::array<int, kParts>;
 
     explicit StatusLine(QWidget* parent);
 
@@ -26,11 +30,23 @@ public:
 
     QSize sizeHint() const override;
 
+    // The widths of the parts in a line this wide: the preferred widths when they fit; else the widest
+    // parts shrink first, none below what it needs; if that is still too wide, the parts that are not
+    // kept readable shrink below their needs, widest first, and the kept ones last of all.
+    static Widths fitWidths(const Widths& preferred, const Widths& needed,
+                            const std::array<bool, kParts>& keepReadable, int width);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // What a part needs to show its text, and the widest text it is written with.
+    int neededWidth(int part) const;
+    void layOutParts();
+
     std::array<QString, kParts> texts_;
+    std::array<int, kParts> rightEdges_ = kRightEdges;
 };
 
 } // namespace varda

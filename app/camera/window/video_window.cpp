@@ -13,6 +13,7 @@
 #include "config/configuration_commands.h"
 #include "ui/artwork.h"
 #include "ui/message_boxes.h"
+#include "ui/screen_placement.h"
 #include "ui/wait_dlg.h"
 #include "ui/window_messages.h"
 
@@ -44,6 +45,8 @@ constexpr int kMinimumImageWidth = 640;
 constexpr int kMinimumImageHeight = 480;
 // Window template 130: 418 x 332 dialog units of "MS Shell Dlg" 8.
 constexpr QSize kTemplateSize(627, 539);
+// How many windows of one place are cascaded before they stand on one another again.
+constexpr int kCascadeSteps = 10;
 constexpr auto kRateWriteInterval = std::chrono::milliseconds(300);
 constexpr std::uint32_t kInfoSize = 256;
 
@@ -78,8 +81,8 @@ constexpr std::array<ToolButton, 15> kToolButtons{{
     {7, command::kFitToWindow, false, "Fit to window"},
     {8, command::kActualPixels, false, "Actual pixels"},
     {-1, 0, false, nullptr},
-    {9, command::kRotateLeft, false, "Rotate left 90-"},
-    {10, command::kRotateRight, false, "Rotate right 90-"},
+    {9, command::kRotateLeft, false, "Rotate left 90\u00B0"},
+    {10, command::kRotateRight, false, "Rotate right 90\u00B0"},
 }};
 
 QString commandName(int command) {
@@ -158,6 +161,7 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
     verticalBar_->setObjectName(QStringLiteral("1058"));
     cornerBox_ = new QLabel(client_);
     cornerBox_->setObjectName(QStringLiteral("1067"));
+    cornerBox_->setAutoFillBackground(true);
     for (QScrollBar* bar : {horizontalBar_, verticalBar_}) {
         bar->setSingleStep(1);
         connect(bar, &QScrollBar::valueChanged, this,
@@ -195,9 +199,8 @@ void CVideoWindow::initialise() {
     toolbarAction(command::kPlay)->setEnabled(false);
     toolbarAction(command::kStop)->setEnabled(false);
     statusLine_->setPartText(kPartZoom, QString::asprintf(" %d %%", view_.zoomPercent()));
-    statusLine_->setPartText(kPartAngle, QString::asprintf(" %d-", view_.angle()));
-    if (const QScreen* screen = QGuiApplication::primaryScreen(); screen != nullptr)
-        move(screen->availableGeometry().center() - rect().center());
+    statusLine_->setPartText(kPartAngle, QStringLiteral(" %1\u00B0").arg(view_.angle()));
+    placeOnScreen();
 }
 
 std::optional<std::string> CVideoWindow::titleBase() const {
@@ -296,8 +299,8 @@ void CVideoWindow::buildMenu() {
     addMenuCommand(zoom, QStringLiteral("&Fit to window"), command::kFitToWindow);
     addMenuCommand(zoom, QStringLiteral("&Actual pixels"), command::kActualPixels);
     QMenu* rotate = view->addMenu(QStringLiteral("&Rotate"));
-    addMenuCommand(rotate, QStringLiteral("&Left 90-"), command::kRotateLeft);
-    addMenuCommand(rotate, QStringLiteral("&Right 90-"), command::kRotateRight);
+    addMenuCommand(rotate, QStringLiteral("&Left 90\u00B0"), command::kRotateLeft);
+    addMenuCommand(rotate, QStringLiteral("&Right 90\u00B0"), command::kRotateRight);
 
     QMenu* options = menuBar_->addMenu(QStringLiteral("&Options"));
     addMenuCommand(options, QStringLiteral("&Image timeout..."), command::kImageTimeout);
@@ -323,7 +326,7 @@ void CVideoWindow::buildToolBar() {
         action->setObjectName(commandName(command));
         action->setData(command);
         action->setCheckable(button.checkable);
-        action->setToolTip(QString::fromLatin1(button.tip));
+        action->setToolTip(QString::fromUtf8(button.tip));
         connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
         commands_[command].toolbar = action;
     }
@@ -413,7 +416,7 @@ void CVideoWindow::refresh() {
         statusLine_->setPartText(kPartRate, QString());
     }
     statusLine_->setPartText(kPartZoom, QString::asprintf(" %d %%", view_.zoomPercent()));
-    statusLine_->setPartText(kPartAngle, QString::asprintf(" %d-", view_.angle()));
+    statusLine_->setPartText(kPartAngle, QStringLiteral(" %1\u00B0").arg(view_.angle()));
 
     if (!broughtToFront_) {
         raise();
@@ -625,12 +628,50 @@ void CVideoWindow::placeClientParts() {
     cornerBox_->setGeometry(cx - kBarThickness, cy - s - kBarThickness, kBarThickness, kBarThickness);
 }
 
+QRect CVideoWindow::imageArea() const {
+    // Between the toolbar and the horizontal bar, left of the vertical bar.
+    const int bottom = statusLine_ != nullptr ? horizontalBar_->y() : client_->height();
+    return QRect(0, ViewState::kImageTop, client_->width() - kBarThickness, bottom - ViewState::kImageTop);
+}
+
 void CVideoWindow::resizeForImage(std::uint32_t width, std::uint32_t height) {
+    // A size the user chose stays while the image keeps its size.
+    const QSize image(static_cast<int>(width), static_cast<int>(height));
+    if (image == sizedForImage_)
+        return;
+    sizedForImage_ = image;
     const int statusHeight = statusLine_ != nullptr ? statusLine_->height() : StatusLine::kHeight;
-    const QSize client(std::max(static_cast<int>(width), kMinimumImageWidth) + kBarThickness,
-                       statusHeight + std::max(static_cast<int>(height), kMinimumImageHeight) +
-                           kVerticalBarShortening);
-    resize(client.width(), client.height() + menuBar_->sizeHint().height());
+    const QSize client(std::max(image.width(), kMinimumImageWidth) + kBarThickness,
+                       statusHeight + std::max(image.height(), kMinimumImageHeight) + kVerticalBarShortening);
+    // Never beyond the screen: the scroll bars reach the rest of the picture.
+    fitOnScreen(*this, QSize(client.width(), client.height() + menuBar_->sizeHint().height()));
+}
+
+void CVideoWindow::placeOnScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr)
+        return;
+    const QMargins margins = windowFrameMargins(*this);
+    const QSize frame = size().grownBy(margins);
+    const QRect available = screen->availableGeometry();
+    QPoint centred = available.center() - QRect(QPoint(), frame).center();
+    QPoint position = placedInside(QRect(centred, frame), available).topLeft();
+    // A further window of the same place (another stream of the camera) stands offset from the first.
+    constexpr QPoint kCascade(32, 32);
+    for (int step = 0; step < kCascadeSteps && windowStandsAt(position); ++step) {
+        centred += kCascade;
+        position = placedInside(QRect(centred, frame), available).topLeft();
+    }
+    move(position);
+}
+
+bool CVideoWindow::windowStandsAt(QPoint position) const {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        const auto* window = qobject_cast<CVideoWindow*>(widget);
+        if (window != nullptr && window != this && window->isVisible() && window->pos() == position)
+            return true;
+    }
+    return false;
 }
 
 void CVideoWindow::showImageFormat(std::uint32_t width, std::uint32_t height) {
@@ -757,6 +798,8 @@ void CVideoWindow::paintClient(QPaintEvent*) {
         view_.displayedHeight() <= 0)
         return;
     QPainter painter(client_);
+    // The picture stays inside the image area, whatever its size and scroll position.
+    painter.setClipRect(imageArea());
     // The rows are stored bottom-up: the flip puts the first stored row at the bottom of the target.
     painter.translate(-view_.offsetX(), ViewState::kImageTop - view_.offsetY() + view_.displayedHeight());
     painter.scale(static_cast<double>(view_.displayedWidth()) / frame->width,
@@ -790,6 +833,10 @@ void CVideoWindow::clientPressed(QPoint point) {
 void CVideoWindow::setScrollRanges() {
     horizontalBar_->setRange(0, view_.displayedWidth());
     verticalBar_->setRange(0, view_.displayedHeight());
+    setPageSteps();
+}
+
+void CVideoWindow::setPageSteps() {
     horizontalBar_->setPageStep(std::max(view_.pageStepX(), 1));
     verticalBar_->setPageStep(std::max(view_.pageStepY(), 1));
 }
@@ -828,6 +875,8 @@ void CVideoWindow::rotate(bool right) {
     else
         view_.rotateLeft();
     drawAngle_.store(view_.angle(), std::memory_order_relaxed);
+    // A page is a tenth of the displayed size, which the turn exchanged; the ranges stay.
+    setPageSteps();
     client_->update();
 }
 

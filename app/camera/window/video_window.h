@@ -138,7 +138,12 @@ private:
     void buildToolBar();
     QAction* addMenuCommand(QMenu* menu, const QString& text, int command, bool checkable = false);
     void placeClientParts();
+    // Where the picture is drawn, in client coordinates.
+    QRect imageArea() const;
     void resizeForImage(std::uint32_t width, std::uint32_t height);
+    // Centred on the screen, offset from another camera window standing there, whole on the screen.
+    void placeOnScreen();
+    bool windowStandsAt(QPoint position) const;
     void showImageFormat(std::uint32_t width, std::uint32_t height);
     void refreshStreamItems(const std::optional<std::string>& titleBase);
     void updateToggleTips();
@@ -159,6 +164,7 @@ private:
     void resetView();
     void rotate(bool right);
     void setScrollRanges();
+    void setPageSteps();
     void onScrolled(Qt::Orientation orientation, int position);
 
     void play();
@@ -188,6 +194,7 @@ private:
     QLabel* cornerBox_ = nullptr;
     std::map<int, CommandActions> commands_;
     std::chrono::steady_clock::time_point rateWritten_{};
+    QSize sizedForImage_; // the image size the window was last sized for
 
     // The view: GUI thread. The angle frames are rotated by is mirrored for the acquisition thread.
     ViewState view_;

@@ -49,15 +49,14 @@ void ViewState::fitTo(QSize client) {
     const int width = client.width() - kFitMarginX;
     const int height = client.height() - kFitMarginY;
     if (imageWidth_ > 0 && imageHeight_ > 0) {
-        const double aspect = static_cast<double>(imageWidth_) / imageHeight_;
-        // Along the screen's x axis lies the image's width, or its height after a quarter turn.
-        int& across = quarterTurn() ? displayedHeight_ : displayedWidth_;
-        int& down = quarterTurn() ? displayedWidth_ : displayedHeight_;
-        across = width;
-        down = truncated(width / aspect);
-        if (down > height) {
-            down = height;
-            across = truncated(aspect * height);
+        // The shape of the picture as shown: a quarter turn shows the image's height across.
+        const double aspect = quarterTurn() ? static_cast<double>(imageHeight_) / imageWidth_
+                                            : static_cast<double>(imageWidth_) / imageHeight_;
+        displayedWidth_ = width;
+        displayedHeight_ = truncated(width / aspect);
+        if (displayedHeight_ > height) {
+            displayedHeight_ = height;
+            displayedWidth_ = truncated(aspect * height);
         }
     }
     resetOffsets();

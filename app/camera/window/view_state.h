@@ -24,8 +24,8 @@ public:
     // Each axis times or divided by 1.1, truncated toward zero; no limits.
     void zoomIn();
     void zoomOut();
-    // The largest displayed size with the image's aspect that fits the client area less 10 pixels left
-    // and right and 40 top and bottom; resets the offsets.
+    // The largest displayed size with the shape of the picture as shown (turned or not) that fits the
+    // client area less 10 pixels left and right and 40 top and bottom; resets the offsets.
     void fitTo(QSize client);
     // One screen pixel per image pixel; resets the offsets.
     void actualPixels();
