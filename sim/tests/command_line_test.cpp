@@ -77,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--link-speed", "100001"}, std::vector<std::string>{"--gateway", "1.2.3"},
         std::vector<std::string>{"--heartbeat-timeout", "600001"},
         std::vector<std::string>{"--pause-after", "0"}, std::vector<std::string>{"--pause-for", "soon"},
-        std::vector<std::string>{"--always-pending", "65536"}));
+        std::vector<std::string>{"--always-pending", "65536"}, std::vector<std::string>{"--path-mtu", "575"},
+        std::vector<std::string>{"--path-mtu", "65536"}));
 
 } // namespace
 } // namespace camsim::cli

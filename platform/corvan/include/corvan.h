@@ -197,6 +197,9 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
 #define CORVAN_STREAM_INFO_PACKETS_PLACED_DIRECTLY 1410
 #define CORVAN_STREAM_INFO_RECEIVE_PATH 1411
 #define CORVAN_STREAM_INFO_PACKET_SIZE_CHANGES 1412 /* times the device's data packets changed size */
+#define CORVAN_STREAM_INFO_PACKET_SIZE 1413       /* the packet size (IP bytes) the stream was set up with */
+#define CORVAN_STREAM_INFO_PACKET_SIZE_FOUND 1414 /* 1: the device's test packets told that size, 0: as */
+                                                  /* configured (negotiation off, or no test packets) */
 
 /* ---- Misc constants ----------------------------------------------------------------------------- */
 
@@ -375,10 +378,16 @@ CORVAN_API GC_ERROR GCWriteData(PORT_HANDLE hPort, uint64_t iAddress, const void
 /* Creates stream iStreamIndex of the device: opens the receive socket and its receiver thread, writes
  * the host port (0x0D00 + 0x40 n) and, unless the device's destination (0x0D18 + 0x40 n) holds a
  * multicast group, the host address into the stream channel registers; joins the group for multicast.
+ * With control held and the producer's StreamPacketSizeNegotiation on (the default), it then asks the
+ * device for test packets (0x0D04 bit 31, never fragmented): the configured packet size stays when its
+ * test packet arrives; otherwise the largest size from 576 up to the configured one and the interface's
+ * MTU whose test packet arrives is written to 0x0D04 (CORVAN_STREAM_INFO_PACKET_SIZE and _FOUND tell
+ * the outcome). A device that sends no test packets keeps its size. This adds at most about two seconds
+ * to the call, when sizes fail.
  * Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_PARAMETER (phStream NULL, or the device's packet size
- * 0x0D04 exceeds what the interface's MTU carries), GC_ERR_INVALID_ID (index at or above the device's
- * stream channel count 0x0904), GC_ERR_ACCESS_DENIED (stream open already, or the device refused the
- * stream registers), GC_ERR_TIMEOUT, GC_ERR_ERROR (socket). */
+ * 0x0D04 exceeds what the interface's MTU carries and no test packet told a smaller one), GC_ERR_INVALID_ID
+ * (index at or above the device's stream channel count 0x0904), GC_ERR_ACCESS_DENIED (stream open already, or
+ * the device refused the stream registers), GC_ERR_TIMEOUT, GC_ERR_ERROR (socket). */
 CORVAN_API GC_ERROR DevCreateDataStream(DEV_HANDLE hDevice, uint32_t iStreamIndex, DS_HANDLE* phStream);
 
 /* Lends iSize bytes at pBuffer to the stream. pPrivate is handed back by DSRevokeBuffer. The memory

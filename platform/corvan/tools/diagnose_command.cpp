@@ -5,7 +5,6 @@
 #include "tool_session.h"
 
 #include <algorithm>
-#include <chrono>
 #include <client/producer_calls.h>
 #include <cstdio>
 #include <fstream>
@@ -145,56 +144,39 @@ void reportHost(TL_HANDLE tl) {
     }
 }
 
-// Fires one test packet of `size` bytes with do-not-fragment; false when the device refuses the size.
-bool fireTestPacket(DEV_HANDLE d, uint32_t size) {
-    using namespace wire::bootstrap;
-    client::CorvanProducer calls;
-    return client::writeRegister32(calls, d, streamChannelRegister(0, kScpsPacketSize),
-                                   kPacketSizeFireTestPacket | kPacketSizeDoNotFragment | size) ==
-           GC_ERR_SUCCESS;
-}
-
-// The largest test packet of the device's stream channel 0 that reaches us: fire test packets of falling
-// sizes with do-not-fragment set, each into a socket of our own.
+// The largest packet of the device's stream channel 0 that reaches us, as the producer finds it when a
+// stream opens: from the largest size the interface carries (at most 16384) down, by test packets.
 void reportLargestPacket(ToolSession& session, const std::string& key) {
     const DEV_HANDLE d = session.open(key, CORVAN_ACCESS_CONTROL);
     const InterfaceParts p = splitInterfaceName(session.interfaceOfDevice());
-    net::UdpSocket socket = net::UdpSocket::open();
-    if (!socket.valid() || !socket.bind({p.address, 0})) {
-        throw std::runtime_error("cannot open a socket on " + session.interfaceOfDevice());
-    }
     using namespace wire::bootstrap;
-    const uint32_t saved = readRegister(d, streamChannelRegister(0, kScpsPacketSize));
-    writeRegister(d, streamChannelRegister(0, kScdaDestination), p.address);
-    writeRegister(d, streamChannelRegister(0, kScpHostPort), socket.localEndpoint().port);
+    const uint32_t address = streamChannelRegister(0, kScpsPacketSize);
+    const uint32_t saved = readRegister(d, address) & (kPacketSizeDoNotFragment | kPacketSizeMask);
     const int mtu = mtuOf(p.ifName);
-    uint32_t largest = 0;
-    for (const uint32_t size : {16384u, 9000u, 8192u, 4096u, 3000u, 2000u, 1500u, 1400u, 1000u, 576u}) {
-        if (fireTestPacket(d, size)) {
-            std::vector<uint8_t> buffer(65536);
-            constexpr std::chrono::milliseconds kPatience{300};
-            for (net::Datagram datagram = socket.receive(buffer, kPatience); datagram.received();
-                 datagram = socket.receive(buffer, kPatience)) {
-                if (!datagram.truncated && datagram.size + 28 == size) {
-                    largest = size;
-                    break;
-                }
-            }
-            if (largest != 0)
-                break;
-        }
+    const uint32_t tried = std::min<uint32_t>(16384, mtu > 0 ? static_cast<uint32_t>(mtu) : 1500) & ~3u;
+    writeRegister(d, address, (saved & kPacketSizeDoNotFragment) | tried);
+    DS_HANDLE ds = 0;
+    const GC_ERROR created = DevCreateDataStream(d, 0, &ds);
+    uint64_t largest = 0;
+    uint64_t found = 0;
+    if (created == GC_ERR_SUCCESS) {
+        uint32_t size = sizeof largest;
+        (void)DSGetStreamInfo(ds, CORVAN_STREAM_INFO_PACKET_SIZE, nullptr, &largest, &size);
+        size = sizeof found;
+        (void)DSGetStreamInfo(ds, CORVAN_STREAM_INFO_PACKET_SIZE_FOUND, nullptr, &found, &size);
+        (void)DSClose(ds);
     }
-    writeRegister(d, streamChannelRegister(0, kScpsPacketSize),
-                  saved & (kPacketSizeDoNotFragment | kPacketSizeMask));
-    writeRegister(d, streamChannelRegister(0, kScpHostPort), 0);
-    if (largest == 0) {
+    writeRegister(d, address, saved);
+    if (found == 0) {
         std::printf("%s: no test packet arrived (does the device send them? is a firewall in the way?)\n",
                     key.c_str());
     } else {
         std::printf(
-            "%s: largest test packet that arrives: %u bytes (interface MTU %d); set the device's packet size"
-            " (GevSCPSPacketSize) to at most this\n",
-            key.c_str(), largest, mtu);
+            "%s: largest test packet that arrives: %llu bytes (interface MTU %d); set the device's packet "
+            "size"
+            " (GevSCPSPacketSize) to at most this. Streams opened by this producer find it by themselves\n"
+            "  (StreamPacketSizeNegotiation).\n",
+            key.c_str(), static_cast<unsigned long long>(largest), mtu);
     }
 }
 

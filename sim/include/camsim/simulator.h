@@ -47,6 +47,9 @@ struct CameraOptions {
     // while no packet socket is open in the namespace, since such a socket would see 64 KB super-packets
     // instead of GVSP packets.
     bool offload{false};
+    // Stream datagrams larger than this many IP bytes are lost on the way (a switch or adapter without
+    // jumbo frames between camera and host); 0: none are. Test packets obey it too.
+    uint32_t pathMtu{0};
     bool verbose{false}; // one line per command on standard error
     // FORCEIP to an address the host lacks may put that address on the camera's interface (rtnetlink, needs
     // CAP_NET_ADMIN). Off by default: any peer that reaches the camera could otherwise change the addresses

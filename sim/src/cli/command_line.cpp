@@ -58,7 +58,8 @@ std::string usage() {
            "              [--model M] [--user-name NAME] [--width W] [--height H] [--pixel-format NAME]\n"
            "              [--fps F] [--streams N] [--packet-loss PERMILLE] [--reorder PERMILLE]\n"
            "              [--duplicate PERMILLE] [--seed N] [--xml local|zip|file:DIR]\n"
-           "              [--heartbeat-timeout MS] [--link-speed MBIT] [--offload] [--assign-addresses]\n"
+           "              [--heartbeat-timeout MS] [--link-speed MBIT] [--path-mtu BYTES] [--offload]\n"
+           "              [--assign-addresses]\n"
            "              [--pause-after SECONDS] [--pause-for SECONDS] [--always-pending MS]\n"
            "              [--verbose]\n"
            "Simulates GigE Vision cameras on local addresses (default one camera on 127.0.0.1, 1280x1024\n"
@@ -74,6 +75,9 @@ std::string usage() {
            "  --offload           UDP segmentation offload, to benchmark a receiver on the same host: only\n"
            "                      on loopback and while no packet socket (tcpdump, a raw receiver) is open\n"
            "                      in the namespace, which would see 64 KB super-packets instead of GVSP.\n"
+           "  --path-mtu BYTES    stream packets larger than BYTES (576 to 65535, IP bytes) are lost on the\n"
+           "                      way, as behind a switch without jumbo frames; test packets too, so a\n"
+           "                      receiver can find the largest size that arrives.\n"
            "\n"
            "Addresses:\n"
            "  --gateway IP        the default gateway the cameras report (default 0.0.0.0).\n"
@@ -168,6 +172,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
         {"--xml", textInto(base.xml)},
         {"--heartbeat-timeout", unsignedInto(base.heartbeatTimeoutMs, DeviceModel::kMaxHeartbeatMs)},
         {"--link-speed", unsignedInto(base.linkSpeedMbit, CameraOptions::kMaxLinkSpeedMbit)},
+        {"--path-mtu", Setter([&](const std::string& v) -> std::optional<std::string> {
+             const auto n = parseNumber<unsigned>(v);
+             if (!n || *n < 576 || *n > 65535)
+                 return "expects 576 to 65535 bytes, not '" + v + "'";
+             base.pathMtu = *n;
+             return std::nullopt;
+         })},
         {"--pause-after", secondsInto(base.pauseAfterMs)},
         {"--pause-for", secondsInto(base.pauseForMs)},
         {"--always-pending", unsignedInto(base.alwaysPendingMs, 0xFFFF)},

@@ -127,7 +127,10 @@ CameraSetup makeCameraSetup(const CameraOptions& o, size_t index) {
     s.fps = o.fps;
     s.streams = o.streams;
     s.heartbeatTimeoutMs = o.heartbeatTimeoutMs;
-    s.link = {o.linkSpeedMbit, o.offload};
+    if (o.pathMtu != 0 && (o.pathMtu < 576 || o.pathMtu > 65535)) {
+        bad(index, "path MTU must be 576 to 65535 bytes");
+    }
+    s.link = {o.linkSpeedMbit, o.offload, o.pathMtu};
     s.faults = FaultInjector(o.seed, o.packetLossPermille, o.reorderPermille, o.duplicatePermille);
     s.verbose = o.verbose;
     s.assignAddresses = o.assignAddresses;

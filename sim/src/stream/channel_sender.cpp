@@ -19,8 +19,9 @@ constexpr uint32_t kMaxResendRange = 1u << 16;
 constexpr int kFullBufferRetries = 200;
 } // namespace
 
-ChannelSender::ChannelSender(uint32_t sourceAddress, FaultInjector faults, LinkPacer& pacer, bool offload)
-    : faults_(faults), pacer_(pacer), offloadRequested_(offload) {
+ChannelSender::ChannelSender(uint32_t sourceAddress, FaultInjector faults, LinkPacer& pacer, bool offload,
+                             uint32_t pathMtu)
+    : faults_(faults), pacer_(pacer), offloadRequested_(offload), pathMtu_(pathMtu) {
     bindTo(sourceAddress);
 }
 
@@ -183,6 +184,9 @@ size_t ChannelSender::sendPackets(const FrameSlot& slot, const std::vector<uint3
     const bool paced = pacer_.paces(job.delayNs);
     // A full packet (header and a whole payload slice) is the unit the kernel cuts large sends into.
     const size_t fullPacket = gvsp::headerSize(slot.extendedIds) + slot.packetPayload;
+    if (!crossesPath(fullPacket + gvsp::kIpUdpOverhead)) {
+        return ids.size(); // sent, and lost on the path: the receiver asks again, in vain
+    }
     size_t perSend = segmentsPerSend(fullPacket);
     size_t done = 0;
     int fullRetries = 0;
@@ -296,6 +300,9 @@ void ChannelSender::sendTestPacket(const StreamJob& job) {
         return;
     }
     doNotFragment_.reset();
+    if (!crossesPath(job.packetSize)) {
+        return; // too large for the path: it never arrives, which is what the test packet finds out
+    }
     testPacket_.assign(job.packetSize - gvsp::kIpUdpOverhead, 0);
     gvsp::writeHeader(testPacket_, false, 0, 0, gvsp::Format::Payload, 0);
     (void)socket_.sendTo(job.destination, testPacket_);

@@ -39,7 +39,8 @@ public:
     static constexpr size_t kMaxPackets = 512; // packets per sendmmsg call (two iovecs each)
 
     // `pacer` is the camera's link, shared by its channels; it must outlive the sender.
-    ChannelSender(uint32_t sourceAddress, FaultInjector faults, LinkPacer& pacer, bool offload);
+    ChannelSender(uint32_t sourceAddress, FaultInjector faults, LinkPacer& pacer, bool offload,
+                  uint32_t pathMtu = 0);
 
     // Rebinds the socket when the camera moved to another address; returns the source port in use.
     uint16_t bindTo(uint32_t sourceAddress);
@@ -92,6 +93,9 @@ private:
     std::array<std::chrono::nanoseconds, kBatch> linkTimeOf_{}; // each message's time on the link
     LinkPacer& pacer_;
     const bool offloadRequested_;
+    const uint32_t pathMtu_; // 0: none; packets above it never arrive
+    // Whether a datagram of `ipBytes` crosses the path.
+    bool crossesPath(size_t ipBytes) const { return pathMtu_ == 0 || ipBytes <= pathMtu_; }
     bool noPacketSockets_{false}; // checked before each frame while offload is requested
     size_t segmentSize_{0};       // UDP_SEGMENT currently set on the socket (0: none)
     bool kernelOffload_{true};    // the kernel knows UDP_SEGMENT

@@ -22,6 +22,8 @@ namespace camsim {
 struct StreamLink {
     uint32_t speedMbit{1000}; // the link the packets are paced to; 0: as fast as the host sends
     bool offload{false};      // UDP segmentation offload, where no packet socket can see its super-packets
+    uint32_t pathMtu{0};      // datagrams larger than this (IP bytes) are lost on the way, as behind a
+                              // switch without jumbo frames; 0: the path carries what the adapter does
 };
 
 class LinkPacer {

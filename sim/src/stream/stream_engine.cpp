@@ -11,8 +11,8 @@ StreamEngine::StreamEngine(std::mutex& stateMutex, std::condition_variable_any& 
                            const FaultInjector& faults, const StreamLink& link, Log log)
     : mutex_(stateMutex), changed_(changed), model_(model), log_(std::move(log)), pacer_(link.speedMbit) {
     for (unsigned c = 0; c < model_.streamChannelCount(); ++c) {
-        senders_.push_back(
-            std::make_unique<ChannelSender>(model_.network().address, faults, pacer_, link.offload));
+        senders_.push_back(std::make_unique<ChannelSender>(model_.network().address, faults, pacer_,
+                                                           link.offload, link.pathMtu));
         model_.channel(c).sourcePort = senders_.back()->sourcePort();
     }
     resendQueue_.reserve(64);

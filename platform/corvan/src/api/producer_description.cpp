@@ -32,6 +32,7 @@ constexpr const char* kDescription = R"xml(<?xml version="1.0" encoding="utf-8"?
     <pFeature>StreamDirectPlacement</pFeature>
     <pFeature>StreamReceivePath</pFeature>
     <pFeature>StreamRingPermitted</pFeature>
+    <pFeature>StreamPacketSizeNegotiation</pFeature>
   </Category>
   <Enumeration Name="HeartBeatMgmt">
     <ToolTip>Whether the producer keeps control of its devices with heartbeat reads.</ToolTip>
@@ -152,6 +153,16 @@ constexpr const char* kDescription = R"xml(<?xml version="1.0" encoding="utf-8"?
   <IntReg Name="StreamRingPermittedReg">
     <Visibility>Invisible</Visibility>
     <Address>0x0030</Address><Length>4</Length><AccessMode>RO</AccessMode><pPort>GrabberPort</pPort>
+    <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
+  </IntReg>
+  <Integer Name="StreamPacketSizeNegotiation">
+    <ToolTip>1: a new stream asks the device for test packets and streams with the largest packet size up to the configured one that reaches this host; 0: the configured size is used as it is.</ToolTip>
+    <Visibility>Expert</Visibility>
+    <pValue>StreamPacketSizeNegotiationReg</pValue><Min>0</Min><Max>1</Max>
+  </Integer>
+  <IntReg Name="StreamPacketSizeNegotiationReg">
+    <Visibility>Invisible</Visibility>
+    <Address>0x0034</Address><Length>4</Length><AccessMode>RW</AccessMode><pPort>GrabberPort</pPort>
     <Sign>Unsigned</Sign><Endianess>BigEndian</Endianess>
   </IntReg>
   <Port Name="GrabberPort"/>

@@ -24,6 +24,7 @@ bool rangeOf(uint32_t address, Range& r) {
     case reg::kHeartBeatMgmt:
     case reg::kResendEnabled:
     case reg::kDirectPlacement:
+    case reg::kPacketSizeNegotiation:
         r = {0, 1};
         return true;
     case reg::kStatsIds:
@@ -60,6 +61,7 @@ StreamSettings ProducerSettings::streamSettings() const {
     s.frameTimeoutMs = frameTimeoutMs_.load(std::memory_order_relaxed);
     s.socketBufferKiB = socketBufferKiB_.load(std::memory_order_relaxed);
     s.directPlacement = directPlacement_.load(std::memory_order_relaxed) != 0;
+    s.packetSizeNegotiation = packetSizeNegotiation_.load(std::memory_order_relaxed) != 0;
     s.receivePath = static_cast<ReceivePath>(receivePath_.load(std::memory_order_relaxed));
     return s;
 }
@@ -95,6 +97,9 @@ bool ProducerSettings::registerValue(uint32_t address, uint32_t& value) const {
         return true;
     case reg::kDirectPlacement:
         value = directPlacement_.load(std::memory_order_relaxed);
+        return true;
+    case reg::kPacketSizeNegotiation:
+        value = packetSizeNegotiation_.load(std::memory_order_relaxed);
         return true;
     case reg::kReceivePath:
         value = receivePath_.load(std::memory_order_relaxed);
@@ -145,6 +150,9 @@ Status ProducerSettings::setRegister(uint32_t address, uint32_t value) {
         break;
     case reg::kDirectPlacement:
         directPlacement_.store(value, std::memory_order_relaxed);
+        break;
+    case reg::kPacketSizeNegotiation:
+        packetSizeNegotiation_.store(value, std::memory_order_relaxed);
         break;
     case reg::kReceivePath:
         receivePath_.store(value, std::memory_order_relaxed);

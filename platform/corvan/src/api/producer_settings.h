@@ -26,7 +26,8 @@ inline constexpr uint32_t kSocketBufferKiB = 0x0024;
 inline constexpr uint32_t kDirectPlacement = 0x0028;
 inline constexpr uint32_t kReceivePath = 0x002C;
 inline constexpr uint32_t kRingPermitted = 0x0030; // read-only
-inline constexpr uint32_t kEnd = 0x0034;
+inline constexpr uint32_t kPacketSizeNegotiation = 0x0034;
+inline constexpr uint32_t kEnd = 0x0038;
 } // namespace producer_register
 
 // How a stream takes its datagrams in: Auto uses the packet-socket ring where the process may open one
@@ -43,6 +44,7 @@ struct StreamSettings {
     uint32_t socketBufferKiB{65536};
     bool directPlacement{true}; // receive payloads straight into their place where it can be predicted
     ReceivePath receivePath{ReceivePath::Auto};
+    bool packetSizeNegotiation{true}; // a new stream finds the largest packet size that reaches us
 };
 
 class ProducerSettings {
@@ -68,6 +70,7 @@ private:
     std::atomic<uint32_t> socketBufferKiB_{65536};
     std::atomic<uint32_t> directPlacement_{1};
     std::atomic<uint32_t> receivePath_{0};
+    std::atomic<uint32_t> packetSizeNegotiation_{1};
 };
 
 } // namespace corvan

@@ -4,6 +4,7 @@
 #include "api/producer_settings.h"
 #include "corvan.h"
 #include "device/heartbeat.h"
+#include "device/packet_size_probe.h"
 #include "gvcp/control_channel.h"
 #include "gvsp/gvsp_packet.h"
 #include "handles/manual_reset_event.h"
@@ -301,8 +302,9 @@ Status Device::createStream(uint32_t index, uint32_t& handle) {
         !ok(s)) {
         return setupStatus(s);
     }
-    const uint32_t packetSize = packetSizeRegister & bootstrap::kPacketSizeMask;
-    if (packetSize > adapter_.mtu) {
+    uint32_t packetSize = packetSizeRegister & bootstrap::kPacketSizeMask;
+    const bool negotiate = controlHeld_ && settings_->streamSettings().packetSizeNegotiation;
+    if (packetSize > adapter_.mtu && !negotiate) {
         return Status::InvalidParameter; // the packets would not fit the adapter: the caller's MTU case
     }
     if (packetSize <= gvsp::kIpUdpOverhead + gvsp::kExtendedHeaderSize) {
@@ -348,9 +350,36 @@ Status Device::createStream(uint32_t index, uint32_t& handle) {
     }
     port = socket.localEndpoint().port;
 
+    // The device streams here from now on; its test packets tell the packet size that reaches us.
+    if (controlHeld_) {
+        if (!multicast) {
+            if (Status s = channel_->writeRegister(
+                    bootstrap::streamChannelRegister(index, bootstrap::kScdaDestination), adapter_.address);
+                !ok(s)) {
+                return setupStatus(s);
+            }
+        }
+        if (Status s = channel_->writeRegister(
+                bootstrap::streamChannelRegister(index, bootstrap::kScpHostPort), port);
+            !ok(s)) {
+            return setupStatus(s);
+        }
+    }
+    bool packetSizeFound = false;
+    if (negotiate) {
+        const PacketSizeProbe probe =
+            negotiatePacketSize(*channel_, socket, index, record_.answeredFrom, adapter_.mtu);
+        packetSize = probe.packetSize;
+        packetSizeFound = probe.found;
+        if (packetSize > adapter_.mtu) {
+            return Status::InvalidParameter; // no test packet told a size that fits the adapter
+        }
+    }
+
     Stream::Setup setup;
     setup.channel = index;
     setup.packetSize = packetSize;
+    setup.packetSizeFound = packetSizeFound;
     setup.deviceResends = (channel_->capabilities() & bootstrap::kCapPacketResend) != 0;
     setup.deviceAddress = record_.answeredFrom;
     setup.localAddress = adapter_.address;
@@ -359,23 +388,6 @@ Status Device::createStream(uint32_t index, uint32_t& handle) {
     setup.controlHeld = controlHeld_;
     setup.settings = settings_;
     auto stream = std::make_shared<Stream>(std::move(setup), std::move(socket));
-
-    if (controlHeld_) {
-        if (!multicast) {
-            if (Status s = channel_->writeRegister(
-                    bootstrap::streamChannelRegister(index, bootstrap::kScdaDestination), adapter_.address);
-                !ok(s)) {
-                stream->close();
-                return setupStatus(s);
-            }
-        }
-        if (Status s = channel_->writeRegister(
-                bootstrap::streamChannelRegister(index, bootstrap::kScpHostPort), port);
-            !ok(s)) {
-            stream->close();
-            return setupStatus(s);
-        }
-    }
     handle = HandleTable::global().add(stream);
     if (handle == 0) {
         stream->close();

@@ -482,6 +482,12 @@ Status Stream::streamInfo(int32_t id, uint64_t& value) const {
     case CORVAN_STREAM_INFO_PACKET_SIZE_CHANGES:
         value = load(stats_.packetSizeChanges);
         return Status::Success;
+    case CORVAN_STREAM_INFO_PACKET_SIZE:
+        value = setup_.packetSize;
+        return Status::Success;
+    case CORVAN_STREAM_INFO_PACKET_SIZE_FOUND:
+        value = setup_.packetSizeFound ? 1 : 0;
+        return Status::Success;
     default:
         break;
     }

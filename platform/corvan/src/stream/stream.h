@@ -44,6 +44,7 @@ public:
     struct Setup {
         uint32_t channel{0};
         uint32_t packetSize{0};
+        bool packetSizeFound{false}; // the device's test packets told packetSize
         bool deviceResends{true};
         uint32_t deviceAddress{0};
         uint32_t localAddress{0};
