@@ -18,10 +18,11 @@ constexpr uint32_t kSmallestPacket = 576;
 
 // True when the device's test packet of `size` IP bytes arrived before the wait ended. Datagrams of
 // another size or sender (a late test packet of a size tried before) are read and passed over.
-bool testPacketArrives(ControlChannel& control, const UdpSocket& socket, uint32_t channel, uint32_t deviceAddress,
-                       uint32_t size, std::chrono::milliseconds wait) {
+bool testPacketArrives(ControlChannel& control, const UdpSocket& socket, uint32_t channel,
+                       uint32_t deviceAddress, uint32_t size, std::chrono::milliseconds wait) {
     const uint32_t ask = size | bootstrap::kPacketSizeFireTestPacket | bootstrap::kPacketSizeDoNotFragment;
-    if (!ok(control.writeRegister(bootstrap::streamChannelRegister(channel, bootstrap::kScpsPacketSize), ask))) {
+    if (!ok(control.writeRegister(bootstrap::streamChannelRegister(channel, bootstrap::kScpsPacketSize),
+                                  ask))) {
         return false; // a size the device does not take
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -42,7 +43,8 @@ bool testPacketArrives(ControlChannel& control, const UdpSocket& socket, uint32_
 } // namespace
 
 PacketSizeProbe negotiatePacketSize(ControlChannel& control, const UdpSocket& socket, uint32_t channel,
-                                    uint32_t deviceAddress, uint32_t adapterMtu, std::chrono::milliseconds wait) {
+                                    uint32_t deviceAddress, uint32_t adapterMtu,
+                                    std::chrono::milliseconds wait) {
     const uint32_t address = bootstrap::streamChannelRegister(channel, bootstrap::kScpsPacketSize);
     uint32_t configuredRegister = 0;
     if (!ok(control.readRegister(address, configuredRegister))) {
@@ -56,8 +58,7 @@ PacketSizeProbe negotiatePacketSize(ControlChannel& control, const UdpSocket& so
         (void)control.writeRegister(address, size | flags);
         return PacketSizeProbe{size, true};
     };
-    if (upper >= kSmallestPacket &&
-        testPacketArrives(control, socket, channel, deviceAddress, upper, wait)) {
+    if (upper >= kSmallestPacket && testPacketArrives(control, socket, channel, deviceAddress, upper, wait)) {
         return settle(upper);
     }
     if (upper <= kSmallestPacket ||
