@@ -1,6 +1,8 @@
 // The progress window of a configuration export or import.
 #include "config/dev_cfg_export_import_dlg.h"
 
+#include "ui/dialog_frame.h"
+
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -19,6 +21,7 @@ CDevCfgExportImportDlg::CDevCfgExportImportDlg(QWidget* parent, const QString& c
     layout->addWidget(label_);
     layout->addWidget(progress_);
     setMinimumWidth(360);
+    frameSmallDialog(*this);
 }
 
 void CDevCfgExportImportDlg::setSteps(int count) {

@@ -340,6 +340,28 @@ TEST(HistogramWindow, DrawsTheProfileAlongTheLine) {
               QStringLiteral("Profile from 0, 0 to 63, 0: 64 points"));
 }
 
+// Half the frame saturated: the scale follows the values between black and saturated, so the rest of
+// the histogram still fills the view instead of shrinking to a line.
+TEST(HistogramWindow, ASaturatedSpikeDoesNotFlattenTheRest) {
+    FrameAnalysis analysis({});
+    CHistogramWindow window(analysis, nullptr);
+    AnalysisResult result;
+    result.pixelFormat = kPixmillMono12;
+    result.bits = 12;
+    result.bins.assign(4096, 1);
+    result.bins[4095] = 4096;
+    window.showResult(result);
+    EXPECT_NEAR(window.statistics()[0].saturatedShare, 0.5, 1e-3);
+    window.resize(600, 500);
+    window.show();
+    QApplication::processEvents();
+    const QImage picture = window.findChild<QWidget*>(QStringLiteral("histogram"))->grab().toImage();
+    int filled = 0;
+    for (int x = 0; x < picture.width(); ++x)
+        filled += picture.pixelColor(x, picture.height() / 2) != QColor(Qt::white) ? 1 : 0;
+    EXPECT_GE(filled, picture.width() - 2);
+}
+
 TEST(HistogramWindow, ClosingTurnsTheHistogramOff) {
     FrameAnalysis analysis({});
     {

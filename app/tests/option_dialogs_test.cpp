@@ -264,11 +264,16 @@ INSTANTIATE_TEST_SUITE_P(Destinations, MulticastDlgTest,
                              return std::string(destination.param.name);
                          });
 
+// A click on the button's round indicator, at its left end: the rest of a wide button is not the button.
+void clickIndicator(QRadioButton& radio) {
+    QTest::mouseClick(&radio, Qt::LeftButton, {}, QPoint(6, radio.height() / 2));
+}
+
 TEST(MulticastDlgRadioTest, TheRadioButtonsEnableTheListAndChooseTheResult) {
     CMulticastDlg dialog(nullptr, 0);
     dialog.show();
     QComboBox& groups = control<QComboBox>(dialog, "1052");
-    QTest::mouseClick(&control<QRadioButton>(dialog, "1051"), Qt::LeftButton);
+    clickIndicator(control<QRadioButton>(dialog, "1051"));
     EXPECT_TRUE(groups.isEnabled());
     groups.setCurrentIndex(2);
     button(dialog, "OK").click();
@@ -276,14 +281,14 @@ TEST(MulticastDlgRadioTest, TheRadioButtonsEnableTheListAndChooseTheResult) {
 
     CMulticastDlg back(nullptr, 0xE0000503);
     back.show();
-    QTest::mouseClick(&control<QRadioButton>(back, "1050"), Qt::LeftButton);
+    clickIndicator(control<QRadioButton>(back, "1050"));
     EXPECT_FALSE(control<QComboBox>(back, "1052").isEnabled());
     button(back, "OK").click();
     EXPECT_EQ(back.destination(), 0u);
 
     CMulticastDlg cancelled(nullptr, 0xE0000503);
     cancelled.show();
-    QTest::mouseClick(&control<QRadioButton>(cancelled, "1050"), Qt::LeftButton);
+    clickIndicator(control<QRadioButton>(cancelled, "1050"));
     button(cancelled, "Cancel").click();
     EXPECT_EQ(cancelled.destination(), 0xE0000503u);
 }

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineSeries>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <atomic>
 #include <deque>
@@ -38,6 +40,25 @@ protected:
     std::deque<StatisticsRecord> records_;
     StatisticsWindowLink link_;
 };
+
+// The producer names fourteen statistics, the window adds one: all fifteen rows show, none scrolled away.
+TEST_F(StatisticsWindowTest, ItsHeightFitsEveryRow) {
+    std::deque<StatisticsRecord> records;
+    for (int id = 0; id < 14; ++id)
+        records.emplace_back("Statistic_" + std::to_string(id), id);
+    records.emplace_back("LostBuffersQueueFull", kLostBuffersQueueFullId);
+    CStatisticsWindow window(records, link_, nullptr);
+    window.show();
+    QApplication::processEvents();
+    QTableWidget* list = listOf(window);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowCount(), 15);
+    EXPECT_EQ(list->verticalScrollBar()->maximum(), 0) << "rows are scrolled out of sight";
+    const QRect last = list->visualRect(list->model()->index(14, 0));
+    EXPECT_TRUE(list->viewport()->rect().contains(last))
+        << "the last row ends at " << last.bottom() << " of " << list->viewport()->height();
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()));
+}
 
 TEST_F(StatisticsWindowTest, ShowsARowPerRecordAndOnlyTheNamesBeforeTheFirstUpdate) {
     CStatisticsWindow window(records_, link_, nullptr);

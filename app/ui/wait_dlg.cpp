@@ -1,6 +1,7 @@
 // CWaitDlg: the "Please wait..." window every lengthy operation shows. GUI thread only.
 #include "ui/wait_dlg.h"
 
+#include "ui/dialog_frame.h"
 #include "ui/window_messages.h"
 
 #include <QLabel>
@@ -19,6 +20,7 @@ constinit CWaitDlg* currentWaitDlg = nullptr;
 CWaitDlg::CWaitDlg(QWidget* parent) : QDialog(parent), text_(new QLabel(this)), bar_(new QProgressBar(this)) {
     setObjectName(QStringLiteral("171"));
     setWindowTitle(QStringLiteral("Please wait..."));
+    frameSmallDialog(*this);
     setModal(false);
     text_->setObjectName(QStringLiteral("1082"));
     text_->setAlignment(Qt::AlignCenter);

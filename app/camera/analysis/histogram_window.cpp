@@ -78,11 +78,17 @@ void HistogramView::paintEvent(QPaintEvent*) {
         return;
     const int columns = width();
     // Column c covers values [c * n / columns, (c + 1) * n / columns); the largest count stands for them.
-    std::vector<double> heights(static_cast<std::size_t>(columns));
+    // The scale's top is the largest count between black and saturated: a frame half saturated would
+    // otherwise flatten everything else to nothing (the two end values are drawn cut off; their shares
+    // are in the figures).
     double top = 0;
     for (const ChannelCounts& ch : *channels_)
-        for (const std::uint32_t n : ch.counts)
-            top = std::max(top, scaled(n, logarithmic_));
+        for (std::size_t v = 1; v + 1 < ch.counts.size(); ++v)
+            top = std::max(top, scaled(ch.counts[v], logarithmic_));
+    if (top <= 0)
+        for (const ChannelCounts& ch : *channels_)
+            for (const std::uint32_t n : ch.counts)
+                top = std::max(top, scaled(n, logarithmic_));
     if (top <= 0)
         return;
     // Drawn pixel by pixel into an image painted at once: a rectangle or path per column makes the
@@ -105,7 +111,9 @@ void HistogramView::paintEvent(QPaintEvent*) {
             std::uint32_t most = 0;
             for (std::size_t v = from; v < to && v < values; ++v)
                 most = std::max(most, ch.counts[v]);
-            const int y = h - 1 - static_cast<int>(std::lround((h - 1) * scaled(most, logarithmic_) / top));
+            const int y =
+                h - 1 -
+                static_cast<int>(std::lround((h - 1) * std::min(1.0, scaled(most, logarithmic_) / top)));
             if (most == 0)
                 continue;
             for (int row = std::max(y, 0); row < h; ++row) {

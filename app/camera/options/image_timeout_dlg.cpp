@@ -3,6 +3,7 @@
 
 #include "camera/options/dialog_buttons.h"
 #include "camera/options/number_field.h"
+#include "ui/dialog_frame.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -20,6 +21,7 @@ CImageTimeoutDlg::CImageTimeoutDlg(MessageBoxes& boxes, QWidget* parent, std::ui
       unit_(new QLabel(QStringLiteral("ms"), this)), timeoutMs_(timeoutMs), timeoutOn_(timeoutOn) {
     setObjectName(QStringLiteral("139"));
     setWindowTitle(QStringLiteral("Image Timeout"));
+    frameSmallDialog(*this);
     on_->setObjectName(QStringLiteral("1043"));
     on_->setChecked(timeoutOn);
     number_->setValue(timeoutMs);

@@ -2,6 +2,7 @@
 #include "camera/options/multicast_dlg.h"
 
 #include "camera/options/dialog_buttons.h"
+#include "ui/dialog_frame.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -38,6 +39,7 @@ CMulticastDlg::CMulticastDlg(QWidget* parent, std::uint32_t destination)
       destination_(destination) {
     setObjectName(QStringLiteral("155"));
     setWindowTitle(QStringLiteral("Multicasting Configuration"));
+    frameSmallDialog(*this);
     unicast_->setObjectName(QStringLiteral("1050"));
     multicast_->setObjectName(QStringLiteral("1051"));
     groups_->setObjectName(QStringLiteral("1052"));

@@ -3,6 +3,7 @@
 
 #include "camera/options/dialog_buttons.h"
 #include "camera/options/number_field.h"
+#include "ui/dialog_frame.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@ NumberDlg::NumberDlg(MessageBoxes& boxes, QWidget* parent, const NumberDlgTempla
       number_(number) {
     setObjectName(QString::fromLatin1(form.id));
     setWindowTitle(QString::fromLatin1(form.caption));
+    frameSmallDialog(*this);
     field_->setValue(number);
     auto* row = new QHBoxLayout;
     row->addWidget(field_);

@@ -3,6 +3,7 @@
 
 #include "camera/options/dialog_buttons.h"
 #include "camera/options/number_field.h"
+#include "ui/dialog_frame.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@ COpenVideoStreamDlg::COpenVideoStreamDlg(QWidget* parent, std::uint32_t numberOf
                                               std::max<std::uint32_t>(numberOfStreams, 1) - 1, this)) {
     setObjectName(QStringLiteral("170"));
     setWindowTitle(QStringLiteral("Open Video Stream"));
+    frameSmallDialog(*this);
     field_->edit().setReadOnly(true);
     field_->setValue(0);
     auto* label = new QLabel(QStringLiteral("&Channel"), this);

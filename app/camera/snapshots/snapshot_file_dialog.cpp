@@ -12,7 +12,8 @@ QString chooseFile(QWidget* parent, QFileDialog::Options options) {
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(snapshotFileFilter());
     dialog.setDefaultSuffix(QStringLiteral("bmp"));
-    dialog.setOptions(options | QFileDialog::ReadOnly);
+    // Read-write, so that the user can make a folder for the snapshots.
+    dialog.setOptions(options);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front();

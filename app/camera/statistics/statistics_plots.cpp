@@ -36,7 +36,8 @@ StatisticsPlots::StatisticsPlots(QWidget* parent) : QWidget(parent) {
         time->setLabelFormat(QStringLiteral("%d s"));
         auto* value = new QValueAxis(chart);
         value->setRange(0, 1);
-        value->setLabelFormat(QStringLiteral("%g"));
+        value->setLabelFormat(QStringLiteral("%.0f"));
+        value->setTickCount(3);
         chart->addAxis(time, Qt::AlignBottom);
         chart->addAxis(value, Qt::AlignLeft);
         charts_[c] = chart;

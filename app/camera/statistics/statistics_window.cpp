@@ -3,6 +3,7 @@
 
 #include "camera/statistics/statistics_plots.h"
 #include "camera/statistics/statistics_window_link.h"
+#include "ui/screen_placement.h"
 #include "ui/window_messages.h"
 
 #include <QHeaderView>
@@ -66,13 +67,22 @@ CStatisticsWindow::CStatisticsWindow(const std::deque<StatisticsRecord>& records
         ++row;
     }
 
+    // Every row shows: the list is as high as its header and rows (the screen permitting).
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->resizeRowsToContents();
+    const int rowsHeight = list_->horizontalHeader()->sizeHint().height() +
+                           list_->verticalHeader()->length() + 2 * list_->frameWidth();
+    list_->setMinimumHeight(rowsHeight);
+    list_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(list_);
     layout->addWidget(plots_, 1);
-    resize(width + 2 * list_->frameWidth() + 20, 240 + plots_->sizeHint().height());
+    const QSize wanted(width + 2 * list_->frameWidth() + 20, rowsHeight + plots_->sizeHint().height());
     if (parent != nullptr)
-        move(parent->geometry().center() - rect().center());
+        move(parent->geometry().center() - QRect(QPoint(), wanted).center());
+    fitOnScreen(*this, wanted);
     link_.attach(this);
 }
 

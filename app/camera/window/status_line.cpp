@@ -9,8 +9,6 @@ namespace varda {
 
 namespace {
 
-constexpr int kPartAngle = 8;
-constexpr int kPartReadout = 9;
 // The frame of a part and the margin of its text.
 constexpr int kTextPadding = 6;
 // The widest texts the parts are written with, so that a new count, rate or zoom does not move the

@@ -49,4 +49,14 @@ private:
     std::array<int, kParts> rightEdges_ = kRightEdges;
 };
 
+// The parts of a camera window's status line.
+inline constexpr int kPartState = 0;
+inline constexpr int kPartFrames = 1;
+inline constexpr int kPartSize = 2;
+inline constexpr int kPartFormat = 3;
+inline constexpr int kPartRate = 4;
+inline constexpr int kPartZoom = 7;
+inline constexpr int kPartAngle = 8;
+inline constexpr int kPartReadout = 9;
+
 } // namespace varda

@@ -1,4 +1,6 @@
-// CVideoWindow: the camera window of one stream of one device: menus, toolbar, status line and video.
+// CVideoWindow: the camera window of one stream of one device: construction, menus, toolbar, commands,
+// events and view commands. Its display path (client area, StreamHost calls, render, paint) is in
+// video_window_display.cpp.
 #include "camera/window/video_window.h"
 
 #include "camera/analysis/analysis_artwork.h"
@@ -10,6 +12,7 @@
 #include "camera/window/device_handle_registry.h"
 #include "camera/window/status_line.h"
 #include "camera/window/toolbar_artwork.h"
+#include "camera/window/video_client_area.h"
 #include "config/configuration_commands.h"
 #include "ui/artwork.h"
 #include "ui/message_boxes.h"
@@ -50,16 +53,6 @@ constexpr int kCascadeSteps = 10;
 constexpr auto kRateWriteInterval = std::chrono::milliseconds(300);
 constexpr std::uint32_t kInfoSize = 256;
 
-// Status-line parts.
-constexpr int kPartState = 0;
-constexpr int kPartFrames = 1;
-constexpr int kPartSize = 2;
-constexpr int kPartFormat = 3;
-constexpr int kPartRate = 4;
-constexpr int kPartZoom = 7;
-constexpr int kPartAngle = 8;
-constexpr int kPartReadout = 9;
-
 struct ToolButton {
     int image; // -1 for a separator
     int command;
@@ -90,44 +83,6 @@ QString commandName(int command) {
 }
 
 } // namespace
-
-// The window's client area: the toolbar, status line and scroll bars are its children; the frame is
-// painted on it behind them.
-class VideoClientArea final : public QWidget {
-public:
-    explicit VideoClientArea(CVideoWindow& window) : QWidget(&window), window_(window) {
-        setObjectName(QStringLiteral("client"));
-        setAutoFillBackground(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override { window_.paintClient(event); }
-    void resizeEvent(QResizeEvent*) override { window_.placeClientParts(); }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) {
-            if (window_.analysis_->pressed(event->position(), event->modifiers(), window_.pictureGeometry()))
-                update();
-            window_.clientPressed(event->position().toPoint());
-        }
-        QWidget::mousePressEvent(event);
-    }
-    // A region or profile line drawn with Shift or Ctrl held follows the mouse.
-    void mouseMoveEvent(QMouseEvent* event) override {
-        window_.analysis_->moved(event->position(), window_.pictureGeometry());
-        update();
-        QWidget::mouseMoveEvent(event);
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (event->button() == Qt::LeftButton) {
-            window_.analysis_->released(event->position(), window_.pictureGeometry());
-            update();
-        }
-        QWidget::mouseReleaseEvent(event);
-    }
-
-private:
-    CVideoWindow& window_;
-};
 
 CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindowOwner& owner,
                            GcHandle producerHandle, GcHandle device, std::uint32_t streamIndex)
@@ -237,10 +192,6 @@ CVideoWindow* CVideoWindow::findByTitle(const QString& title) {
             return window;
     }
     return nullptr;
-}
-
-QWidget& CVideoWindow::clientArea() const {
-    return *client_;
 }
 
 QAction* CVideoWindow::menuAction(int command) const {
@@ -682,150 +633,6 @@ void CVideoWindow::showImageFormat(std::uint32_t width, std::uint32_t height) {
     statusLine_->setPartText(kPartSize, QString::asprintf(" %u X %u", width, height));
     statusLine_->setPartText(kPartFormat,
                              QStringLiteral(" ") + QString::fromStdString(stream_->pixelFormatName()));
-}
-
-// ---- StreamHost -------------------------------------------------------------------------------------
-
-void CVideoWindow::imageFormatChanged(std::uint32_t width, std::uint32_t height, std::uint32_t,
-                                      std::uint32_t bytesPerPixel) {
-    if (QThread::currentThread() != thread()) {
-        // From the acquisition thread: the window follows on its own thread; the frames grow themselves.
-        QMetaObject::invokeMethod(
-            this, [this, width, height] { showImageFormat(width, height); }, Qt::QueuedConnection);
-        return;
-    }
-    // A setup: room for the new frames is made now, so that the acquisition thread allocates nothing.
-    frames_.reserve(static_cast<std::size_t>(width) * height * bytesPerPixel);
-    showImageFormat(width, height);
-}
-
-void CVideoWindow::streamPrepared() {
-    if (statusLine_ != nullptr)
-        statusLine_->setPartText(kPartFrames, QString());
-    // What was drawn belongs to the old stream, whose buffers are gone.
-    frames_.clear();
-    lastDrawn_ = {};
-    client_->repaint();
-}
-
-void CVideoWindow::drawFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
-                             std::uint32_t bytesPerPixel) {
-    renderFrame(width, height, source, bytesPerPixel, drawAngle_.load(std::memory_order_relaxed));
-    if (!repaintPending_.exchange(true))
-        QMetaObject::invokeMethod(this, &CVideoWindow::onFrameReady, Qt::QueuedConnection);
-}
-
-void CVideoWindow::postStreamError(std::string text) {
-    QMetaObject::invokeMethod(
-        this, [this, message = std::move(text)] { showError(boxes_, this, QString::fromStdString(message)); },
-        Qt::QueuedConnection);
-}
-
-void CVideoWindow::postStopCommand() {
-    const std::uint64_t run = playRun_.load(std::memory_order_acquire);
-    QMetaObject::invokeMethod(
-        this,
-        [this, run] {
-            if (run == playRun_.load(std::memory_order_relaxed))
-                runCommand(command::kStop);
-        },
-        Qt::QueuedConnection);
-}
-
-void CVideoWindow::postStatisticsUpdate(const StatisticsRecord& record) {
-    companions_->postStatisticsUpdate(record);
-}
-
-bool CVideoWindow::statisticsWindowOpen() const {
-    return companions_->statisticsWindowOpen();
-}
-
-void CVideoWindow::frameShown() {
-    companions_->frameShown();
-}
-
-void CVideoWindow::analyseFrame(const FrameSamples& samples) {
-    analysis_->analysis().analyse(samples);
-}
-
-void CVideoWindow::postExplorerLocked(bool locked) {
-    deviceParameters_->postLocked(locked);
-}
-
-// ---- Display pipeline -------------------------------------------------------------------------------
-
-void CVideoWindow::renderFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
-                               std::uint32_t bytesPerPixel, int angle) {
-    const bool quarterTurn = ViewState::isQuarterTurn(angle);
-    FrameSlot::Frame& frame = frames_.write();
-    frame.prepare(quarterTurn ? height : width, quarterTurn ? width : height, bytesPerPixel);
-    frame.angle = angle;
-    RotateRecord record{};
-    record.width = width;
-    record.height = height;
-    record.bytesPerPixel = bytesPerPixel;
-    record.angle = static_cast<std::int16_t>(angle);
-    record.data = source;
-    RotateImage(&record, frame.data(), nullptr);
-    analysis_->markPicture(frame.data(), frame.width, frame.height, bytesPerPixel, angle);
-    lastDrawn_ = {width, height, bytesPerPixel, source};
-    frames_.publish();
-}
-
-void CVideoWindow::onFrameReady() {
-    repaintPending_ = false;
-    if (frames_.takeReady() != nullptr)
-        client_->update();
-}
-
-void CVideoWindow::paintClient(QPaintEvent*) {
-    if (!stream_->playing()) {
-        // Stopped: draw the last frame again if the view turned since it was drawn. It is still the
-        // stream's last shown frame exactly when the stream has not been set up anew.
-        const std::lock_guard frameLock(stream_->frameLock());
-        // The frame drawn last before the stop, if its repaint is still on the way.
-        (void)frames_.takeReady();
-        const FrameSlot::Frame* shown = frames_.displayed();
-        if (shown != nullptr && shown->angle != view_.angle() && lastDrawn_.source != nullptr &&
-            lastDrawn_.source == stream_->lastShownFrame()) {
-            renderFrame(lastDrawn_.width, lastDrawn_.height, lastDrawn_.source, lastDrawn_.bytesPerPixel,
-                        view_.angle());
-            frames_.takeReady();
-        }
-    }
-    const FrameSlot::Frame* frame = frames_.displayed();
-    if (frame == nullptr || frame->image.isNull() || view_.displayedWidth() <= 0 ||
-        view_.displayedHeight() <= 0)
-        return;
-    QPainter painter(client_);
-    // The picture stays inside the image area, whatever its size and scroll position.
-    painter.setClipRect(imageArea());
-    // The rows are stored bottom-up: the flip puts the first stored row at the bottom of the target.
-    painter.translate(-view_.offsetX(), ViewState::kImageTop - view_.offsetY() + view_.displayedHeight());
-    painter.scale(static_cast<double>(view_.displayedWidth()) / frame->width,
-                  -static_cast<double>(view_.displayedHeight()) / frame->height);
-    painter.drawImage(0, 0, frame->image);
-    if (frame->published != shownPublication_) {
-        shownPublication_ = frame->published;
-        ++paintedFrames_;
-        lastDeliveryToPaint_ = std::chrono::steady_clock::now() - frame->published;
-        totalDeliveryToPaint_ += lastDeliveryToPaint_;
-        longestDeliveryToPaint_ = std::max(longestDeliveryToPaint_, lastDeliveryToPaint_);
-    }
-    painter.resetTransform();
-    analysis_->paintShapes(painter, pictureGeometry());
-}
-
-PictureGeometry CVideoWindow::pictureGeometry() const {
-    return {view_.imageWidth(), view_.imageHeight(), view_.displayedWidth(), view_.displayedHeight(),
-            view_.angle(),      view_.offsetX(),     view_.offsetY(),        ViewState::kImageTop};
-}
-
-void CVideoWindow::clientPressed(QPoint point) {
-    const std::optional<QPoint> pixel = view_.readout(point);
-    if (pixel && statusLine_ != nullptr)
-        statusLine_->setPartText(
-            kPartReadout, QStringLiteral("MousePoint  X = %1  Y = %2").arg(pixel->x()).arg(pixel->y()));
 }
 
 // ---- View commands ----------------------------------------------------------------------------------

@@ -322,6 +322,13 @@ CORVAN_API GC_ERROR IFGetInfo(IF_HANDLE hIface, int32_t iInfoCmd, int32_t* piTyp
  * GC_ERR_INVALID_BUFFER_SIZE. */
 CORVAN_API GC_ERROR TLGetDeviceName(IF_HANDLE hIface, uint32_t iIndex, char* sDeviceName, uint32_t* piSize);
 
+/* What the interface's last discovery told of device iIndex, by CORVAN_DEV_INFO_* id (every id but
+ * CORVAN_DEV_INFO_ACCESS_STATUS), as a string, without opening the device or sending anything.
+ * Size-query convention. Errors: GC_ERR_INVALID_HANDLE, GC_ERR_INVALID_ID (index or id),
+ * GC_ERR_INVALID_PARAMETER, GC_ERR_INVALID_BUFFER_SIZE. */
+CORVAN_API GC_ERROR TLGetDeviceInfo(IF_HANDLE hIface, uint32_t iIndex, int32_t iInfoCmd, int32_t* piType,
+                                    void* pBuffer, uint32_t* piSize);
+
 /* Opens a device of the interface's last discovery, by its device name, by its MAC (12 hex digits,
  * with or without ':' separators) or by its dotted IP address. iOpenFlags CORVAN_ACCESS_CONTROL (1)
  * asks for control access (writes 2 to 0x0A00, unless reading 0x0A00 shows that another application

@@ -337,6 +337,46 @@ TEST_F(FakeDeviceTest, ControlAccessIsAskedForAndGivenBackOnClose) {
     EXPECT_EQ(device_->reg(0x0A00), 0u);
 }
 
+// The discovery's word on a device, without opening it: what an opened device says too.
+TEST_F(FakeDeviceTest, DeviceInfoOfTheDiscoveryNeedsNoOpenDevice) {
+    test::ProducerSession session(test::dotted(device_->address()));
+    const std::string name = session.findByMac(mac_);
+    ASSERT_FALSE(name.empty());
+    uint32_t index = 0;
+    uint32_t count = 0;
+    ASSERT_EQ(TLGetNumDevices(session.iface, &count), GC_ERR_SUCCESS);
+    for (; index < count && test::deviceName(session.iface, index) != name; ++index) {
+    }
+    ASSERT_LT(index, count);
+    const size_t sent = device_->commands().size();
+    const std::pair<int32_t, std::string> cases[] = {
+        {CORVAN_DEV_INFO_VENDOR, "Fake"},
+        {CORVAN_DEV_INFO_MODEL, "Peer"},
+        {CORVAN_DEV_INFO_SERIAL, "SN1"},
+        {CORVAN_DEV_INFO_IP_ADDRESS, test::dotted(device_->address())},
+        {CORVAN_DEV_INFO_MAC_ADDRESS, mac_}};
+    for (const auto& [id, expected] : cases) {
+        char value[256];
+        uint32_t size = sizeof value;
+        int32_t type = 0;
+        ASSERT_EQ(TLGetDeviceInfo(session.iface, index, id, &type, value, &size), GC_ERR_SUCCESS) << id;
+        EXPECT_EQ(value, expected) << id;
+        EXPECT_EQ(type, CORVAN_INFO_STRING);
+    }
+    EXPECT_EQ(device_->commands().size(), sent) << "nothing was asked of the device";
+    char value[256];
+    uint32_t size = sizeof value;
+    EXPECT_EQ(TLGetDeviceInfo(session.iface, index, CORVAN_DEV_INFO_ACCESS_STATUS, nullptr, value, &size),
+              GC_ERR_INVALID_ID)
+        << "only an open device has an access status";
+    EXPECT_EQ(TLGetDeviceInfo(session.iface, count, CORVAN_DEV_INFO_VENDOR, nullptr, value, &size),
+              GC_ERR_INVALID_ID);
+    EXPECT_EQ(TLGetDeviceInfo(session.iface, index, CORVAN_DEV_INFO_VENDOR, nullptr, value, nullptr),
+              GC_ERR_INVALID_PARAMETER);
+    EXPECT_EQ(TLGetDeviceInfo(0, index, CORVAN_DEV_INFO_VENDOR, nullptr, value, &size),
+              GC_ERR_INVALID_HANDLE);
+}
+
 std::string accessStatus(DEV_HANDLE device) {
     char status[32] = {};
     uint32_t size = sizeof status;

@@ -51,21 +51,9 @@ int runList(const Args& args) {
                 entry.name.c_str(), static_cast<unsigned long long>(entry.discoveryDrops));
             status = 3;
         }
-        for (const std::string& device : entry.devices) {
-            std::printf("  %s", wire::terminalText(device).c_str());
-            IF_HANDLE iface = 0;
-            DEV_HANDLE d = 0;
-            if (TLOpenInterface(session.producer(), entry.name.c_str(), &iface) == GC_ERR_SUCCESS &&
-                TLOpenDevice(iface, device.c_str(), 0, &d) == GC_ERR_SUCCESS) {
-                std::printf("  IP %s  MAC %s",
-                            wire::terminalText(deviceInfo(d, CORVAN_DEV_INFO_IP_ADDRESS)).c_str(),
-                            wire::terminalText(deviceInfo(d, CORVAN_DEV_INFO_MAC_ADDRESS)).c_str());
-                (void)DevClose(d);
-            }
-            if (iface != 0) {
-                (void)TLCloseInterface(iface);
-            }
-            std::printf("\n");
+        for (const ListedDevice& device : entry.devices) {
+            std::printf("  %s  IP %s  MAC %s\n", wire::terminalText(device.name).c_str(),
+                        wire::terminalText(device.ip).c_str(), wire::terminalText(device.mac).c_str());
         }
     }
     return status;

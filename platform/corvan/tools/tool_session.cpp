@@ -51,12 +51,23 @@ std::vector<InterfaceEntry> ToolSession::list() {
         check(TLOpenInterface(tl_, entry.name.c_str(), &iface), "TLOpenInterface");
         uint32_t devices = 0;
         const GC_ERROR e = TLGetNumDevices(iface, &devices);
+        // Everything from the one discovery the interface made: no device is opened for its addresses.
+        entry.devices.reserve(devices);
         for (uint32_t d = 0; e == GC_ERR_SUCCESS && d < devices; ++d) {
             char name[256] = {};
             uint32_t size = sizeof name;
-            if (TLGetDeviceName(iface, d, name, &size) == GC_ERR_SUCCESS) {
-                entry.devices.emplace_back(name);
+            if (TLGetDeviceName(iface, d, name, &size) != GC_ERR_SUCCESS) {
+                continue;
             }
+            const auto text = [&](int32_t id) {
+                char value[64] = {};
+                uint32_t n = sizeof value;
+                return TLGetDeviceInfo(iface, d, id, nullptr, value, &n) == GC_ERR_SUCCESS
+                           ? std::string(value)
+                           : std::string();
+            };
+            entry.devices.push_back(
+                {name, text(CORVAN_DEV_INFO_IP_ADDRESS), text(CORVAN_DEV_INFO_MAC_ADDRESS)});
         }
         uint32_t size = sizeof entry.discoveryDrops;
         if (e == GC_ERR_SUCCESS) {

@@ -19,9 +19,16 @@ struct CallError {
 
 void check(GC_ERROR code, const char* what); // throws CallError
 
+// One device of a discovery as its acknowledge told it.
+struct ListedDevice {
+    std::string name;
+    std::string ip;
+    std::string mac;
+};
+
 struct InterfaceEntry {
     std::string name;
-    std::vector<std::string> devices;
+    std::vector<ListedDevice> devices;
     uint64_t discoveryDrops{0}; // replies the kernel dropped: devices may be missing
 };
 

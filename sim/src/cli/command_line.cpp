@@ -138,8 +138,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
          })},
         {"--count", Setter([&](const std::string& v) -> std::optional<std::string> {
              const auto n = parseNumber<unsigned>(v);
-             if (!n || *n < 1 || *n > 256)
-                 return "expects 1 to 256, not '" + v + "'";
+             if (!n || *n < 1 || *n > 4096)
+                 return "expects 1 to 4096, not '" + v + "'";
              count = *n;
              return std::nullopt;
          })},

@@ -160,6 +160,27 @@ CORVAN_API GC_ERROR TLGetDeviceName(IF_HANDLE hIface, uint32_t iIndex, char* sDe
     });
 }
 
+CORVAN_API GC_ERROR TLGetDeviceInfo(IF_HANDLE hIface, uint32_t iIndex, int32_t iInfoCmd, int32_t* piType,
+                                    void* pBuffer, uint32_t* piSize) {
+    return guarded("TLGetDeviceInfo", [&] {
+        const auto session = table().find<InterfaceSession>(hIface);
+        if (!session) {
+            return Status::InvalidHandle;
+        }
+        if (!piSize) {
+            return Status::InvalidParameter;
+        }
+        std::string text;
+        if (Status s = session->deviceInfo(iIndex, iInfoCmd, text); !ok(s)) {
+            return s;
+        }
+        if (piType) {
+            *piType = CORVAN_INFO_STRING;
+        }
+        return writeText(text, pBuffer, piSize);
+    });
+}
+
 CORVAN_API GC_ERROR TLOpenDevice(IF_HANDLE hIface, const char* sDeviceName, int32_t iOpenFlags,
                                  DEV_HANDLE* phDevice) {
     return guarded("TLOpenDevice", [&] {

@@ -188,39 +188,11 @@ void Device::close() {
 }
 
 Status Device::info(int32_t id, std::string& text) const {
-    const gvcp::DiscoveryInfo& d = record_.info;
-    switch (id) {
-    case CORVAN_DEV_INFO_VERSION:
-        text = d.version;
-        break;
-    case CORVAN_DEV_INFO_VENDOR:
-        text = d.vendor;
-        break;
-    case CORVAN_DEV_INFO_MODEL:
-        text = d.model;
-        break;
-    case CORVAN_DEV_INFO_SERIAL:
-        text = d.serial;
-        break;
-    case CORVAN_DEV_INFO_USER_NAME:
-        text = d.userName;
-        break;
-    case CORVAN_DEV_INFO_IP_ADDRESS:
-        text = net::formatIpv4(record_.answeredFrom);
-        break;
-    case CORVAN_DEV_INFO_SUBNET_MASK:
-        text = net::formatIpv4(d.subnetMask);
-        break;
-    case CORVAN_DEV_INFO_MAC_ADDRESS:
-        text = record_.macText();
-        break;
-    case CORVAN_DEV_INFO_ACCESS_STATUS:
+    if (id == CORVAN_DEV_INFO_ACCESS_STATUS) {
         text = controlHeld_ ? "control" : "read";
-        break;
-    default:
-        return Status::InvalidId;
+        return Status::Success;
     }
-    return Status::Success;
+    return record_.infoText(id, text) ? Status::Success : Status::InvalidId;
 }
 
 Status Device::read(uint64_t address, std::span<uint8_t> out, size_t& done) {

@@ -18,6 +18,9 @@ struct DiscoveredDevice {
     std::string macText() const;
     // True when `key` names this device: its name, its MAC (any case, ':' or '-' separators) or its IP.
     bool matches(const std::string& key) const;
+    // The text of a CORVAN_DEV_INFO_* id that the acknowledge tells (every one but the access status);
+    // false for any other id.
+    bool infoText(int32_t id, std::string& text) const;
 };
 
 std::string formatMac(const std::array<uint8_t, 6>& mac);

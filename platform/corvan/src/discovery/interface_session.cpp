@@ -42,6 +42,14 @@ Status InterfaceSession::deviceName(uint32_t index, std::string& name) const {
     return Status::Success;
 }
 
+Status InterfaceSession::deviceInfo(uint32_t index, int32_t id, std::string& text) const {
+    std::lock_guard lock(mutex_);
+    if (index >= devices_.size()) {
+        return Status::InvalidId;
+    }
+    return devices_[index].infoText(id, text) ? Status::Success : Status::InvalidId;
+}
+
 std::optional<DiscoveredDevice> InterfaceSession::findDevice(const std::string& key) const {
     std::lock_guard lock(mutex_);
     for (const DiscoveredDevice& d : devices_) {

@@ -30,6 +30,8 @@ public:
     Status discover();
     Status deviceCount(uint32_t& count);
     Status deviceName(uint32_t index, std::string& name) const;
+    // What the discovery told of device `index`, by CORVAN_DEV_INFO_* id, without opening it.
+    Status deviceInfo(uint32_t index, int32_t id, std::string& text) const;
     std::optional<DiscoveredDevice> findDevice(const std::string& key) const;
     // Replies the kernel dropped during the discovery behind the snapshot (0: every reply was read).
     uint64_t discoveryDrops() const;

@@ -1,0 +1,167 @@
+// CVideoWindow's display path: its client area, the StreamHost calls of the acquisition thread, the
+// render into the frame slot and the paint. Menus, commands and view commands are in video_window.cpp.
+#include "camera/analysis/analysis_companion.h"
+#include "camera/stream/camera_stream.h"
+#include "camera/window/camera_commands.h"
+#include "camera/window/status_line.h"
+#include "camera/window/video_client_area.h"
+#include "camera/window/video_window.h"
+#include "ui/message_boxes.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <algorithm>
+#include <pixmill.h>
+
+namespace varda {
+
+QWidget& CVideoWindow::clientArea() const {
+    return *client_;
+}
+
+// ---- StreamHost -------------------------------------------------------------------------------------
+
+void CVideoWindow::imageFormatChanged(std::uint32_t width, std::uint32_t height, std::uint32_t,
+                                      std::uint32_t bytesPerPixel) {
+    if (QThread::currentThread() != thread()) {
+        // From the acquisition thread: the window follows on its own thread; the frames grow themselves.
+        QMetaObject::invokeMethod(
+            this, [this, width, height] { showImageFormat(width, height); }, Qt::QueuedConnection);
+        return;
+    }
+    // A setup: room for the new frames is made now, so that the acquisition thread allocates nothing.
+    frames_.reserve(static_cast<std::size_t>(width) * height * bytesPerPixel);
+    showImageFormat(width, height);
+}
+
+void CVideoWindow::streamPrepared() {
+    if (statusLine_ != nullptr)
+        statusLine_->setPartText(kPartFrames, QString());
+    // What was drawn belongs to the old stream, whose buffers are gone.
+    frames_.clear();
+    lastDrawn_ = {};
+    client_->repaint();
+}
+
+void CVideoWindow::drawFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
+                             std::uint32_t bytesPerPixel) {
+    renderFrame(width, height, source, bytesPerPixel, drawAngle_.load(std::memory_order_relaxed));
+    if (!repaintPending_.exchange(true))
+        QMetaObject::invokeMethod(this, &CVideoWindow::onFrameReady, Qt::QueuedConnection);
+}
+
+void CVideoWindow::postStreamError(std::string text) {
+    QMetaObject::invokeMethod(
+        this, [this, message = std::move(text)] { showError(boxes_, this, QString::fromStdString(message)); },
+        Qt::QueuedConnection);
+}
+
+void CVideoWindow::postStopCommand() {
+    const std::uint64_t run = playRun_.load(std::memory_order_acquire);
+    QMetaObject::invokeMethod(
+        this,
+        [this, run] {
+            if (run == playRun_.load(std::memory_order_relaxed))
+                runCommand(command::kStop);
+        },
+        Qt::QueuedConnection);
+}
+
+void CVideoWindow::postStatisticsUpdate(const StatisticsRecord& record) {
+    companions_->postStatisticsUpdate(record);
+}
+
+bool CVideoWindow::statisticsWindowOpen() const {
+    return companions_->statisticsWindowOpen();
+}
+
+void CVideoWindow::frameShown() {
+    companions_->frameShown();
+}
+
+void CVideoWindow::analyseFrame(const FrameSamples& samples) {
+    analysis_->analysis().analyse(samples);
+}
+
+void CVideoWindow::postExplorerLocked(bool locked) {
+    deviceParameters_->postLocked(locked);
+}
+
+// ---- Display pipeline -------------------------------------------------------------------------------
+
+void CVideoWindow::renderFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
+                               std::uint32_t bytesPerPixel, int angle) {
+    const bool quarterTurn = ViewState::isQuarterTurn(angle);
+    FrameSlot::Frame& frame = frames_.write();
+    frame.prepare(quarterTurn ? height : width, quarterTurn ? width : height, bytesPerPixel);
+    frame.angle = angle;
+    RotateRecord record{};
+    record.width = width;
+    record.height = height;
+    record.bytesPerPixel = bytesPerPixel;
+    record.angle = static_cast<std::int16_t>(angle);
+    record.data = source;
+    RotateImage(&record, frame.data(), nullptr);
+    analysis_->markPicture(frame.data(), frame.width, frame.height, bytesPerPixel, angle);
+    lastDrawn_ = {width, height, bytesPerPixel, source};
+    frames_.publish();
+}
+
+void CVideoWindow::onFrameReady() {
+    repaintPending_ = false;
+    if (frames_.takeReady() != nullptr)
+        client_->update();
+}
+
+void CVideoWindow::paintClient(QPaintEvent*) {
+    if (!stream_->playing()) {
+        // Stopped: draw the last frame again if the view turned since it was drawn. It is still the
+        // stream's last shown frame exactly when the stream has not been set up anew.
+        const std::lock_guard frameLock(stream_->frameLock());
+        // The frame drawn last before the stop, if its repaint is still on the way.
+        (void)frames_.takeReady();
+        const FrameSlot::Frame* shown = frames_.displayed();
+        if (shown != nullptr && shown->angle != view_.angle() && lastDrawn_.source != nullptr &&
+            lastDrawn_.source == stream_->lastShownFrame()) {
+            renderFrame(lastDrawn_.width, lastDrawn_.height, lastDrawn_.source, lastDrawn_.bytesPerPixel,
+                        view_.angle());
+            frames_.takeReady();
+        }
+    }
+    const FrameSlot::Frame* frame = frames_.displayed();
+    if (frame == nullptr || frame->image.isNull() || view_.displayedWidth() <= 0 ||
+        view_.displayedHeight() <= 0)
+        return;
+    QPainter painter(client_);
+    // The picture stays inside the image area, whatever its size and scroll position.
+    painter.setClipRect(imageArea());
+    // The rows are stored bottom-up: the flip puts the first stored row at the bottom of the target.
+    painter.translate(-view_.offsetX(), ViewState::kImageTop - view_.offsetY() + view_.displayedHeight());
+    painter.scale(static_cast<double>(view_.displayedWidth()) / frame->width,
+                  -static_cast<double>(view_.displayedHeight()) / frame->height);
+    painter.drawImage(0, 0, frame->image);
+    if (frame->published != shownPublication_) {
+        shownPublication_ = frame->published;
+        ++paintedFrames_;
+        lastDeliveryToPaint_ = std::chrono::steady_clock::now() - frame->published;
+        totalDeliveryToPaint_ += lastDeliveryToPaint_;
+        longestDeliveryToPaint_ = std::max(longestDeliveryToPaint_, lastDeliveryToPaint_);
+    }
+    painter.resetTransform();
+    analysis_->paintShapes(painter, pictureGeometry());
+}
+
+PictureGeometry CVideoWindow::pictureGeometry() const {
+    return {view_.imageWidth(), view_.imageHeight(), view_.displayedWidth(), view_.displayedHeight(),
+            view_.angle(),      view_.offsetX(),     view_.offsetY(),        ViewState::kImageTop};
+}
+
+void CVideoWindow::clientPressed(QPoint point) {
+    const std::optional<QPoint> pixel = view_.readout(point);
+    if (pixel && statusLine_ != nullptr)
+        statusLine_->setPartText(
+            kPartReadout, QStringLiteral("MousePoint  X = %1  Y = %2").arg(pixel->x()).arg(pixel->y()));
+}
+
+} // namespace varda
