@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 // Waits on the wake event alone, far longer than any stop here waits: only the stop callback ends it in
 // time.
-void waitForWake(const std::stop_token&, const EventFd& wake) {
+void waitForWake(const std::stop_token&, const net::EventFd& wake) {
     pollfd wait{wake.fd(), POLLIN, 0};
     (void)::poll(&wait, 1, 20000);
 }
@@ -34,7 +34,7 @@ TEST(AcquisitionThreadTest, AThreadThatOutlivesItsStopIsGivenUpAndJoinedLater) {
     std::atomic<bool> release{false};
     std::atomic<bool> stopSeen{false};
     AcquisitionThread thread;
-    thread.start([&](const std::stop_token& stop, const EventFd&) {
+    thread.start([&](const std::stop_token& stop, const net::EventFd&) {
         release.wait(false);
         stopSeen = stop.stop_requested();
     });
@@ -58,7 +58,7 @@ TEST(AcquisitionThreadTest, AThreadThatOutlivesItsStopIsGivenUpAndJoinedLater) {
 TEST(AcquisitionThreadTest, AGivenUpThreadThatEndedIsJoinedByTheNextStop) {
     std::atomic<bool> release{false};
     AcquisitionThread thread;
-    thread.start([&](const std::stop_token&, const EventFd&) { release.wait(false); });
+    thread.start([&](const std::stop_token&, const net::EventFd&) { release.wait(false); });
     ASSERT_TRUE(thread.stop(20ms));
     ASSERT_TRUE(thread.givenUp());
     release = true;
@@ -73,7 +73,7 @@ TEST(AcquisitionThreadTest, AGivenUpThreadThatEndedIsJoinedByTheNextStop) {
 
 TEST(AcquisitionThreadTest, ALoopThatEndsByItselfLeavesAThreadToJoin) {
     AcquisitionThread thread;
-    thread.start([](const std::stop_token&, const EventFd&) {});
+    thread.start([](const std::stop_token&, const net::EventFd&) {});
     while (thread.running())
         std::this_thread::sleep_for(1ms);
     EXPECT_TRUE(thread.joinable());
@@ -88,7 +88,7 @@ TEST(AcquisitionThreadTest, ANewRunStartsWithTheWakeEventClear) {
 
     std::atomic<bool> woken{false};
     std::atomic<bool> stopRequested{false};
-    thread.start([&](const std::stop_token& stop, const EventFd& wake) {
+    thread.start([&](const std::stop_token& stop, const net::EventFd& wake) {
         pollfd wait{wake.fd(), POLLIN, 0};
         woken = ::poll(&wait, 1, 100) > 0;
         stopRequested = stop.stop_requested();
@@ -104,7 +104,7 @@ TEST(AcquisitionThreadTest, DestroyingStopsAndJoins) {
     std::atomic<bool> ended{false};
     {
         AcquisitionThread thread;
-        thread.start([&](const std::stop_token& stop, const EventFd& wake) {
+        thread.start([&](const std::stop_token& stop, const net::EventFd& wake) {
             waitForWake(stop, wake);
             ended = true;
         });

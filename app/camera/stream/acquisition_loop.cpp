@@ -35,14 +35,14 @@ constexpr std::int32_t kPacketsMissingInfo = 1403;
 
 } // namespace
 
-void CameraStream::AcquisitionLoop(const std::stop_token& stop, const EventFd& wake) {
+void CameraStream::AcquisitionLoop(const std::stop_token& stop, const net::EventFd& wake) {
     std::optional<std::string> failure;
     const auto noteFailure = [&failure](std::string text) {
         if (!failure)
             failure = std::move(text);
     };
     {
-        const EventFd event; // the thread's own event, closed after FinishAcquisition
+        const net::EventFd event; // the thread's own event, closed after FinishAcquisition
         Acquired acquired;
         try {
             acquire(acquired, event, stop, wake);
@@ -57,8 +57,8 @@ void CameraStream::AcquisitionLoop(const std::stop_token& stop, const EventFd& w
         host_.postStreamError(std::move(*failure));
 }
 
-void CameraStream::acquire(Acquired& acquired, const EventFd& event, const std::stop_token& stop,
-                           const EventFd& wake) {
+void CameraStream::acquire(Acquired& acquired, const net::EventFd& event, const std::stop_token& stop,
+                           const net::EventFd& wake) {
     if (!event.valid())
         throw FailureText("Failed to create acquisition event");
     requireSuccess(producer_.DSStartAcquisition(stream_, 0, kAcquireUnlimited),

@@ -1,7 +1,7 @@
 // AcquisitionThread: the thread a camera stream acquires on, with its start handshake and bounded stop.
 #pragma once
 
-#include "camera/stream/event_fd.h"
+#include "net/event_fd.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,7 +25,7 @@ class AcquisitionThread {
 public:
     // The thread's work; it returns when stop is requested (the wake event is readable from then on)
     // or by itself.
-    using Loop = std::function<void(const std::stop_token& stop, const EventFd& wake)>;
+    using Loop = std::function<void(const std::stop_token& stop, const net::EventFd& wake)>;
 
     AcquisitionThread() = default;
     AcquisitionThread(const AcquisitionThread&) = delete;
@@ -56,7 +56,7 @@ private:
     std::condition_variable finished_;
     bool givenUp_ = false;             // owner thread only
     std::atomic<bool> started_{false}; // the start handshake: set by the thread, waited for by start()
-    EventFd wake_;
+    net::EventFd wake_;
     std::jthread thread_; // declared last: stopped and joined before the event it signals goes away
 };
 

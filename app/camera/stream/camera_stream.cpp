@@ -360,7 +360,7 @@ bool CameraStream::StartPlaying() {
     frameCount_ = 0;
     try {
         thread_.start(
-            [this](const std::stop_token& stop, const EventFd& wake) { AcquisitionLoop(stop, wake); });
+            [this](const std::stop_token& stop, const net::EventFd& wake) { AcquisitionLoop(stop, wake); });
     } catch (const std::system_error& failure) {
         // Take the buffers back out of the queue, so that the next Play can queue them again.
         (void)producer_.DSStopAcquisition(stream_, 0);

@@ -4,12 +4,12 @@
 #include "camera/statistics/statistics_record.h"
 #include "camera/stream/acquisition_thread.h"
 #include "camera/stream/display_rate_rule.h"
-#include "camera/stream/event_fd.h"
 #include "camera/stream/frame_rate_meter.h"
 #include "camera/stream/stream_host.h"
 #include "camera/stream/working_buffers.h"
 #include "device/node_maps.h"
 #include "device/producer.h"
+#include "net/event_fd.h"
 #include "ui/message_boxes.h"
 
 #include <atomic>
@@ -168,8 +168,9 @@ private:
 
     // Thread body (acquisition_loop.cpp): owner is this stream (thread_); it ends after a stop request,
     // the frame limit or a failure, and always runs FinishAcquisition on the way out.
-    void AcquisitionLoop(const std::stop_token& stop, const EventFd& wake);
-    void acquire(Acquired& acquired, const EventFd& event, const std::stop_token& stop, const EventFd& wake);
+    void AcquisitionLoop(const std::stop_token& stop, const net::EventFd& wake);
+    void acquire(Acquired& acquired, const net::EventFd& event, const std::stop_token& stop,
+                 const net::EventFd& wake);
     void processFrame(const Acquired& acquired);
     bool frameFits(std::uint64_t width, std::uint64_t height) const;
     void showFrame(const std::uint8_t* delivered, std::uint64_t width, std::uint64_t height,
