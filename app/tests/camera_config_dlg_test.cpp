@@ -1,5 +1,5 @@
 // The device-parameters window: the control's properties, keys and closing, and the camera window's part.
-#include "config/camera_config_dlg.h"
+#include "camera/parameters/camera_config_dlg.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

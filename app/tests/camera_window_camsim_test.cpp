@@ -908,11 +908,21 @@ TEST_F(CameraWindowTest, StatisticsSnapshotAndSeriesRunFromTheWindowsCommands) {
     EXPECT_TRUE(boxes_.boxes.empty()) << errors();
 }
 
-// The histogram of a playing 256 x 256 Mono12 camera: camsim's ramp puts each of 256 levels on 256
-// pixels, so the histogram is flat over 256 values; twice the exposure time doubles the values and
-// saturates the upper half, which the histogram counts and the marks paint red.
-TEST_F(CameraWindowTest, HistogramFollowsTheExposureAndMarksSaturatedPixels) {
-    const auto options = camera(29, 1, "Mono12", 256, 256);
+struct AnalysedFormat {
+    const char* pixelFormat;
+    int host;
+    std::uint32_t bits;
+};
+
+class HistogramCameraTest : public CameraWindowTest, public ::testing::WithParamInterface<AnalysedFormat> {};
+
+// The histogram of a playing 256 x 256 camera: camsim's ramp puts each of 256 levels on 256 pixels, so
+// the histogram is flat over 256 values; twice the exposure time doubles the values and saturates the
+// upper half, which the histogram counts and the marks paint red (a converted picture's pixels for
+// Mono12, the grey picture's colour table for Mono8, drawn as delivered).
+TEST_P(HistogramCameraTest, FollowsTheExposureAndMarksSaturatedPixels) {
+    const AnalysedFormat format = GetParam();
+    const auto options = camera(29, format.host, format.pixelFormat, 256, 256);
     start({options});
     if (IsSkipped())
         return;
@@ -928,7 +938,7 @@ TEST_F(CameraWindowTest, HistogramFollowsTheExposureAndMarksSaturatedPixels) {
     };
     ASSERT_TRUE(shows([&] { return histogram->statistics()[0].pixels == 256u * 256u; })) << errors();
     const std::vector<std::uint32_t>& counts = histogram->channels()[0].counts;
-    ASSERT_EQ(counts.size(), 4096u);
+    ASSERT_EQ(counts.size(), std::size_t{1} << format.bits);
     int used = 0;
     for (const std::uint32_t n : counts) {
         if (n != 0) {
@@ -937,13 +947,14 @@ TEST_F(CameraWindowTest, HistogramFollowsTheExposureAndMarksSaturatedPixels) {
         }
     }
     EXPECT_EQ(used, 256) << "a flat histogram over the ramp's levels";
-    EXPECT_EQ(histogram->statistics()[0].saturatedShare, 0.0);
+    // Only 8 bits reach the top at the default exposure: level 255 is the largest value.
+    EXPECT_EQ(histogram->statistics()[0].saturatedShare, format.bits == 8 ? 1.0 / 256 : 0.0);
 
     simulator_->writeRegister(0, camsim::Simulator::FeatureAddresses::kExposureTime,
                               std::bit_cast<std::uint32_t>(20000.0F));
     ASSERT_TRUE(shows([&] { return histogram->statistics()[0].saturatedShare == 0.5; }))
         << "levels 128 and above saturate at twice the exposure; " << errors();
-    EXPECT_EQ(histogram->statistics()[0].maximum, 4095u);
+    EXPECT_EQ(histogram->statistics()[0].maximum, (1u << format.bits) - 1);
 
     // Marks: about half the picture turns red at 100 %, none of it without them.
     window->runCommand(command::kActualPixels);
@@ -977,6 +988,10 @@ TEST_F(CameraWindowTest, HistogramFollowsTheExposureAndMarksSaturatedPixels) {
     QApplication::processEvents();
     EXPECT_TRUE(boxes_.boxes.empty()) << errors();
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, HistogramCameraTest,
+                         ::testing::Values(AnalysedFormat{"Mono12", 1, 12}, AnalysedFormat{"Mono8", 3, 8}),
+                         [](const auto& p) { return std::string(p.param.pixelFormat); });
 
 // The statistics window's plots follow a playing camera: its frame rate (25 per second) appears.
 TEST_F(CameraWindowTest, StatisticsPlotsShowThePlayingFrameRate) {

@@ -16,7 +16,7 @@ set(allowed_camera/analysis ui)
 set(allowed_camera/statistics ui)
 set(allowed_camera/stream camera/analysis camera/statistics device ui)
 set(allowed_camera/snapshots camera/stream camera/statistics device ui)
-set(allowed_camera/parameters camera/stream config device ui)
+set(allowed_camera/parameters camera/stream device ui)
 set(allowed_camera/options camera/stream device ui)
 set(allowed_camera/window camera/analysis camera/snapshots camera/parameters camera/options camera/stream
   camera/statistics config device ui)

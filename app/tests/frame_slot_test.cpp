@@ -2,6 +2,7 @@
 // copied or allocated once the frames have room, and a writer never waits for the reader.
 #include "camera/stream/frame_slot.h"
 
+#include <QColor>
 #include <atomic>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -81,6 +82,28 @@ TEST(FrameSlotTest, ImageWrapsTheRotatedGeometryAndFormat) {
     frame.prepare(5, 3, 1);
     EXPECT_EQ(frame.image.size(), QSize(5, 3));
     EXPECT_EQ(frame.image.format(), QImage::Format_Grayscale8);
+}
+
+// Marks on a grey frame go through a colour table over the same pixels; off, the frame is grey again.
+TEST(FrameSlotTest, GreyMarksColourTheExtremesOverTheSamePixels) {
+    FrameSlot::Frame frame;
+    frame.prepare(4, 2, 1);
+    const std::uint8_t values[8] = {0, 1, 128, 254, 255, 255, 0, 7};
+    std::memcpy(frame.data(), values, sizeof values);
+    frame.markGreyExtremes(true, false);
+    ASSERT_EQ(frame.image.format(), QImage::Format_Indexed8);
+    EXPECT_EQ(frame.image.constBits(), frame.data()) << "no copy";
+    EXPECT_EQ(frame.image.pixelColor(0, 1), QColor(255, 0, 0)) << "255";
+    EXPECT_EQ(frame.image.pixelColor(2, 0), QColor(128, 128, 128));
+    EXPECT_EQ(frame.image.pixelColor(0, 0), QColor(0, 0, 0)) << "0 stays black without bottom marks";
+    frame.markGreyExtremes(true, true);
+    EXPECT_EQ(frame.image.pixelColor(0, 0), QColor(0, 0, 255));
+    frame.markGreyExtremes(false, false);
+    EXPECT_EQ(frame.image.format(), QImage::Format_Grayscale8);
+    FrameSlot::Frame colour;
+    colour.prepare(2, 2, 3);
+    colour.markGreyExtremes(true, true);
+    EXPECT_EQ(colour.image.format(), QImage::Format_BGR888) << "a BGR8 frame is marked by its pixels";
 }
 
 TEST(FrameSlotTest, ClearForgetsWhatWasShown) {

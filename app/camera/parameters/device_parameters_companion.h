@@ -1,7 +1,7 @@
 // DeviceParametersCompanion: a camera window's device-parameters window, opened and closed as a toggle.
 #pragma once
 
-#include "config/camera_config_dlg.h"
+#include "camera/parameters/camera_config_dlg.h"
 #include "ui/closing_windows.h"
 
 #include <QObject>

@@ -20,6 +20,29 @@ void FrameSlot::Frame::prepare(std::uint32_t frameWidth, std::uint32_t frameHeig
     image = QImage(pixels.data(), static_cast<int>(width), static_cast<int>(height),
                    static_cast<qsizetype>(width) * bytesPerPixel,
                    bytesPerPixel == 1 ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
+    greyMarks = 0;
+}
+
+void FrameSlot::Frame::markGreyExtremes(bool top, bool bottom) {
+    const auto marks = static_cast<std::uint8_t>((top ? 1 : 0) | (bottom ? 2 : 0));
+    if (bytesPerPixel != 1 || marks == greyMarks || image.isNull())
+        return;
+    greyMarks = marks;
+    if (marks == 0) {
+        image = QImage(pixels.data(), static_cast<int>(width), static_cast<int>(height),
+                       static_cast<qsizetype>(width), QImage::Format_Grayscale8);
+        return;
+    }
+    image = QImage(pixels.data(), static_cast<int>(width), static_cast<int>(height),
+                   static_cast<qsizetype>(width), QImage::Format_Indexed8);
+    QList<QRgb> table(256);
+    for (int v = 0; v < 256; ++v)
+        table[v] = qRgb(v, v, v);
+    if (top)
+        table[255] = qRgb(255, 0, 0);
+    if (bottom)
+        table[0] = qRgb(0, 0, 255);
+    image.setColorTable(table);
 }
 
 void FrameSlot::reserve(std::size_t bytes) {

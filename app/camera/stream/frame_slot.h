@@ -28,13 +28,18 @@ public:
         // wraps the image anew only when the geometry changes.
         void prepare(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel);
         std::uint8_t* data() { return pixels.data(); }
+        // A grey frame whose values are the camera's own (Mono8) shows 255 red and, with bottom, 0 blue:
+        // the image then reads the pixels through a colour table. Changes the image only when the marks
+        // change.
+        void markGreyExtremes(bool top, bool bottom);
 
         std::vector<std::uint8_t> pixels;
         QImage image; // over pixels: the rotated frame, first stored row at the bottom of the picture
         std::uint32_t width = 0;
         std::uint32_t height = 0;
         std::uint32_t bytesPerPixel = 0;
-        int angle = 0; // the rotation the frame was drawn with
+        int angle = 0;              // the rotation the frame was drawn with
+        std::uint8_t greyMarks = 0; // 1: 255 shown red, 2: 0 shown blue (grey frames only)
         std::chrono::steady_clock::time_point published;
     };
 

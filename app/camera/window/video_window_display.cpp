@@ -2,6 +2,7 @@
 // render into the frame slot and the paint. Menus, commands and view commands are in video_window.cpp.
 #include "camera/analysis/analysis_companion.h"
 #include "camera/stream/camera_stream.h"
+#include "camera/stream/pixel_format_table.h"
 #include "camera/window/camera_commands.h"
 #include "camera/window/status_line.h"
 #include "camera/window/video_client_area.h"
@@ -104,6 +105,9 @@ void CVideoWindow::renderFrame(std::uint32_t width, std::uint32_t height, const 
     record.data = source;
     RotateImage(&record, frame.data(), nullptr);
     analysis_->markPicture(frame.data(), frame.width, frame.height, bytesPerPixel, angle);
+    // Mono8 is drawn as delivered: its grey values are the camera's, so a colour table marks them.
+    const bool greyMarks = bytesPerPixel == 1 && stream_->pixelFormat() == kMono8 && analysis_->marksOn();
+    frame.markGreyExtremes(greyMarks, greyMarks && analysis_->analysis().marksBottom());
     lastDrawn_ = {width, height, bytesPerPixel, source};
     frames_.publish();
 }

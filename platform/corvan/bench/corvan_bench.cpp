@@ -81,8 +81,9 @@ double receiverCpuSeconds() {
 // The simulated camera as its own process, so this process's CPU time is the receiver's.
 class CamsimProcess {
 public:
-    CamsimProcess(const std::string& address, const std::string& mac, unsigned lossPermille,
-                  unsigned fps = 400) {
+    // linkMbit: the link camsim paces its packets to (0: as fast as it can send).
+    CamsimProcess(const std::string& address, const std::string& mac, unsigned lossPermille, unsigned fps,
+                  unsigned linkMbit) {
         std::vector<std::string> args{CAMSIM_PATH,
                                       "--address",
                                       address,
@@ -97,7 +98,9 @@ public:
                                       "--fps",
                                       std::to_string(fps),
                                       "--packet-loss",
-                                      std::to_string(lossPermille)};
+                                      std::to_string(lossPermille),
+                                      "--link-speed",
+                                      std::to_string(linkMbit)};
         spawn(args);
     }
     // `count` cameras from `firstAddress` on, each on the next address.
@@ -195,7 +198,12 @@ uint64_t lostFrames(const Camera& c) {
 
 // Arguments: packet size, injected loss in permille, number of cameras (one stream and receiver each),
 // direct placement on or off, receive path (StreamReceivePath: 1 socket, 2 ring), frames per second of
-// each 2048 x 2048 Mono8 camera (50: 1.7 Gbit/s, 100: 3.4 Gbit/s, 300: 10 Gbit/s).
+// each 2048 x 2048 Mono8 camera (50: 1.7 Gbit/s, 100: 3.4 Gbit/s, 300: 10 Gbit/s), and whether camsim
+// is paced to a link that carries that rate (1) or sends as fast as it can (0).
+//
+// A paced row claims its rate: camsim's link is set to carry it with its packet and Ethernet overheads,
+// the achieved rate is reported beside the claimed one, and a row that falls short of 90 % of its claim
+// ends in an error instead of figures for a rate it did not run at.
 void streamFromCamsim(benchmark::State& state) {
     const auto packetSize = u32(static_cast<uint64_t>(state.range(0)));
     const auto loss = static_cast<unsigned>(state.range(1));
@@ -203,6 +211,14 @@ void streamFromCamsim(benchmark::State& state) {
     const bool directPlacement = state.range(3) != 0;
     const auto path = u32(static_cast<uint64_t>(state.range(4)));
     const auto fps = static_cast<unsigned>(state.range(5));
+    const bool paced = state.range(6) != 0;
+    const double claimedGbit =
+        static_cast<double>(fps) * kFrameBytes * 8 * static_cast<double>(cameras) / 1e9;
+    // Payload, GVSP, UDP, IP and Ethernet framing per packet, and room to spare for the pacer's slack.
+    const double wireFactor =
+        static_cast<double>(packetSize + 38) / static_cast<double>(packetSize - 36) * 1.1;
+    const double linkMbit = static_cast<double>(fps) * kFrameBytes * 8 * wireFactor / 1e6;
+    const unsigned link = paced && linkMbit <= 100000 ? static_cast<unsigned>(linkMbit) + 1 : 0;
     std::vector<Camera> cams(cameras);
     std::string discovery;
     for (size_t i = 0; i < cameras; ++i) {
@@ -211,7 +227,7 @@ void streamFromCamsim(benchmark::State& state) {
         char mac[13];
         std::snprintf(mac, sizeof mac, "02BE%08X", 0x7F02FE00u | n);
         cams[i].mac = mac;
-        cams[i].process = std::make_unique<CamsimProcess>(address, mac, loss, fps);
+        cams[i].process = std::make_unique<CamsimProcess>(address, mac, loss, fps, link);
         discovery += (i ? "," : "") + address;
     }
     ::setenv("CORVAN_INTERFACES", "lo", 1);
@@ -307,7 +323,11 @@ void streamFromCamsim(benchmark::State& state) {
         missing += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_MISSING);
         writeRegister(c.device, 0x10000004, 1); // AcquisitionStop
     }
-    state.counters["Gbit_per_s"] = bytes * 8 / wall / 1e9;
+    const double achievedGbit = bytes * 8 / wall / 1e9;
+    state.counters["Gbit_per_s"] = achievedGbit;
+    state.counters["claimed_Gbit_per_s"] = claimedGbit;
+    state.counters["camsim_link_Mbit"] = link;
+    state.counters["fps_achieved"] = static_cast<double>(frames) / wall / static_cast<double>(cameras);
     state.counters["cpu_s_per_GB"] = bytes > 0 ? cpu / (bytes / 1e9) : 0;
     state.counters["rx_cpu_s_per_GB"] = bytes > 0 ? rx / (bytes / 1e9) : 0;
     // On loopback the kernel's receive work (for the ring: its copy into the ring) runs in the sender's
@@ -325,17 +345,26 @@ void streamFromCamsim(benchmark::State& state) {
     (void)TLClose(tl); // closes every device, stream and event
     for (const Camera& c : cams)
         ::close(c.efd);
+    if (paced && achievedGbit < 0.9 * claimedGbit) {
+        char why[160];
+        std::snprintf(why, sizeof why,
+                      "ran at %.2f Gbit/s, not the %.2f Gbit/s this row claims (camsim or the "
+                      "receiver could not keep up)",
+                      achievedGbit, claimedGbit);
+        state.SkipWithError(why);
+    }
 }
+// As fast as camsim sends (the fps asked for is more than it reaches): no rate is claimed.
 BENCHMARK(streamFromCamsim)
-    ->ArgNames({"packet", "loss_permille", "cameras", "direct", "path", "fps"})
-    ->Args({8192, 0, 1, 1, 1, 400})
-    ->Args({8192, 0, 1, 0, 1, 400})
-    ->Args({8192, 10, 1, 1, 1, 400})
-    ->Args({1500, 0, 1, 1, 1, 400})
-    ->Args({8192, 0, 3, 1, 1, 400})
-    ->Args({8192, 0, 3, 0, 1, 400})
-    ->Args({8192, 10, 1, 1, 2, 400})
-    ->Args({8192, 0, 3, 1, 2, 400})
+    ->ArgNames({"packet", "loss_permille", "cameras", "direct", "path", "fps", "paced"})
+    ->Args({8192, 0, 1, 1, 1, 400, 0})
+    ->Args({8192, 0, 1, 0, 1, 400, 0})
+    ->Args({8192, 10, 1, 1, 1, 400, 0})
+    ->Args({1500, 0, 1, 1, 1, 400, 0})
+    ->Args({8192, 0, 3, 1, 1, 400, 0})
+    ->Args({8192, 0, 3, 0, 1, 400, 0})
+    ->Args({8192, 10, 1, 1, 2, 400, 0})
+    ->Args({8192, 0, 3, 1, 2, 400, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();
@@ -343,8 +372,8 @@ BENCHMARK(streamFromCamsim)
 // The receive paths at camera rates: 1500 and 8192-byte packets at 1.7, 3.4 and 10 Gbit/s.
 BENCHMARK(streamFromCamsim)
     ->Name("receivePaths")
-    ->ArgNames({"packet", "loss_permille", "cameras", "direct", "path", "fps"})
-    ->ArgsProduct({{1500, 8192}, {0}, {1}, {1}, {1, 2}, {50, 100, 300}})
+    ->ArgNames({"packet", "loss_permille", "cameras", "direct", "path", "fps", "paced"})
+    ->ArgsProduct({{1500, 8192}, {0}, {1}, {1}, {1, 2}, {50, 100, 300}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();

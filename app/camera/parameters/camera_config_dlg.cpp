@@ -1,5 +1,5 @@
 // CCameraConfigDlg: creation over the camera window, the control's properties, keys and closing.
-#include "config/camera_config_dlg.h"
+#include "camera/parameters/camera_config_dlg.h"
 
 #include "ui/wait_cursor.h"
 
