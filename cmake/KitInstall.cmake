@@ -45,17 +45,20 @@ function(kit_package_component component)
   set_property(GLOBAL APPEND PROPERTY KIT_PACKAGE_${component}_DEPENDS ${arg_DEPENDS})
 endfunction()
 
-# kit_install_program(<target> COMPONENT <component> SUMMARY <line> [DESCRIPTION <text>] [SECTION <section>])
+# kit_install_program(<target> COMPONENT <component> [SUMMARY <line>] [DESCRIPTION <text>] [SECTION <section>])
 # Installs a program a user runs into bin/ with a run path relative to its own location, so that it finds
 # the kit's libraries under whatever prefix the tree was installed or moved to. The package of the
-# component needs the packages of every kit library the program links, found from its link graph.
+# component needs the packages of every kit library the program links, found from its link graph. A
+# program that joins the package of another one gives no SUMMARY: that program's words describe it.
 function(kit_install_program target)
   cmake_parse_arguments(arg "" "COMPONENT;SUMMARY;DESCRIPTION;SECTION" "" ${ARGN})
   kit_relative_install_path(to_libdir "${CMAKE_INSTALL_BINDIR}" "${CMAKE_INSTALL_LIBDIR}")
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "\$ORIGIN/${to_libdir}")
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${arg_COMPONENT})
-  kit_package_component(${arg_COMPONENT} SUMMARY "${arg_SUMMARY}" DESCRIPTION "${arg_DESCRIPTION}"
-    SECTION "${arg_SECTION}")
+  if(arg_SUMMARY)
+    kit_package_component(${arg_COMPONENT} SUMMARY "${arg_SUMMARY}" DESCRIPTION "${arg_DESCRIPTION}"
+      SECTION "${arg_SECTION}")
+  endif()
   set_property(GLOBAL APPEND PROPERTY KIT_PACKAGE_${arg_COMPONENT}_PROGRAMS ${target})
 endfunction()
 

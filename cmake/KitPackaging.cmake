@@ -6,9 +6,13 @@
 # kit_configure_packages() after them.
 include_guard(GLOBAL)
 
+cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH kit_top)
+set(KIT_PACKAGING_DIR ${kit_top}/packaging)
+
 set(KIT_PACKAGE_MAINTAINER "GigE Vision kit maintainers <kit-maintainers@example.org>"
   CACHE STRING "Maintainer field of the Debian packages")
 set(KIT_PACKAGE_RELEASE 1 CACHE STRING "Debian revision of the packages")
+set(KIT_PACKAGE_SOURCE gigevision-kit) # the source every package comes from, as its changelog names it
 
 # The runtime components of the kit libraries that <target> links, directly or through static and
 # interface libraries of the build. A kit shared library ends the walk: its own dependencies are its
@@ -113,8 +117,17 @@ function(kit_configure_packages)
     set(CPACK_COMPONENT_${upper}_DEPENDS ${depends})
   endforeach()
 
+  # A library package asks for the loader cache through dpkg's trigger, once per dpkg run. (CPack also
+  # writes an ldconfig call into its postinst and postrm, and leaves it out only for scripts of our own,
+  # which would be empty.)
+  foreach(library IN LISTS kit_libraries)
+    get_target_property(runtime ${library} KIT_RUNTIME_COMPONENT)
+    string(TOUPPER ${runtime} upper)
+    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA ${KIT_PACKAGING_DIR}/debian/triggers)
+  endforeach()
+
   set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGE_NAME gigevision-kit)
+  set(CPACK_PACKAGE_NAME ${KIT_PACKAGE_SOURCE})
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGE_CONTACT "${KIT_PACKAGE_MAINTAINER}")
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -39,10 +39,10 @@ function(kit_qt_target target)
 endfunction()
 
 # kit_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS unit|integration|gui|hw ...]
-#               [ENVIRONMENT VAR=value ...] [TIMEOUT seconds] [RUN_SERIAL])
+#               [ENVIRONMENT VAR=value ...] [TIMEOUT seconds] [RUN_SERIAL] [OWN_NETWORK])
 # Builds a GoogleTest program and registers each of its tests with CTest under the given labels.
 function(kit_add_gtest name)
-  cmake_parse_arguments(arg "RUN_SERIAL" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(arg "RUN_SERIAL;OWN_NETWORK" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
   if(NOT KIT_BUILD_TESTS)
     return()
   endif()
@@ -58,8 +58,17 @@ function(kit_add_gtest name)
   set(props TIMEOUT ${arg_TIMEOUT})
   # The environment goes through `cmake -E env` as the test's launcher: gtest_discover_tests flattens
   # list-valued PROPERTIES, so an ENVIRONMENT property could carry only one variable.
+  # OWN_NETWORK: every test process runs in a network namespace of its own (scripts/in-own-network), so
+  # that its loopback addresses are free and only its own cameras answer.
+  set(launcher "")
+  if(arg_OWN_NETWORK)
+    list(APPEND launcher "${PROJECT_SOURCE_DIR}/scripts/in-own-network")
+  endif()
   if(arg_ENVIRONMENT)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${arg_ENVIRONMENT}")
+    list(APPEND launcher "${CMAKE_COMMAND}" -E env ${arg_ENVIRONMENT})
+  endif()
+  if(launcher)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
   endif()
   if(arg_RUN_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)

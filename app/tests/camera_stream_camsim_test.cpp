@@ -57,7 +57,7 @@ protected:
     void start(const camsim::CameraOptions& options) {
         options_ = options;
         if (const std::string failure = startCamsim(simulator_, options); !failure.empty())
-            GTEST_SKIP() << failure;
+            VARDA_CAMSIM_CANNOT_START(failure);
     }
 
     void open() {

@@ -9,6 +9,7 @@
 #include "camera/window/status_line.h"
 #include "camera/window/video_window.h"
 #include "shell/task_page.h"
+#include "support/camsim_device.h"
 #include "support/modal_answer.h"
 #include "support/shell_fixture.h"
 #include "ui/wait_dlg.h"
@@ -76,7 +77,7 @@ protected:
         try {
             simulator_->start();
         } catch (const std::exception& error) {
-            GTEST_SKIP() << "cannot start the simulated cameras: " << error.what();
+            VARDA_CAMSIM_CANNOT_START(std::string("cannot start the simulated cameras: ") + error.what());
         }
         dlg_ = std::make_unique<CVardaSoftwareDlg>(producer_, boxes_, false);
         dlg_->show();

@@ -38,7 +38,7 @@ protected:
     // Starts the camera and opens it with control access; skips when the simulator cannot start.
     void open(const camsim::CameraOptions& options) {
         if (const std::string failure = startCamsim(simulator_, options); !failure.empty())
-            GTEST_SKIP() << failure;
+            VARDA_CAMSIM_CANNOT_START(failure);
         ASSERT_TRUE(dir_.isValid());
         openCamsimDevice(producer_, options, producerHandle_, device_);
         if (HasFatalFailure())

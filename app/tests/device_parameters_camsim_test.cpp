@@ -66,7 +66,7 @@ protected:
     void open(int block) {
         const camsim::CameraOptions options = camera(block);
         if (const std::string failure = startCamsim(simulator_, options); !failure.empty())
-            GTEST_SKIP() << failure;
+            VARDA_CAMSIM_CANNOT_START(failure);
         GcHandle device = 0;
         openCamsimDevice(producer_, options, producerHandle_, device);
         ASSERT_FALSE(HasFatalFailure());

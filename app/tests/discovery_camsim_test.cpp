@@ -1,5 +1,6 @@
 // Discovery against simulated cameras over loopback through the real producer: the tree, the tips,
 // the images of a free and a controlled camera, and the poll noticing a camera that appears.
+#include "support/camsim_device.h"
 #include "support/holding_helper.h"
 #include "support/shell_fixture.h"
 
@@ -102,7 +103,8 @@ protected:
         try {
             simulator_->start();
         } catch (const camsim::AddressInUse& error) {
-            GTEST_SKIP() << "a camera's address is taken by a parallel test: " << error.what();
+            VARDA_CAMSIM_CANNOT_START(std::string("a camera's address is taken by a parallel test: ") +
+                                      error.what());
         }
     }
     // Adds the addresses of a later simulator to the unicast list, as the producer reads it anew.
@@ -222,7 +224,8 @@ TEST_F(CamsimDiscoveryTest, PollRebuildsTheTreeSoonAfterACameraAppears) {
     try {
         lateSimulator.start();
     } catch (const camsim::AddressInUse& error) {
-        GTEST_SKIP() << "the late camera's address is taken by a parallel test: " << error.what();
+        VARDA_CAMSIM_CANNOT_START(std::string("the late camera's address is taken by a parallel test: ") +
+                                  error.what());
     }
     // The poll runs every 5 s and each discovery waits a fixed window for UDP answers; on a loaded host an
     // answer can miss one window, so the camera must show up within two polls and the rebuild after them.

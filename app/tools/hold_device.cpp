@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <kit_version.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -167,6 +168,8 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (kit::printVersionIfAsked(argc, argv, "varda-hold-device"))
+        return 0;
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUsage, stdout);
         return 0;

@@ -400,6 +400,47 @@ void command(Input& input, unsigned misalign, bool viaCustumFeature) {
     buffers.check(destination == 0, unpack == 0);
 }
 
+// A histogram of any code, size and region, with or without scratch: rejected calls leave the counters
+// untouched, accepted ones count every pixel of the clipped region once.
+void histogram(Input& input, unsigned misalign) {
+    const uint32_t code = input.code();
+    const uint32_t width = input.size();
+    const uint32_t height = input.size();
+    std::optional<PixmillRegion> region;
+    if (input.take(1) >= 128)
+        region = PixmillRegion{input.size(), input.size(), input.size(), input.size()};
+    const bool withWork = input.take(1) >= 32;
+    const uint32_t bits = HistogramBits(code);
+    const uint64_t sampleBytes = bits == 8 ? 1 : 2;
+    const bool rejected = bits == 0 || width == 0 || height == 0 || (bits == 8 && !withWork);
+    const uint64_t source = rejected ? 0 : uint64_t{width} * height * sampleBytes;
+    const uint64_t bins = bits == 0 ? 0 : uint64_t{HistogramSites(code)} << bits;
+    if (!fits(source, 4 * bins))
+        return;
+    // Counters are 32-bit: their buffer keeps that alignment.
+    Buffers buffers(source, 4 * bins, withWork ? PIXMILL_HISTOGRAM_WORK_BYTES : 0, input.rest(),
+                    misalign & ~3u);
+    const ImageDescriptor desc{code, width, height, 0, buffers.src()};
+    auto* counters = reinterpret_cast<uint32_t*>(buffers.dst());
+    HistogramImage(&desc, region ? &*region : nullptr, counters, withWork ? buffers.unpack() : nullptr);
+    // The scratch is written by accepted 8-bit calls only.
+    buffers.check(rejected, rejected || bits != 8);
+    if (rejected)
+        return;
+    const auto clipped = [](uint64_t start, uint64_t length, uint64_t side) {
+        const uint64_t from = std::min(start, side);
+        return std::min(from + length, side) - from;
+    };
+    const uint64_t expected =
+        region ? clipped(region->x, region->width, width) * clipped(region->y, region->height, height)
+               : uint64_t{width} * height;
+    uint64_t counted = 0;
+    for (uint64_t i = 0; i < bins; ++i)
+        counted += counters[i];
+    if (counted != expected)
+        finding("a histogram does not count every pixel of its region once");
+}
+
 void run(Input& input, unsigned selected, unsigned misalign) {
     const auto any = [](const BayerCode&) { return true; };
     const auto phase = [](int wanted) {
@@ -483,12 +524,14 @@ void run(Input& input, unsigned selected, unsigned misalign) {
         return rotateRecord(input, misalign);
     case 37:
         return command(input, misalign, false);
-    default:
+    case 38:
         return command(input, misalign, true);
+    default:
+        return histogram(input, misalign);
     }
 }
 
-constexpr unsigned kExports = 39;
+constexpr unsigned kExports = 40;
 
 } // namespace
 

@@ -27,6 +27,16 @@ QColor channelColour(HistogramChannel channel) {
     return {90, 90, 90};
 }
 
+// A view that paints its own picture on white.
+void setUpPlotArea(QWidget& view, const QString& name, int minimumHeight) {
+    view.setObjectName(name);
+    view.setMinimumSize(256, minimumHeight);
+    view.setAutoFillBackground(true);
+    QPalette p = view.palette();
+    p.setColor(QPalette::Window, Qt::white);
+    view.setPalette(p);
+}
+
 double scaled(double count, bool logarithmic) {
     return logarithmic ? std::log1p(count) : count;
 }
@@ -59,12 +69,7 @@ QString statisticsLine(HistogramChannel channel, const HistogramStatistics& s) {
 }
 
 HistogramView::HistogramView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("histogram"));
-    setMinimumSize(256, 120);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
+    setUpPlotArea(*this, QStringLiteral("histogram"), 120);
 }
 
 void HistogramView::setChannels(const std::vector<ChannelCounts>* channels, bool logarithmic) {
@@ -130,12 +135,7 @@ void HistogramView::paintEvent(QPaintEvent*) {
 }
 
 ProfileView::ProfileView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("profile"));
-    setMinimumSize(256, 80);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
+    setUpPlotArea(*this, QStringLiteral("profile"), 80);
 }
 
 void ProfileView::setProfile(const AnalysisResult* result) {

@@ -149,6 +149,7 @@ private:
     void updateToggleTips();
     std::optional<std::string> titleBase() const;
 
+    // ---- Display path (video_window_display.cpp, with the StreamHost calls) ----------------------
     // The DrawFrame of the display pipeline: rotation into the write frame, then publication.
     void renderFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
                      std::uint32_t bytesPerPixel, int angle);
@@ -196,6 +197,7 @@ private:
     std::chrono::steady_clock::time_point rateWritten_{};
     QSize sizedForImage_; // the image size the window was last sized for
 
+    // ---- Display path: the view, and what the acquisition thread touches (each says how) ---------
     // The view: GUI thread. The angle frames are rotated by is mirrored for the acquisition thread.
     ViewState view_;
     std::atomic<int> drawAngle_{0};

@@ -4,8 +4,11 @@
 #include "device/producer.h"
 
 #include <camsim/simulator.h>
+#include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace varda::testing {
 
@@ -14,8 +17,24 @@ namespace varda::testing {
 // processes. The rest of the options are the simulator's defaults.
 camsim::CameraOptions camsimCamera(int program, int block, const std::string& model);
 
+// Whether this test process has a network namespace of its own (scripts/in-own-network, the OWN_NETWORK
+// tests): there no other program holds a loopback address, so a camera that cannot start is a fault.
+inline bool inOwnNetwork() {
+    const char* own = std::getenv("KIT_OWN_NETWORK");
+    return own != nullptr && std::string_view(own) == "1";
+}
+
+// Ends the test for a simulated camera that cannot start: a failure in a network of its own, a skip in the
+// host's, where another program may hold the address.
+#define VARDA_CAMSIM_CANNOT_START(why)                                                                       \
+    do {                                                                                                     \
+        if (::varda::testing::inOwnNetwork())                                                                \
+            FAIL() << (why);                                                                                 \
+        GTEST_SKIP() << (why);                                                                               \
+    } while (false)
+
 // Starts a simulator of this one camera, after pointing the producer at loopback and at the camera's
-// address; empty on success, otherwise why it cannot run (the test then skips).
+// address; empty on success, otherwise why it cannot run (VARDA_CAMSIM_CANNOT_START).
 std::string startCamsim(std::optional<camsim::Simulator>& simulator, const camsim::CameraOptions& options);
 
 // Opens the producer and the camera of these options on the loopback interface with control access,

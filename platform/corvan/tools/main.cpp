@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvan-tool COMMAND [ARGS]\n"
+    "usage: corvan-tool COMMAND [ARGS] | --help | --version\n"
     "  list                              interfaces and their devices, with IP and MAC; exit 3 when\n"
     "                                    the kernel dropped discovery replies (cameras may be missing)\n"
     "  info DEVICE                       device information, description URL, privilege, streams\n"
@@ -50,6 +50,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string command = argv[1];
+    if (command == "--help" || command == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     const Args args(argv + 2, argv + argc);
     const std::map<std::string, int (*)(const Args&)> commands{
         {"list", runList}, {"info", runInfo}, {"read", runRead},         {"write", runWrite},
