@@ -30,11 +30,12 @@ function(kit_relative_install_path out from to)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 
-# kit_package_component(<component> SUMMARY <line> [DESCRIPTION <text>] [SECTION <section>] [DEPENDS ...])
+# kit_package_component(<component> SUMMARY <line> [DESCRIPTION <text>] [SECTION <section>] [DEPENDS ...]
+#                       [CONFFILES <absolute path>...])
 # What the package made of <component> says about itself, and the components it needs beside what the
 # binaries' own dependencies give (those are found from the binaries when the package is built).
 function(kit_package_component component)
-  cmake_parse_arguments(arg "" "SUMMARY;DESCRIPTION;SECTION" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(arg "" "SUMMARY;DESCRIPTION;SECTION" "DEPENDS;CONFFILES" ${ARGN})
   if(NOT arg_SUMMARY)
     message(FATAL_ERROR "kit_package_component(${component}): SUMMARY is required")
   endif()
@@ -43,6 +44,7 @@ function(kit_package_component component)
   set_property(GLOBAL PROPERTY KIT_PACKAGE_${component}_DESCRIPTION "${arg_DESCRIPTION}")
   set_property(GLOBAL PROPERTY KIT_PACKAGE_${component}_SECTION "${arg_SECTION}")
   set_property(GLOBAL APPEND PROPERTY KIT_PACKAGE_${component}_DEPENDS ${arg_DEPENDS})
+  set_property(GLOBAL APPEND PROPERTY KIT_PACKAGE_${component}_CONFFILES ${arg_CONFFILES})
 endfunction()
 
 # kit_install_program(<target> COMPONENT <component> [SUMMARY <line>] [DESCRIPTION <text>] [SECTION <section>])

@@ -115,6 +115,14 @@ function(kit_configure_packages)
       set(CPACK_DEBIAN_${upper}_PACKAGE_SECTION ${section})
     endif()
     set(CPACK_COMPONENT_${upper}_DEPENDS ${depends})
+    # Files under /etc are the administrator's once installed: dpkg keeps their edits on upgrades.
+    get_property(conffiles GLOBAL PROPERTY KIT_PACKAGE_${component}_CONFFILES)
+    if(conffiles)
+      string(REPLACE ";" "\n" lines "${conffiles}")
+      set(control ${CMAKE_BINARY_DIR}/debian-control/${component}/conffiles)
+      file(WRITE ${control} "${lines}\n")
+      set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA ${control})
+    endif()
   endforeach()
 
   # A library package asks for the loader cache through dpkg's trigger, once per dpkg run. (CPack also

@@ -1,8 +1,9 @@
 # Builds the Debian packages of the kit with CPack and checks them with dpkg-deb: one package per
 # component, each with the files it must hold and no file of another package; dependencies that match
 # what the binaries need (the kit's own libraries by package, the rest as the dpkg database names their
-# packages); shlibs files for the libraries and no maintainer script that grants capabilities. Then
-# extracts every package into one root and runs the programs, pkg-config and the consumers from there.
+# packages); shlibs files for the libraries, conffiles for what goes to /etc, and no maintainer script that
+# grants capabilities. Then extracts every package into one root and runs the programs, pkg-config and the
+# consumers from there.
 cmake_minimum_required(VERSION 3.25)
 include(${SETTINGS})
 include(${CMAKE_CURRENT_LIST_DIR}/install_checks.cmake)
@@ -54,6 +55,12 @@ endforeach()
 foreach(package IN LISTS COMPONENTS)
   list(APPEND must_${package} "./usr/${DATADIR}/doc/${package}/copyright"
     "./usr/${DATADIR}/doc/${package}/changelog.Debian.gz")
+endforeach()
+
+foreach(package IN LISTS COMPONENTS)
+  foreach(conffile IN LISTS CONFFILES_${package})
+    list(APPEND must_${package} ".${conffile}")
+  endforeach()
 endforeach()
 
 set(root "${WORK_DIR}/root")
@@ -113,6 +120,12 @@ foreach(package IN LISTS COMPONENTS)
       message(FATAL_ERROR "${package}: ${script} grants a capability: ${grants}")
     endif()
   endforeach()
+  if(DEFINED CONFFILES_${package})
+    file(STRINGS "${control}/conffiles" conffiles)
+    if(NOT conffiles STREQUAL CONFFILES_${package})
+      message(FATAL_ERROR "${package}: conffiles '${conffiles}', expected '${CONFFILES_${package}}'")
+    endif()
+  endif()
   if(DEFINED shlibs_${package})
     file(STRINGS "${control}/shlibs" shlibs)
     if(NOT shlibs STREQUAL shlibs_${package})

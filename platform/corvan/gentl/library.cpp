@@ -1,6 +1,8 @@
 // Library state, handle registry, result codes and last errors of the GenTL producer.
 #include "library.h"
 
+#include "handles/handle_table.h"
+
 #include <utility>
 
 namespace corvan::gentl {
@@ -30,6 +32,8 @@ std::shared_ptr<Module> Registry::remove(const void* handle) {
 }
 
 Registry& registry() {
+    // The core's table is built first, so that it outlives the modules that use it at exit.
+    (void)HandleTable::global();
     static Registry instance;
     return instance;
 }

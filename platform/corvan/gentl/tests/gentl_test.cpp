@@ -475,6 +475,13 @@ TEST_F(GenTLCamera, WalksToTheCameraAndReachesItsFeaturesThroughTheRemotePort) {
         "Device");
 }
 
+TEST_F(GenTLCamera, AConsumerInCListsTheCamera) {
+    const std::string out = run("'" CORVAN_GENTL_C_CONSUMER "' '" CORVAN_CTI_PATH "'; echo rc=$?");
+    EXPECT_NE(out.find(ifaceId + "|" + deviceId + "|Camsim|Simulated GigE Camera\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("rc=0"), std::string::npos) << out;
+}
+
 // ---- Module node maps -----------------------------------------------------------------------------
 
 void expectValidAgainstSchema(const std::string& xml, const std::string& name) {
@@ -548,9 +555,14 @@ TEST_P(GenTLStreaming, HundredFramesMatchThePatternAndAPauseKeepsWhatTheModeProm
     ASSERT_TRUE(mode);
     mode->FromString(GetParam());
     const std::string name = GetParam();
+    // The camera is driven through its own description, as a consumer that knows nothing of it does.
+    NodeMap camera(gc, remote);
+    GenApi::CCommandPtr acquisitionStart = camera.map._GetNode("AcquisitionStart");
+    GenApi::CCommandPtr acquisitionStop = camera.map._GetNode("AcquisitionStop");
+    ASSERT_TRUE(acquisitionStart && acquisitionStop);
 
     constexpr size_t kBuffers = 4;
-    const size_t payload = readRemote(Features::kPayloadSize);
+    const auto payload = static_cast<size_t>(camera.integer("PayloadSize"));
     std::vector<std::vector<uint8_t>> memory(kBuffers / 2, std::vector<uint8_t>(payload));
     std::vector<BUFFER_HANDLE> buffers(kBuffers);
     for (size_t i = 0; i < kBuffers; ++i) {
@@ -568,7 +580,7 @@ TEST_P(GenTLStreaming, HundredFramesMatchThePatternAndAPauseKeepsWhatTheModeProm
     ASSERT_EQ(gc.GCRegisterEvent(ds, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
     ASSERT_EQ(gc.DSStartAcquisition(ds, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_SUCCESS);
     EXPECT_EQ(gc.DSStartAcquisition(ds, ACQ_START_FLAGS_DEFAULT, GENTL_INFINITE), GC_ERR_RESOURCE_IN_USE);
-    ASSERT_EQ(writeRemote(Features::kAcquisitionStart, 1), GC_ERR_SUCCESS);
+    acquisitionStart->Execute();
 
     uint64_t last = 0;
     for (int i = 0; i < 100; ++i) {
@@ -600,7 +612,7 @@ TEST_P(GenTLStreaming, HundredFramesMatchThePatternAndAPauseKeepsWhatTheModeProm
         EXPECT_GT(*next, last + 20) << "the newest frame comes";
     }
 
-    ASSERT_EQ(writeRemote(Features::kAcquisitionStop, 1), GC_ERR_SUCCESS);
+    acquisitionStop->Execute();
     ASSERT_EQ(gc.DSStopAcquisition(ds, ACQ_STOP_FLAGS_DEFAULT), GC_ERR_SUCCESS);
     // Buffers stay queued after the stop: revoking needs a flush first.
     void* base = nullptr;
