@@ -1,6 +1,8 @@
 // GenTL events: queued events, the new-buffer event and the per-module registrations.
 #include "events.h"
 
+#include "device/device.h"
+#include "device/heartbeat.h"
 #include "info_writer.h"
 #include "stream/stream.h"
 
@@ -40,12 +42,42 @@ std::vector<uint8_t> errorEventData(GC_ERROR code, const std::string& text) {
     return data;
 }
 
-std::vector<uint8_t> moduleEventData(uint64_t number, const std::string& name) {
-    std::vector<uint8_t> data(sizeof number + name.size() + 1);
+std::vector<uint8_t> moduleEventData(uint64_t number, const std::string& name, const std::string& value) {
+    std::vector<uint8_t> data(sizeof number + name.size() + 1 + value.size() + 1);
     std::memcpy(data.data(), &number, sizeof number);
     std::memcpy(data.data() + sizeof number, name.c_str(), name.size() + 1);
+    std::memcpy(data.data() + sizeof number + name.size() + 1, value.c_str(), value.size() + 1);
     return data;
 }
+
+namespace {
+
+// EventGetDataInfo on EVENT_MODULE data (see moduleEventData).
+GC_ERROR moduleDataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd, INFO_DATATYPE* type,
+                        void* out, size_t* outSize) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (!bytes || dataSize <= sizeof(uint64_t) || bytes[dataSize - 1] != 0) {
+        return explain(GC_ERR_INVALID_PARAMETER, "not the data of this event");
+    }
+    uint64_t number = 0;
+    std::memcpy(&number, bytes, sizeof number);
+    const char* name = reinterpret_cast<const char*>(bytes + sizeof number);
+    const size_t nameLength = ::strnlen(name, dataSize - sizeof number);
+    const size_t valueAt = sizeof number + nameLength + 1;
+    const std::string value = valueAt < dataSize ? reinterpret_cast<const char*>(bytes + valueAt) : "";
+    switch (cmd) {
+    case EVENT_DATA_ID:
+        return putText(std::string(name, nameLength), type, out, outSize);
+    case EVENT_DATA_NUMID:
+        return putValue(number, INFO_DATATYPE_UINT64, type, out, outSize);
+    case EVENT_DATA_VALUE:
+        return value.empty() ? GC_ERR_NOT_AVAILABLE : putText(value, type, out, outSize);
+    default:
+        return GC_ERR_INVALID_ID;
+    }
+}
+
+} // namespace
 
 // ---- QueuedEvent ---------------------------------------------------------------------------------
 
@@ -104,34 +136,21 @@ GC_ERROR QueuedEvent::getData(void* buffer, size_t* size, uint64_t timeoutMs) {
 
 GC_ERROR QueuedEvent::dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd,
                                INFO_DATATYPE* type, void* out, size_t* outSize) const {
+    if (this->type() == EVENT_MODULE) {
+        return moduleDataInfo(data, dataSize, cmd, type, out, outSize);
+    }
     const auto* bytes = static_cast<const uint8_t*>(data);
-    const size_t head = this->type() == EVENT_ERROR ? sizeof(GC_ERROR) : sizeof(uint64_t);
-    if (!bytes || dataSize <= head || bytes[dataSize - 1] != 0) {
+    if (!bytes || dataSize <= sizeof(GC_ERROR) || bytes[dataSize - 1] != 0) {
         return explain(GC_ERR_INVALID_PARAMETER, "not the data of this event");
     }
-    const std::string text(reinterpret_cast<const char*>(bytes + head));
-    if (this->type() == EVENT_ERROR) {
-        GC_ERROR code = 0;
-        std::memcpy(&code, bytes, sizeof code);
-        switch (cmd) {
-        case EVENT_DATA_ID:
-        case EVENT_DATA_NUMID:
-            return putValue(code, INFO_DATATYPE_INT32, type, out, outSize);
-        case EVENT_DATA_VALUE:
-            return putText(text, type, out, outSize);
-        default:
-            return GC_ERR_INVALID_ID;
-        }
-    }
-    uint64_t number = 0;
-    std::memcpy(&number, bytes, sizeof number);
+    GC_ERROR code = 0;
+    std::memcpy(&code, bytes, sizeof code);
     switch (cmd) {
     case EVENT_DATA_ID:
-        return putText(text, type, out, outSize);
     case EVENT_DATA_NUMID:
-        return putValue(number, INFO_DATATYPE_UINT64, type, out, outSize);
+        return putValue(code, INFO_DATATYPE_INT32, type, out, outSize);
     case EVENT_DATA_VALUE:
-        return GC_ERR_NOT_AVAILABLE;
+        return putText(reinterpret_cast<const char*>(bytes + sizeof code), type, out, outSize);
     default:
         return GC_ERR_INVALID_ID;
     }
@@ -179,48 +198,19 @@ void QueuedEvent::close() {
     changed_.notify_all();
 }
 
-// ---- NewBufferEvent ------------------------------------------------------------------------------
+// ---- FdEvent -------------------------------------------------------------------------------------
 
-NewBufferEvent::NewBufferEvent(std::shared_ptr<Stream> stream, Status& status)
-    : Event(EVENT_NEW_BUFFER), stream_(std::move(stream)), ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
-      kill_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE)) {
-    if (!ready_.valid() || !kill_.valid()) {
-        status = Status::Error;
-        return;
-    }
-    status = stream_->registerEvent(ready_.get(), streamEvent_);
-}
+FdEvent::FdEvent(EVENT_TYPE type)
+    : Event(type), ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      kill_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE)) {}
 
-NewBufferEvent::~NewBufferEvent() {
-    close();
-}
-
-GC_ERROR NewBufferEvent::getData(void* buffer, size_t* size, uint64_t timeoutMs) {
-    if (!size) {
-        return GC_ERR_INVALID_PARAMETER;
-    }
-    if (!buffer) {
-        *size = sizeof(EVENT_NEW_BUFFER_DATA);
-        return GC_ERR_SUCCESS;
-    }
-    if (*size < sizeof(EVENT_NEW_BUFFER_DATA)) {
-        *size = sizeof(EVENT_NEW_BUFFER_DATA);
-        return GC_ERR_BUFFER_TOO_SMALL;
-    }
+GC_ERROR FdEvent::waitFor(const std::function<Status()>& take, uint64_t timeoutMs) {
     const bool forever = timeoutMs == GENTL_INFINITE;
     const auto deadline = deadlineAfter(timeoutMs);
     for (;;) {
-        uint32_t filled = 0;
-        const Status s = stream_->takeFilled(filled);
-        if (ok(s)) {
-            BufferSlot slot;
-            (void)stream_->bufferSnapshot(filled, slot);
-            EVENT_NEW_BUFFER_DATA data{reinterpret_cast<BUFFER_HANDLE>(uintptr_t{filled}), slot.userPointer};
-            return putBytes(&data, sizeof data, buffer, size);
-        }
+        const Status s = take();
         if (s != Status::NoData) {
-            return s == Status::InvalidHandle ? explain(GC_ERR_ABORT, "the data stream was closed")
-                                              : codeOf(s);
+            return s == Status::InvalidHandle ? explain(GC_ERR_ABORT, "the module was closed") : codeOf(s);
         }
         pollfd fds[2] = {{ready_.get(), POLLIN, 0}, {kill_.get(), POLLIN, 0}};
         const int n = ::poll(fds, 2, remainingMs(forever, deadline));
@@ -234,9 +224,60 @@ GC_ERROR NewBufferEvent::getData(void* buffer, size_t* size, uint64_t timeoutMs)
             }
         }
         if (n == 0 && !forever && Clock::now() >= deadline) {
-            return explain(GC_ERR_TIMEOUT, "no buffer within " + std::to_string(timeoutMs) + " ms");
+            return explain(GC_ERR_TIMEOUT, "no event within " + std::to_string(timeoutMs) + " ms");
         }
     }
+}
+
+GC_ERROR FdEvent::kill() {
+    const uint64_t one = 1;
+    return ::write(kill_.get(), &one, sizeof one) == sizeof one ? GC_ERR_SUCCESS : GC_ERR_ERROR;
+}
+
+void FdEvent::close() {
+    std::call_once(closed_, [this] {
+        unregister();
+        if (kill_.valid()) {
+            const uint64_t many = UINT32_MAX; // every present and later wait ends
+            (void)!::write(kill_.get(), &many, sizeof many);
+        }
+    });
+}
+
+// ---- NewBufferEvent ------------------------------------------------------------------------------
+
+NewBufferEvent::NewBufferEvent(std::shared_ptr<Stream> stream, Status& status)
+    : FdEvent(EVENT_NEW_BUFFER), stream_(std::move(stream)) {
+    status = valid() ? stream_->registerEvent(readyFd(), streamEvent_) : Status::Error;
+}
+
+NewBufferEvent::~NewBufferEvent() {
+    close();
+}
+
+void NewBufferEvent::unregister() {
+    if (streamEvent_ != 0) {
+        (void)stream_->unregisterEvent(streamEvent_);
+    }
+}
+
+GC_ERROR NewBufferEvent::getData(void* buffer, size_t* size, uint64_t timeoutMs) {
+    if (!size) {
+        return GC_ERR_INVALID_PARAMETER;
+    }
+    if (!buffer || *size < sizeof(EVENT_NEW_BUFFER_DATA)) {
+        const bool query = !buffer;
+        *size = sizeof(EVENT_NEW_BUFFER_DATA);
+        return query ? GC_ERR_SUCCESS : GC_ERR_BUFFER_TOO_SMALL;
+    }
+    uint32_t filled = 0;
+    if (GC_ERROR e = waitFor([&] { return stream_->takeFilled(filled); }, timeoutMs); e != GC_ERR_SUCCESS) {
+        return e;
+    }
+    BufferSlot slot;
+    (void)stream_->bufferSnapshot(filled, slot);
+    const EVENT_NEW_BUFFER_DATA data{reinterpret_cast<BUFFER_HANDLE>(uintptr_t{filled}), slot.userPointer};
+    return putBytes(&data, sizeof data, buffer, size);
 }
 
 GC_ERROR NewBufferEvent::dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd,
@@ -281,20 +322,69 @@ GC_ERROR NewBufferEvent::flush() {
     return codeOf(stream_->flushQueue(QueueFlush::OutputDiscard));
 }
 
-GC_ERROR NewBufferEvent::kill() {
-    const uint64_t one = 1;
-    return ::write(kill_.get(), &one, sizeof one) == sizeof one ? GC_ERR_SUCCESS : GC_ERR_ERROR;
+// ---- DeviceLostEvent -----------------------------------------------------------------------------
+
+DeviceLostEvent::DeviceLostEvent(std::shared_ptr<Device> device, Status& status)
+    : FdEvent(EVENT_MODULE), device_(std::move(device)) {
+    status = valid() ? device_->registerEvent(readyFd(), deviceEvent_) : Status::Error;
 }
 
-void NewBufferEvent::close() {
-    if (streamEvent_ != 0) {
-        (void)stream_->unregisterEvent(streamEvent_);
-        streamEvent_ = 0;
+DeviceLostEvent::~DeviceLostEvent() {
+    close();
+}
+
+void DeviceLostEvent::unregister() {
+    if (deviceEvent_ != 0) {
+        (void)device_->unregisterEvent(deviceEvent_);
     }
-    if (kill_.valid()) {
-        const uint64_t many = UINT32_MAX; // every present and later wait ends
-        (void)!::write(kill_.get(), &many, sizeof many);
+}
+
+GC_ERROR DeviceLostEvent::getData(void* buffer, size_t* size, uint64_t timeoutMs) {
+    if (!size) {
+        return GC_ERR_INVALID_PARAMETER;
     }
+    if (!buffer || *size < QueuedEvent::kMaxData) {
+        const bool query = !buffer;
+        *size = QueuedEvent::kMaxData; // asked before the wait: the one event is never lost to a small room
+        return query ? GC_ERR_SUCCESS : GC_ERR_BUFFER_TOO_SMALL;
+    }
+    DeviceEvent event;
+    if (GC_ERROR e = waitFor([&] { return device_->takeEvent(event); }, timeoutMs); e != GC_ERR_SUCCESS) {
+        return e;
+    }
+    ++fired_;
+    const char* reason = event.loss == DeviceLoss::ControlLost ? "control lost" : "device not answering";
+    const std::vector<uint8_t> data = moduleEventData(kNumber, "DeviceLost", reason);
+    return putBytes(data.data(), data.size(), buffer, size);
+}
+
+GC_ERROR DeviceLostEvent::dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd,
+                                   INFO_DATATYPE* type, void* out, size_t* outSize) const {
+    return moduleDataInfo(data, dataSize, cmd, type, out, outSize);
+}
+
+GC_ERROR DeviceLostEvent::info(EVENT_INFO_CMD cmd, INFO_DATATYPE* type, void* buffer, size_t* size) const {
+    switch (cmd) {
+    case EVENT_EVENT_TYPE:
+        return putValue(this->type(), INFO_DATATYPE_INT32, type, buffer, size);
+    case EVENT_NUM_IN_QUEUE: {
+        pollfd p{readyFd(), POLLIN, 0};
+        return putSize(::poll(&p, 1, 0) == 1 ? 1 : 0, type, buffer, size);
+    }
+    case EVENT_NUM_FIRED:
+        return putValue(fired_.load(), INFO_DATATYPE_UINT64, type, buffer, size);
+    case EVENT_SIZE_MAX:
+    case EVENT_INFO_DATA_SIZE_MAX:
+        return putSize(QueuedEvent::kMaxData, type, buffer, size);
+    default:
+        return GC_ERR_INVALID_ID;
+    }
+}
+
+GC_ERROR DeviceLostEvent::flush() {
+    DeviceEvent discarded;
+    (void)device_->takeEvent(discarded);
+    return GC_ERR_SUCCESS;
 }
 
 // ---- EventSource ---------------------------------------------------------------------------------

@@ -7,9 +7,11 @@
 
 #include "library.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,8 +20,9 @@
 #include <wire/unique_fd.h>
 
 namespace corvan {
+class Device;
 class Stream;
-}
+} // namespace corvan
 
 namespace corvan::gentl {
 
@@ -44,7 +47,8 @@ private:
 
 // Error and module events: data is pushed by the producer and waits in a bounded queue.
 //   EVENT_ERROR data:  int32_t GC_ERROR code, then the NUL-terminated text.
-//   EVENT_MODULE data: uint64_t event number, then the NUL-terminated event name.
+//   EVENT_MODULE data: uint64_t event number, the NUL-terminated event name, the NUL-terminated value
+//                      (empty when the event has none).
 class QueuedEvent final : public Event {
 public:
     static constexpr size_t kMaxQueued = 256; // the oldest is dropped beyond this
@@ -69,11 +73,33 @@ private:
     bool closed_{false};
 };
 
+// An event whose pending data a core object keeps, signalled on an eventfd of ours that the core keeps
+// readable while data is pending; waits also end on a kill eventfd.
+class FdEvent : public Event {
+public:
+    explicit FdEvent(EVENT_TYPE type);
+    GC_ERROR kill() override;
+    void close() override;
+
+protected:
+    // Calls `take` until it gives something other than NoData, waiting for the eventfd in between, up to
+    // `timeoutMs`; GC_ERR_ABORT on EventKill or close, GC_ERR_TIMEOUT when time runs out.
+    GC_ERROR waitFor(const std::function<Status()>& take, uint64_t timeoutMs);
+    int readyFd() const { return ready_.get(); }
+    bool valid() const { return ready_.valid() && kill_.valid(); }
+    virtual void unregister() = 0; // tells the core object to forget the eventfd
+
+private:
+    wire::UniqueFd ready_; // readable while data is pending (kept so by the core object)
+    wire::UniqueFd kill_;  // semaphore: one count per EventKill, 2^32 on close
+    std::once_flag closed_;
+};
+
 // The new-buffer event: EventGetData hands out the oldest buffer of the stream's output queue as an
 // EVENT_NEW_BUFFER_DATA.
-class NewBufferEvent final : public Event {
+class NewBufferEvent final : public FdEvent {
 public:
-    // Registers an eventfd of its own with the stream; Status of the registration in `status`.
+    // Registers its eventfd with the stream; the Status of the registration in `status`.
     NewBufferEvent(std::shared_ptr<Stream> stream, Status& status);
     ~NewBufferEvent() override;
     GC_ERROR getData(void* buffer, size_t* size, uint64_t timeoutMs) override;
@@ -81,14 +107,35 @@ public:
                       void* out, size_t* outSize) const override;
     GC_ERROR info(EVENT_INFO_CMD cmd, INFO_DATATYPE* type, void* buffer, size_t* size) const override;
     GC_ERROR flush() override;
-    GC_ERROR kill() override;
-    void close() override;
 
 private:
+    void unregister() override;
+
     const std::shared_ptr<Stream> stream_;
-    wire::UniqueFd ready_; // readable while filled buffers are pending (kept so by the stream)
-    wire::UniqueFd kill_;  // semaphore: one count per EventKill, 2^32 on close
     uint32_t streamEvent_{0};
+};
+
+// A device module's EVENT_MODULE: the producer lost the device (it says control is no longer ours, or it
+// did not answer for its heartbeat time-out). Data as a queued EVENT_MODULE's: number 3, name
+// "DeviceLost", value "control lost" or "device not answering".
+class DeviceLostEvent final : public FdEvent {
+public:
+    static constexpr uint64_t kNumber = 3;
+
+    DeviceLostEvent(std::shared_ptr<Device> device, Status& status);
+    ~DeviceLostEvent() override;
+    GC_ERROR getData(void* buffer, size_t* size, uint64_t timeoutMs) override;
+    GC_ERROR dataInfo(const void* data, size_t dataSize, EVENT_DATA_INFO_CMD cmd, INFO_DATATYPE* type,
+                      void* out, size_t* outSize) const override;
+    GC_ERROR info(EVENT_INFO_CMD cmd, INFO_DATATYPE* type, void* buffer, size_t* size) const override;
+    GC_ERROR flush() override;
+
+private:
+    void unregister() override;
+
+    const std::shared_ptr<Device> device_;
+    uint32_t deviceEvent_{0};
+    std::atomic<uint64_t> fired_{0};
 };
 
 // The events registered on one module, by type. Thread-safe: mutex_ guards events_.
@@ -109,6 +156,6 @@ private:
 };
 
 std::vector<uint8_t> errorEventData(GC_ERROR code, const std::string& text);
-std::vector<uint8_t> moduleEventData(uint64_t number, const std::string& name);
+std::vector<uint8_t> moduleEventData(uint64_t number, const std::string& name, const std::string& value = {});
 
 } // namespace corvan::gentl

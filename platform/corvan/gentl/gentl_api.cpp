@@ -96,21 +96,34 @@ std::optional<LocalUrl> parseLocal(const std::string& url) {
     return u;
 }
 
+// An event over a core object's own event, or the code of its failed registration.
+template <class E, class Core>
+GC_ERROR coreEvent(std::shared_ptr<Core> core, std::shared_ptr<Event>& out) {
+    Status s = Status::Success;
+    auto event = std::make_shared<E>(std::move(core), s);
+    if (!ok(s)) {
+        return s == Status::AccessDenied ? explain(GC_ERR_RESOURCE_IN_USE, "this event is registered already")
+                                         : codeOf(s);
+    }
+    out = std::move(event);
+    return GC_ERR_SUCCESS;
+}
+
 GC_ERROR registerEvent(const std::shared_ptr<ModulePort>& module, EVENT_TYPE type, EVENT_HANDLE* phEvent) {
     std::shared_ptr<Event> event;
+    const auto stream = std::dynamic_pointer_cast<StreamModule>(module);
+    const auto device = std::dynamic_pointer_cast<DeviceModule>(module);
     if (type == EVENT_NEW_BUFFER) {
-        const auto stream = std::dynamic_pointer_cast<StreamModule>(module);
         if (!stream) {
             return explain(GC_ERR_NOT_IMPLEMENTED, "EVENT_NEW_BUFFER is an event of data streams");
         }
-        Status s = Status::Success;
-        auto newBuffer = std::make_shared<NewBufferEvent>(stream->stream(), s);
-        if (!ok(s)) {
-            return s == Status::AccessDenied
-                       ? explain(GC_ERR_RESOURCE_IN_USE, "this event is registered already")
-                       : codeOf(s);
+        if (GC_ERROR e = coreEvent<NewBufferEvent>(stream->stream(), event); e != GC_ERR_SUCCESS) {
+            return e;
         }
-        event = std::move(newBuffer);
+    } else if (device && type == EVENT_MODULE) {
+        if (GC_ERROR e = coreEvent<DeviceLostEvent>(device->device(), event); e != GC_ERR_SUCCESS) {
+            return e;
+        }
     } else if (type == EVENT_ERROR || type == EVENT_MODULE) {
         event = std::make_shared<QueuedEvent>(type);
     } else {

@@ -377,6 +377,16 @@ protected:
         EXPECT_EQ(size, sizeof value) << cmd;
         return value;
     }
+    // A text of an event's data (its id or value).
+    std::string eventText(EVENT_HANDLE event, const std::vector<uint8_t>& data, size_t size,
+                          EVENT_DATA_INFO_CMD cmd) {
+        char text[128] = {};
+        size_t textSize = sizeof text;
+        INFO_DATATYPE type = 0;
+        EXPECT_EQ(gc.EventGetDataInfo(event, data.data(), size, cmd, &type, text, &textSize), GC_ERR_SUCCESS);
+        EXPECT_EQ(type, INFO_DATATYPE_STRING);
+        return text;
+    }
     template <class T>
     T streamInfo(STREAM_INFO_CMD cmd) {
         T value{};
@@ -647,6 +657,54 @@ TEST_P(GenTLStreaming, HundredFramesMatchThePatternAndAPauseKeepsWhatTheModeProm
 INSTANTIATE_TEST_SUITE_P(Modes, GenTLStreaming,
                          testing::Values("OldestFirst", "OldestFirstOverwrite", "NewestOnly"));
 
+TEST_F(GenTLCamera, QueueFlushesMoveBuffersBetweenTheQueues) {
+    openStream();
+    std::array<BUFFER_HANDLE, 3> b{};
+    for (BUFFER_HANDLE& h : b) {
+        ASSERT_EQ(gc.DSAllocAndAnnounceBuffer(ds, 4096, nullptr, &h), GC_ERR_SUCCESS);
+    }
+    ASSERT_EQ(gc.DSQueueBuffer(ds, b[0]), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.DSQueueBuffer(ds, b[1]), GC_ERR_SUCCESS);
+    EXPECT_EQ(gc.DSQueueBuffer(ds, b[1]), GC_ERR_INVALID_PARAMETER) << "queued already";
+    const auto counts = [&] {
+        return std::pair{streamInfo<size_t>(STREAM_INFO_NUM_QUEUED),
+                         streamInfo<size_t>(STREAM_INFO_NUM_AWAIT_DELIVERY)};
+    };
+    EXPECT_EQ(counts(), (std::pair<size_t, size_t>{2, 0}));
+
+    EVENT_HANDLE event = nullptr;
+    ASSERT_EQ(gc.GCRegisterEvent(ds, EVENT_NEW_BUFFER, &event), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.DSFlushQueue(ds, ACQ_QUEUE_INPUT_TO_OUTPUT), GC_ERR_SUCCESS);
+    EXPECT_EQ(counts(), (std::pair<size_t, size_t>{0, 2}));
+    for (const BUFFER_HANDLE expected : {b[0], b[1]}) { // in queue order, without new data
+        EVENT_NEW_BUFFER_DATA data{};
+        size_t size = sizeof data;
+        ASSERT_EQ(gc.EventGetData(event, &data, &size, 0), GC_ERR_SUCCESS);
+        EXPECT_EQ(data.BufferHandle, expected);
+        EXPECT_EQ(bufferInfo<bool8_t>(data.BufferHandle, BUFFER_INFO_NEW_DATA, INFO_DATATYPE_BOOL8), 0);
+    }
+    EVENT_NEW_BUFFER_DATA data{};
+    size_t size = sizeof data;
+    EXPECT_EQ(gc.EventGetData(event, &data, &size, 0), GC_ERR_TIMEOUT);
+
+    ASSERT_EQ(gc.DSFlushQueue(ds, ACQ_QUEUE_UNQUEUED_TO_INPUT), GC_ERR_SUCCESS);
+    EXPECT_EQ(counts(), (std::pair<size_t, size_t>{3, 0}));
+    ASSERT_EQ(gc.DSFlushQueue(ds, ACQ_QUEUE_ALL_DISCARD), GC_ERR_SUCCESS);
+    EXPECT_EQ(counts(), (std::pair<size_t, size_t>{0, 0}));
+    ASSERT_EQ(gc.DSQueueBuffer(ds, b[2]), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.DSFlushQueue(ds, ACQ_QUEUE_INPUT_TO_OUTPUT), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.DSFlushQueue(ds, ACQ_QUEUE_ALL_TO_INPUT), GC_ERR_SUCCESS);
+    EXPECT_EQ(counts(), (std::pair<size_t, size_t>{3, 0})) << "waiting and unqueued buffers alike";
+    ASSERT_EQ(gc.DSFlushQueue(ds, ACQ_QUEUE_INPUT_TO_OUTPUT), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.DSFlushQueue(ds, ACQ_QUEUE_OUTPUT_DISCARD), GC_ERR_SUCCESS);
+    EXPECT_EQ(counts(), (std::pair<size_t, size_t>{0, 0}));
+    ASSERT_EQ(gc.DSQueueBuffer(ds, b[0]), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.DSFlushQueue(ds, ACQ_QUEUE_INPUT_TO_OUTPUT), GC_ERR_SUCCESS);
+    ASSERT_EQ(gc.EventFlush(event), GC_ERR_SUCCESS); // the new-buffer event's queue is the output queue
+    EXPECT_EQ(counts(), (std::pair<size_t, size_t>{0, 0}));
+    EXPECT_EQ(gc.DSFlushQueue(ds, 99), GC_ERR_INVALID_PARAMETER);
+}
+
 // ---- Events --------------------------------------------------------------------------------------
 
 TEST_F(GenTLCamera, EventWaitsTimeOutAndEventKillEndsAnEndlessWait) {
@@ -710,6 +768,26 @@ TEST_F(GenTLCamera, EventWaitsTimeOutAndEventKillEndsAnEndlessWait) {
     EXPECT_EQ(gc.EventGetData(event, &data, &size, 0), GC_ERR_INVALID_HANDLE);
 }
 
+TEST_F(GenTLCamera, ADeviceThatStopsAnsweringIsLostWithAModuleEventOfTheDevice) {
+    openDevice();
+    EVENT_HANDLE event = nullptr;
+    ASSERT_EQ(gc.GCRegisterEvent(dev, EVENT_MODULE, &event), GC_ERR_SUCCESS);
+    std::vector<uint8_t> data(1024);
+    size_t size = data.size();
+    EXPECT_EQ(gc.EventGetData(event, data.data(), &size, 100), GC_ERR_TIMEOUT) << "nothing lost yet";
+    ASSERT_EQ(writeRemote(0x0938, 500), GC_ERR_SUCCESS); // heartbeat time-out, ms: the loss shows sooner
+    sim_->stop();
+    size = data.size();
+    ASSERT_EQ(gc.EventGetData(event, data.data(), &size, 5000), GC_ERR_SUCCESS);
+    EXPECT_EQ(eventText(event, data, size, EVENT_DATA_ID), "DeviceLost");
+    EXPECT_EQ(eventText(event, data, size, EVENT_DATA_VALUE), "device not answering");
+    uint8_t b[4] = {};
+    size = sizeof b;
+    EXPECT_EQ(gc.GCReadPort(remote, Features::kWidth, b, &size), GC_ERR_TIMEOUT)
+        << "a lost device answers at once";
+    EXPECT_EQ(gc.DevClose(dev), GC_ERR_SUCCESS);
+}
+
 TEST_F(GenTLCamera, ACameraThatAppearsChangesTheDeviceListWithAModuleEvent) {
     EVENT_HANDLE event = nullptr;
     ASSERT_EQ(gc.GCRegisterEvent(iface, EVENT_MODULE, &event), GC_ERR_SUCCESS);
@@ -733,11 +811,7 @@ TEST_F(GenTLCamera, ACameraThatAppearsChangesTheDeviceListWithAModuleEvent) {
     std::vector<uint8_t> data(1024);
     size_t size = data.size();
     ASSERT_EQ(gc.EventGetData(event, data.data(), &size, 1000), GC_ERR_SUCCESS);
-    char id[64] = {};
-    size_t idSize = sizeof id;
-    ASSERT_EQ(gc.EventGetDataInfo(event, data.data(), size, EVENT_DATA_ID, nullptr, id, &idSize),
-              GC_ERR_SUCCESS);
-    EXPECT_STREQ(id, "DeviceListChanged");
+    EXPECT_EQ(eventText(event, data, size, EVENT_DATA_ID), "DeviceListChanged");
     size = data.size();
     EXPECT_EQ(gc.EventGetData(event, data.data(), &size, 50), GC_ERR_TIMEOUT) << "one change, one event";
 }
