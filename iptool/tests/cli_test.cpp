@@ -122,6 +122,27 @@ TEST_F(CliRun, ScanPrintsAdaptersAndAnAlignedTableOfTheTenColumns) {
         << "control characters from a camera never reach the terminal";
 }
 
+TEST_F(CliRun, ScanSaysOnceWhenAnotherProgramSharesThePort) {
+    net_.portWarning = "another program (other, pid 7) holds UDP port 3956 on 0.0.0.0: replies may reach it";
+    EXPECT_EQ(run({"--scan"}), kExitOk);
+    const std::string text = out_.str();
+    const std::string line = "Warning: " + net_.portWarning + "\n";
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << "each warning once:\n" << text;
+    out_.str("");
+    EXPECT_EQ(run({"--scan", "--json"}), kExitOk);
+    EXPECT_NE(out_.str().find("\"warnings\": [\"" + net_.portWarning + "\"]"), std::string::npos)
+        << out_.str();
+}
+
+TEST_F(CliRun, ScanWithoutASharedPortWarnsOfNothing) {
+    EXPECT_EQ(run({"--scan"}), kExitOk);
+    EXPECT_EQ(out_.str().find("Warning"), std::string::npos) << out_.str();
+    out_.str("");
+    EXPECT_EQ(run({"--scan", "--json"}), kExitOk);
+    EXPECT_NE(out_.str().find("\"warnings\": []"), std::string::npos) << out_.str();
+}
+
 TEST_F(CliRun, ScanJsonEscapesCameraText) {
     EXPECT_EQ(run({"--scan", "--json"}), kExitOk);
     const std::string text = out_.str();

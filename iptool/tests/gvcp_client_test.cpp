@@ -6,8 +6,11 @@
 #include "support/recording_peer.h"
 #include "support/scripted_waiter.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <optional>
+#include <sys/socket.h>
 
 namespace wendal {
 namespace {
@@ -267,6 +270,28 @@ TEST_F(DiscoveryTest, SendsTheEightByteCommandAndCollectsReplyDatagrams) {
     EXPECT_TRUE(gvcp::isDiscoveryReply(store.slots[1]));
     EXPECT_FALSE(gvcp::isDiscoveryReply(store.slots[2]));
     EXPECT_EQ(store.slots[3], gvcp::ReplySlot{}) << "unused slots stay zero";
+    EXPECT_EQ(store.portWarning, "") << "a port of its own is shared with nobody";
+}
+
+// Another program's socket on the discovery's port: a unicast reply reaches one of the two sockets only.
+TEST_F(DiscoveryTest, SaysWhenAnotherSocketHoldsItsPort) {
+    UdpSocket other = UdpSocket::open();
+    ASSERT_TRUE(other.bind(Endpoint{RecordingPeer::loopbackFor(5), 0}, true));
+    sockaddr_in bound{};
+    socklen_t size = sizeof bound;
+    ASSERT_EQ(::getsockname(other.fd(), reinterpret_cast<sockaddr*>(&bound), &size), 0);
+    const std::uint16_t port = ntohs(bound.sin_port);
+    endpoints_.bind = Endpoint{RecordingPeer::loopbackFor(5), port};
+    const ReplyStore shared = DiscoverOnAdapter(endpoints_, ids_, waiter_);
+    EXPECT_NE(shared.portWarning.find("holds UDP port " + std::to_string(port) + " on " +
+                                      formatIpv4(RecordingPeer::loopbackFor(5))),
+              std::string::npos)
+        << shared.portWarning;
+    EXPECT_NE(shared.portWarning.find("cameras may be missing"), std::string::npos) << shared.portWarning;
+
+    // The same port on another address takes none of our replies.
+    endpoints_.bind = Endpoint{RecordingPeer::loopbackFor(6), port};
+    EXPECT_EQ(DiscoverOnAdapter(endpoints_, ids_, waiter_).portWarning, "");
 }
 
 TEST_F(DiscoveryTest, CollectsOneDatagramPerReadAndNoMore) {

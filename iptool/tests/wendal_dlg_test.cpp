@@ -223,6 +223,18 @@ TEST_F(MainWindow, WhileAScanRunsTheWindowShowsTheEmptyListAndTheDisabledButtonA
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(MainWindow, TheStatusLineSaysWhenRepliesMayBeMissedUntilTheNextScan) {
+    attachCameras();
+    net_.portWarning = "another program (other, pid 7) holds UDP port 3956 on 0.0.0.0: replies may reach it";
+    start();
+    EXPECT_EQ(window_->findChild<QLabel*>("status")->text().toStdString(),
+              "Replies may be missed: " + net_.portWarning);
+    EXPECT_EQ(list("1005")->rowCount(), 2) << "the cameras that did answer are listed";
+    net_.portWarning.clear();
+    scan();
+    EXPECT_TRUE(window_->findChild<QLabel*>("status")->text().isEmpty());
+}
+
 TEST_F(MainWindow, NeitherASecondScanNorTheDialogStartsWhileAScanRuns) {
     attachCameras();
     start();

@@ -89,8 +89,11 @@ void StatusLine::layOutParts() {
     std::array<bool, kParts> keep{};
     for (int part = 0; part < kParts; ++part) {
         const auto index = static_cast<std::size_t>(part);
-        preferred[index] = kRightEdges[index] - (part == 0 ? 0 : kRightEdges[index - 1]);
         needed[index] = neededWidth(part);
+        // The fixed edges, unless a text needs more ("   PLAYING  MONITOR"): then the part grows and the
+        // parts after it move, rather than the text being cut.
+        preferred[index] =
+            std::max(kRightEdges[index] - (part == 0 ? 0 : kRightEdges[index - 1]), needed[index]);
         keep[index] = part == kPartAngle || part == kPartReadout;
     }
     const Widths widths = fitWidths(preferred, needed, keep, width());

@@ -16,9 +16,9 @@ int runScan(const ScanCommand& scan, GvcpNetwork& network, std::ostream& out) {
     const ScanOutcome outcome = ScanAndCheck(network, ids);
     const auto cameras = ApplyConfirmationFilter(outcome.records, outcome.confirmedMacs);
     if (scan.json) {
-        printScanJson(out, outcome.adapters, cameras);
+        printScanJson(out, outcome.adapters, cameras, outcome.warnings);
     } else {
-        printScanTable(out, outcome.adapters, cameras);
+        printScanTable(out, outcome.adapters, cameras, outcome.warnings);
     }
     return kExitOk;
 }

@@ -50,7 +50,7 @@ std::string oneLine(const std::string& message) {
 } // namespace
 
 void printScanTable(std::ostream& out, const AdapterListing& adapters,
-                    const std::vector<CameraRecord>& cameras) {
+                    const std::vector<CameraRecord>& cameras, const std::vector<std::string>& warnings) {
     out << "Network Interface Cards\n";
     std::vector<std::vector<std::string>> adapterRows{{"IP Address", "Subnet Mask"}};
     for (const AdapterEntry& adapter : adapters.listed()) {
@@ -61,6 +61,9 @@ void printScanTable(std::ostream& out, const AdapterListing& adapters,
         out << oneLine(conflict) << '\n';
     }
     out << "\nCamera List\n";
+    for (const std::string& warning : warnings) {
+        out << "Warning: " << oneLine(warning) << '\n';
+    }
     if (cameras.empty()) {
         out << "(no camera found)\n";
         return;
@@ -79,7 +82,7 @@ void printScanTable(std::ostream& out, const AdapterListing& adapters,
 }
 
 void printScanJson(std::ostream& out, const AdapterListing& adapters,
-                   const std::vector<CameraRecord>& cameras) {
+                   const std::vector<CameraRecord>& cameras, const std::vector<std::string>& warnings) {
     out << "{\n  \"adapters\": [";
     const auto listed = adapters.listed();
     for (std::size_t i = 0; i < listed.size(); ++i) {
@@ -89,6 +92,10 @@ void printScanJson(std::ostream& out, const AdapterListing& adapters,
     out << (listed.empty() ? "]" : "\n  ]") << ",\n  \"conflicts\": [";
     for (std::size_t i = 0; i < adapters.conflicts.size(); ++i) {
         out << (i == 0 ? "" : ", ") << jsonString(adapters.conflicts[i]);
+    }
+    out << "],\n  \"warnings\": [";
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+        out << (i == 0 ? "" : ", ") << jsonString(warnings[i]);
     }
     out << "],\n  \"cameras\": [";
     for (std::size_t i = 0; i < cameras.size(); ++i) {

@@ -1,6 +1,8 @@
 // Discovery send and reply collection.
 #include "gvcp/discovery.h"
 
+#include "gvcp/port_sharing.h"
+
 namespace wendal {
 
 ReplyStore DiscoverOnAdapter(const DiscoveryEndpoints& endpoints, RequestIdCounter& ids, PollWaiter& waiter,
@@ -16,6 +18,7 @@ ReplyStore DiscoverOnAdapter(const DiscoveryEndpoints& endpoints, RequestIdCount
         !(endpoints.fallbackBind && socket.bind(*endpoints.fallbackBind, true))) {
         return store; // the port is taken: no replies can be collected
     }
+    store.portWarning = sharedPortWarning(socket.fd(), endpoints.adapterIp);
     static_cast<void>(
         socket.sendTo(endpoints.destination, command, endpoints.interfaceIndex, endpoints.adapterIp));
     for (int read = 0; read < kDiscoveryReads && !stop.stop_requested(); ++read) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <stop_token>
+#include <string>
 #include <vector>
 
 namespace wendal {
@@ -20,6 +21,7 @@ struct ReplyStore {
     using Slot = gvcp::ReplySlot;
     std::vector<Slot> slots = std::vector<Slot>(kReplyStoreSlots, Slot{}); // zeroed
     std::size_t filled = 0;                                                // datagrams stored, at most 101
+    std::string portWarning; // non-empty when another program shares the port, and replies may be missed
 };
 
 // Where one discovery listens and sends. On a real adapter the socket binds the GVCP port on every local

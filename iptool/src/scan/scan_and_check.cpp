@@ -20,29 +20,36 @@ void forEachValidReply(const ReplyStore& store, OnReply&& onReply) {
     }
 }
 
-// One discovery, unless the scan has been asked to stop (then an empty store).
+// One discovery, unless the scan has been asked to stop (then an empty store); its warning joins
+// `warnings` unless it is there already.
 ReplyStore discover(GvcpNetwork& network, const AdapterEntry& adapter, Ipv4 destination,
-                    RequestIdCounter& ids, const ScanHooks& hooks) {
+                    RequestIdCounter& ids, const ScanHooks& hooks, std::vector<std::string>* warnings) {
     if (hooks.stop.stop_requested()) {
         return {};
     }
     if (hooks.beforeDiscovery) {
         hooks.beforeDiscovery(adapter, destination);
     }
-    return network.DiscoverOnAdapter(adapter, destination, ids, hooks.stop);
+    ReplyStore store = network.DiscoverOnAdapter(adapter, destination, ids, hooks.stop);
+    if (warnings != nullptr && !store.portWarning.empty() &&
+        std::find(warnings->begin(), warnings->end(), store.portWarning) == warnings->end()) {
+        warnings->push_back(store.portWarning);
+    }
+    return store;
 }
 
 } // namespace
 
 std::vector<CameraRecord> discoverCameras(GvcpNetwork& network, const AdapterListing& adapters,
-                                          RequestIdCounter& ids, const ScanHooks& hooks) {
+                                          RequestIdCounter& ids, const ScanHooks& hooks,
+                                          std::vector<std::string>* warnings) {
     std::vector<CameraRecord> records;
     for (const AdapterEntry& adapter : adapters.slots) {
         if (adapter.ip == 0) {
             continue;
         }
         const std::size_t firstOnAdapter = records.size();
-        forEachValidReply(discover(network, adapter, kLimitedBroadcast, ids, hooks),
+        forEachValidReply(discover(network, adapter, kLimitedBroadcast, ids, hooks, warnings),
                           [&](const gvcp::DiscoveryReply& reply) {
                               if (records.size() >= kMaxCameraRecords) {
                                   return;
@@ -69,12 +76,12 @@ ScanOutcome RunDiscoveryPasses(GvcpNetwork& network, AdapterListing adapters, Re
                                const ScanHooks& hooks) {
     ScanOutcome outcome;
     outcome.adapters = std::move(adapters);
-    outcome.records = discoverCameras(network, outcome.adapters, ids, hooks);
+    outcome.records = discoverCameras(network, outcome.adapters, ids, hooks, &outcome.warnings);
     for (const AdapterEntry& adapter : outcome.adapters.slots) {
         if (adapter.ip == 0) {
             continue;
         }
-        forEachValidReply(discover(network, adapter, adapter.broadcast, ids, hooks),
+        forEachValidReply(discover(network, adapter, adapter.broadcast, ids, hooks, &outcome.warnings),
                           [&](const gvcp::DiscoveryReply& reply) {
                               std::string mac = formatMac(reply.mac);
                               auto& macs = outcome.confirmedMacs;

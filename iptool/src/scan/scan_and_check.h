@@ -15,6 +15,7 @@ struct ScanOutcome {
     AdapterListing adapters;
     std::vector<CameraRecord> records;      // first pass, judged, at most 128 (later replies are dropped)
     std::vector<std::string> confirmedMacs; // second pass, each MAC once
+    std::vector<std::string> warnings;      // why replies may have been missed (a shared port), each once
 };
 
 // What a caller on another thread may ask of a running scan. Both run on the scanning thread.
@@ -37,7 +38,9 @@ struct ScanHooks {
                                              RequestIdCounter& ids, const ScanHooks& hooks = {});
 
 // The first pass alone over the given adapters: judged records of the replies to 255.255.255.255.
+// `warnings`, when given, gathers each discovery's warning once.
 [[nodiscard]] std::vector<CameraRecord> discoverCameras(GvcpNetwork& network, const AdapterListing& adapters,
-                                                        RequestIdCounter& ids, const ScanHooks& hooks = {});
+                                                        RequestIdCounter& ids, const ScanHooks& hooks = {},
+                                                        std::vector<std::string>* warnings = nullptr);
 
 } // namespace wendal

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -215,6 +216,12 @@ void CWendalDlg::onScanDone(ScanResult result) {
     ids_ = result.ids;
     scanButton_->setEnabled(true);
     status_->clear();
+    // Why cameras may be missing stays in the status line until the next scan.
+    QStringList warnings;
+    for (const std::string& warning : result.outcome.warnings) {
+        warnings << QStringLiteral("Replies may be missed: %1").arg(latin1Text(warning));
+    }
+    status_->setText(warnings.join(QLatin1Char('\n')));
     FillCameraList(result.outcome);
     waitCursor_.reset();
     Q_EMIT scanFinished();

@@ -62,6 +62,7 @@ public:
     std::vector<std::string> log;
     int channelsOpened = 0;
     bool forceIpLeaves = true;        // false: no adapter could send a ForceIP
+    std::string portWarning;          // what every discovery says about a shared port
     std::function<void()> onDiscover; // runs inside every discovery (a window test looks at the window then)
     std::function<void()> onWrite;    // runs inside every register or memory write
 
@@ -80,6 +81,7 @@ public:
         discoveries.emplace_back(adapter.ip, destination);
         log.push_back("Discover " + formatIpv4(adapter.ip) + " -> " + formatIpv4(destination));
         ReplyStore store;
+        store.portWarning = portWarning;
         const auto found = replies.find({adapter.ip, destination});
         if (found != replies.end()) {
             for (const auto& slot : found->second) {
