@@ -60,7 +60,7 @@ void forEachEntry(const char* table, const auto& onEntry) {
     }
 }
 
-// "camsim (pid 4242)" for the process that has the socket open, where this user may look; else empty.
+// "camsim, pid 4242" for the process that has the socket open, where this user may look; else empty.
 std::string programHolding(unsigned long inode) {
     const std::string link = "socket:[" + std::to_string(inode) + "]";
     std::error_code error;
@@ -74,7 +74,7 @@ std::string programHolding(unsigned long inode) {
             if (std::filesystem::read_symlink(fd.path(), readError).string() == link) {
                 std::string name;
                 std::getline(std::ifstream(process.path() / "comm"), name);
-                return name + " (pid " + pid + ")";
+                return name + ", pid " + pid;
             }
         }
     }

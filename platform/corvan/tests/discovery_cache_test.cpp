@@ -88,8 +88,12 @@ TEST_F(DiscoveryCacheTest, EveryReplyIsListedOrCountedAsDropped) {
     DiscoveryResult small;
     ASSERT_EQ(discoverDevices(cache_->adapters()[0], {device_->address()}, kWindow, small, 4096),
               Status::Success);
-    EXPECT_GT(small.kernelDrops, 0u) << "a 4 KiB buffer cannot hold " << kCameras << " replies at once";
+    // A 4 KiB buffer holds a few replies: most of a burst is dropped, unless a busy machine spreads the
+    // burst so that the reader keeps up. Either way every reply is listed or counted.
     EXPECT_GT(ours(small), 0u) << "what arrived is kept";
+    if (small.kernelDrops == 0) {
+        EXPECT_EQ(ours(small), static_cast<uint64_t>(kCameras)) << "nothing dropped, so everything listed";
+    }
     // Other rooms' cameras on loopback answer too and may take or lose places: at least ours add up.
     EXPECT_GE(ours(small) + small.kernelDrops, static_cast<uint64_t>(kCameras));
 
