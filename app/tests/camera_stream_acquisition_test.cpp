@@ -71,7 +71,7 @@ TEST_F(AcquisitionTest, PlaysCountsDrawsAndStops) {
     // A second stop finds no thread.
     EXPECT_FALSE(s.StopThread());
     {
-        const std::lock_guard lock(s.frameLock());
+        const wire::RecursiveMutexLock lock(s.frameLock());
         EXPECT_NE(s.lastShownFrame(), nullptr);
         EXPECT_EQ(s.lastShownFrame(), s.lastRawFrame()); // Mono8 is drawn from the delivered buffer
     }

@@ -515,7 +515,7 @@ protected:
     QImage screen() const { return window_->clientArea().grab().toImage(); }
     // The grey level of a source pixel of the last frame.
     int source(int x, int y) const {
-        const std::lock_guard lock(window_->stream().frameLock());
+        const wire::RecursiveMutexLock lock(window_->stream().frameLock());
         return window_->stream().lastShownFrame()[y * 640 + x];
     }
     QSize displayed() const { return {window_->view().displayedWidth(), window_->view().displayedHeight()}; }
@@ -748,7 +748,7 @@ TEST_P(PixelFormatOnScreenTest, PaintsWhatPixmillMakesOfTheFrame) {
 
     std::vector<std::uint8_t> expected;
     {
-        const std::lock_guard lock(window->stream().frameLock());
+        const wire::RecursiveMutexLock lock(window->stream().frameLock());
         const std::uint8_t* raw = window->stream().lastRawFrame();
         ASSERT_NE(raw, nullptr);
         expected = pixmillBgr(format.code, 64, 48, raw);

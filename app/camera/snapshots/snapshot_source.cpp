@@ -65,7 +65,7 @@ SnapshotCopy captureSnapshot(const CameraStream& stream, SnapshotKind kind) {
     // Allocated before the lock is taken, so that the acquisition thread never waits for it: no picture
     // holds more than three bytes for each pixel the working buffers have room for.
     SnapshotCopy copy(stream.workingBuffers().pixels() * 3);
-    const std::lock_guard frame(stream.frameLock());
+    const wire::RecursiveMutexLock frame(stream.frameLock());
     const ShownFrame shown = shownFrameOf(stream);
     if (shown.valid() && !copy.assign(snapshotPictureOf(shown, kind)))
         copy.clear();

@@ -3,14 +3,13 @@
 
 #include "camera/snapshots/snapshot_picture.h"
 #include "camera/snapshots/snapshot_writer.h"
+#include "camera/stream/camera_stream.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace varda {
-
-class CameraStream;
 
 // The last shown frame of a camera window: valid only while the window's frame lock is held.
 struct ShownFrame {
@@ -26,7 +25,7 @@ struct ShownFrame {
 
 // The stream's last shown frame; the caller holds stream.frameLock(). Invalid before the first frame
 // shown after a setup.
-ShownFrame shownFrameOf(const CameraStream& stream);
+ShownFrame shownFrameOf(const CameraStream& stream) KIT_REQUIRES(stream.frameLock());
 
 // The frame as displayed: 3 bytes per pixel (BGR8) for converted formats, 1 (grey) otherwise.
 SnapshotPicture displayedPicture(const ShownFrame& frame);

@@ -114,7 +114,7 @@ void CameraStream::acquire(Acquired& acquired, const net::EventFd& event, const 
 void CameraStream::processFrame(const Acquired& acquired) {
     // Held until the buffer is back in the queue and sampled, so that a snapshot never copies a frame
     // that the producer is filling again.
-    const std::lock_guard frame(frameLock_);
+    const wire::RecursiveMutexLock frame(frameLock_);
 
     GcHandle buffer = 0;
     std::uint32_t size = sizeof buffer;

@@ -77,7 +77,7 @@ std::uint64_t CameraStream::counterNow() {
 }
 
 std::string CameraStream::pixelFormatName() const {
-    const std::lock_guard lock(nameMutex_);
+    const wire::MutexLock lock(nameMutex_);
     return pixelFormatName_;
 }
 
@@ -279,14 +279,14 @@ void CameraStream::UpdateImageFormat(std::uint32_t width, std::uint32_t height, 
     GenApi::CEnumerationPtr format = RequireFeature(nodeMaps_.deviceMap(), "PixelFormat");
     std::string name = currentEntryText(*format);
     {
-        const std::lock_guard lock(nameMutex_);
+        const wire::MutexLock lock(nameMutex_);
         pixelFormatName_ = std::move(name);
     }
     host_.imageFormatChanged(width, height, pixelFormat, displayBytesPerPixel(pixelFormat));
 }
 
 void CameraStream::forgetShownFrame() {
-    const std::lock_guard lock(frameLock_);
+    const wire::RecursiveMutexLock lock(frameLock_);
     lastShownFrame_ = nullptr;
     lastRawFrame_ = nullptr;
 }

@@ -11,6 +11,7 @@
 #include "device/producer.h"
 #include "net/event_fd.h"
 #include "ui/message_boxes.h"
+#include "wire/mutex.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +19,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,12 +128,12 @@ public:
     const std::deque<StatisticsRecord>& statistics() const { return statistics_; }
 
     // ---- The last shown frame, for snapshots: read under frameLock() -------------------------------
-    std::recursive_mutex& frameLock() const { return frameLock_; }
+    wire::RecursiveMutex& frameLock() const KIT_RETURN_CAPABILITY(frameLock_) { return frameLock_; }
     // The BGR8 conversion buffer, or the delivered buffer for formats drawn directly; null before the
     // first shown frame and after each setup.
-    const std::uint8_t* lastShownFrame() const { return lastShownFrame_; }
-    const std::uint8_t* lastRawFrame() const { return lastRawFrame_; }
-    GcHandle lastBufferHandle() const { return lastBufferHandle_; }
+    const std::uint8_t* lastShownFrame() const KIT_REQUIRES(frameLock_) { return lastShownFrame_; }
+    const std::uint8_t* lastRawFrame() const KIT_REQUIRES(frameLock_) { return lastRawFrame_; }
+    GcHandle lastBufferHandle() const KIT_REQUIRES(frameLock_) { return lastBufferHandle_; }
 
     // The high-resolution counter: ticks of steady_clock, kTicksPerSecond of them per second.
     static constexpr std::uint64_t kTicksPerSecond = std::nano::den;
@@ -174,7 +174,7 @@ private:
     void processFrame(const Acquired& acquired);
     bool frameFits(std::uint64_t width, std::uint64_t height) const;
     void showFrame(const std::uint8_t* delivered, std::uint64_t width, std::uint64_t height,
-                   std::uint64_t now);
+                   std::uint64_t now) KIT_REQUIRES(frameLock_);
     bool queryStatistic(std::int32_t id, std::uint64_t& value) const;
     void SampleStatistics();
     void FinishAcquisition(const Acquired& acquired, const std::function<void(std::string)>& noteFailure);
@@ -203,8 +203,8 @@ private:
     std::vector<FrameBuffer> frameBuffers_;
     WorkingBuffers working_;
     bool heartbeatWarned_ = false;
-    mutable std::mutex nameMutex_; // guards pixelFormatName_
-    std::string pixelFormatName_;
+    mutable wire::Mutex nameMutex_;
+    std::string pixelFormatName_ KIT_GUARDED_BY(nameMutex_);
 
     // ---- Options (see above).
     std::atomic<std::uint32_t> imageTimeoutMs_{kDefaultImageTimeoutMs};
@@ -232,10 +232,12 @@ private:
     // Recursive, so that what the StreamHost calls reach (the window, its companions) may read the shown
     // frame through the readers that take this lock themselves, as captureSnapshot does, without the
     // acquisition thread dead-locking on itself; none of them does so today.
-    mutable std::recursive_mutex frameLock_;
-    const std::uint8_t* lastShownFrame_ = nullptr;
-    const std::uint8_t* lastRawFrame_ = nullptr;
-    GcHandle lastBufferHandle_ = 0;
+    // Lock order: the frame lock before the name lock (UpdateImageFormat runs inside a frame) and before
+    // the frame slot's lock (drawFrame publishes into it); the name and slot locks nest no further.
+    mutable wire::RecursiveMutex frameLock_ KIT_ACQUIRED_BEFORE(nameMutex_);
+    const std::uint8_t* lastShownFrame_ KIT_GUARDED_BY(frameLock_) = nullptr;
+    const std::uint8_t* lastRawFrame_ KIT_GUARDED_BY(frameLock_) = nullptr;
+    GcHandle lastBufferHandle_ KIT_GUARDED_BY(frameLock_) = 0;
 
     std::deque<StatisticsRecord> statistics_; // built once at initialisation; see StatisticsRecord
 

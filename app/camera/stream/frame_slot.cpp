@@ -57,13 +57,13 @@ void FrameSlot::reserve(std::size_t bytes) {
 
 void FrameSlot::publish() {
     write_->published = std::chrono::steady_clock::now();
-    const std::lock_guard lock(mutex_);
+    const wire::MutexLock lock(mutex_);
     std::swap(write_, ready_);
     readyFresh_ = true;
 }
 
 const FrameSlot::Frame* FrameSlot::takeReady() {
-    const std::lock_guard lock(mutex_);
+    const wire::MutexLock lock(mutex_);
     if (!readyFresh_)
         return nullptr;
     std::swap(ready_, display_);
@@ -73,7 +73,7 @@ const FrameSlot::Frame* FrameSlot::takeReady() {
 }
 
 void FrameSlot::clear() {
-    const std::lock_guard lock(mutex_);
+    const wire::MutexLock lock(mutex_);
     readyFresh_ = false;
     hasDisplay_ = false;
 }

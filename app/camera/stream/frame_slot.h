@@ -1,12 +1,13 @@
 // FrameSlot: the triple buffer that carries rotated frames from the acquisition thread to the paint.
 #pragma once
 
+#include "wire/mutex.h"
+
 #include <QImage>
 #include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace varda {
@@ -56,12 +57,12 @@ public:
 
 private:
     std::array<Frame, 3> frames_;
-    Frame* write_ = &frames_[0];   // the writer's
-    Frame* ready_ = &frames_[1];   // under mutex_
-    Frame* display_ = &frames_[2]; // the GUI thread's
-    mutable std::mutex mutex_;     // guards ready_, readyFresh_ and the swaps that touch ready_
-    bool readyFresh_ = false;      // under mutex_: ready_ holds a frame not yet taken
-    bool hasDisplay_ = false;      // GUI thread: display_ holds a frame
+    Frame* write_ = &frames_[0]; // the writer's
+    mutable wire::Mutex mutex_;  // guards ready_, readyFresh_ and the swaps that touch ready_
+    Frame* ready_ KIT_GUARDED_BY(mutex_) = &frames_[1];
+    Frame* display_ = &frames_[2];                   // the GUI thread's
+    bool readyFresh_ KIT_GUARDED_BY(mutex_) = false; // ready_ holds a frame not yet taken
+    bool hasDisplay_ = false;                        // GUI thread: display_ holds a frame
 };
 
 } // namespace varda

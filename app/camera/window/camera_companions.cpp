@@ -81,6 +81,7 @@ void CameraCompanions::applyMultiSnapState(const MultiSnapState& state) {
 }
 
 void CameraCompanions::frameShown() {
+    stream_.frameLock().assertHeld(); // the acquisition thread calls this inside its frame
     series_.step(shownFrameOf(stream_));
 }
 

@@ -122,7 +122,7 @@ void CVideoWindow::paintClient(QPaintEvent*) {
     if (!stream_->playing()) {
         // Stopped: draw the last frame again if the view turned since it was drawn. It is still the
         // stream's last shown frame exactly when the stream has not been set up anew.
-        const std::lock_guard frameLock(stream_->frameLock());
+        const wire::RecursiveMutexLock frameLock(stream_->frameLock());
         // The frame drawn last before the stop, if its repaint is still on the way.
         (void)frames_.takeReady();
         const FrameSlot::Frame* shown = frames_.displayed();

@@ -515,9 +515,10 @@ TEST_F(GenTLCamera, ModuleNodeMapsAreValidAndReadTheModules) {
     const std::pair<PORT_HANDLE, const char*> modules[] = {
         {tl, "TLSystem"}, {iface, "TLInterface"}, {dev, "TLDevice"}, {ds, "TLDataStream"}};
     for (const auto& [port, module] : modules) {
-        EXPECT_EQ(
-            text([&](char* b, size_t* s) { return gc.GCGetPortInfo(port, PORT_INFO_MODULE, nullptr, b, s); }),
-            module);
+        EXPECT_EQ(text([&, port = port](char* b, size_t* s) {
+                      return gc.GCGetPortInfo(port, PORT_INFO_MODULE, nullptr, b, s);
+                  }),
+                  module);
         expectValidAgainstSchema(description(gc, port), module);
     }
     NodeMap system(gc, tl);

@@ -45,7 +45,7 @@ Receiver::~Receiver() {
 
 Status Receiver::startAcquisition(const FrameAssembler::Config& config) {
     {
-        std::lock_guard lock(assemblerMutex_);
+        const wire::MutexLock lock(assemblerMutex_);
         if (Status s =
                 choosePath(config.settings.receivePath, size_t{config.settings.socketBufferKiB} * 1024);
             !ok(s)) {
@@ -102,7 +102,7 @@ Status Receiver::choosePath(ReceivePath wanted, size_t ringBytes) {
 }
 
 void Receiver::stopAcquisition() {
-    std::lock_guard lock(assemblerMutex_);
+    const wire::MutexLock lock(assemblerMutex_);
     assembler_.stop(); // the rates of the last second stay readable after a stop
 }
 
@@ -121,7 +121,7 @@ void Receiver::run(const std::stop_token& stop) {
         int timeoutMs = 100;
         int fd = socket_.fd();
         {
-            std::lock_guard lock(assemblerMutex_);
+            const wire::MutexLock lock(assemblerMutex_);
             if (ring_.valid()) {
                 fd = ring_.fd(); // replaced only under this lock, and the thread is woken when it is
             }
@@ -142,7 +142,7 @@ void Receiver::run(const std::stop_token& stop) {
             wake_.clear();
         }
         if ((fds[0].revents & POLLIN) != 0) {
-            std::lock_guard lock(assemblerMutex_);
+            const wire::MutexLock lock(assemblerMutex_);
             if (ring_.valid()) {
                 receiveFromRing();
             } else if (fd == socket_.fd()) {
@@ -254,6 +254,7 @@ void Receiver::receiveFromRing() {
     uint64_t malformed = 0;
     (void)ring_.drain(
         [&](const PacketRing::Datagram& d) {
+            assemblerMutex_.assertHeld(); // drain calls back on this thread, inside the batch
             // A sender's segmentation offload on loopback hands the ring one datagram of several packets,
             // each but the last of the device's full packet size; a socket would get them one by one.
             for (size_t at = 0; at < d.payload.size(); at += datagramSize_) {

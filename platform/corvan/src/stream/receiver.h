@@ -15,10 +15,10 @@
 #include "stream/frame_assembler.h"
 #include "stream/packet_ring.h"
 #include "stream/rate_window.h"
+#include "wire/mutex.h"
 
 #include <array>
 #include <cstdint>
-#include <mutex>
 #include <sys/socket.h>
 #include <thread>
 #include <vector>
@@ -51,10 +51,10 @@ public:
 
 private:
     void run(const std::stop_token& stop);
-    Status choosePath(ReceivePath wanted, size_t ringBytes); // caller holds assemblerMutex_
-    void receiveBatch();
-    void receiveFromRing();
-    void updateRates(FrameAssembler::Clock::time_point now);
+    Status choosePath(ReceivePath wanted, size_t ringBytes) KIT_REQUIRES(assemblerMutex_);
+    void receiveBatch() KIT_REQUIRES(assemblerMutex_);
+    void receiveFromRing() KIT_REQUIRES(assemblerMutex_);
+    void updateRates(FrameAssembler::Clock::time_point now) KIT_REQUIRES(assemblerMutex_);
 
     UdpSocket socket_;
     UdpSocket resendSocket_;
@@ -63,20 +63,23 @@ private:
     net::EventFd wake_;
     uint16_t resendId_{0}; // receiver thread only (requestResend runs inside a batch)
 
-    std::mutex assemblerMutex_; // guards assembler_, ring_, the batch buffers and the rate window
-    FrameAssembler assembler_;
-    PacketRing ring_;            // valid while the ring path is chosen
-    bool directPlacement_{true}; // the stream setting, taken at start
-    size_t datagramSize_{1472};  // UDP payload of the device's full packet, taken at start
-    size_t stagingSize_{0};
-    std::vector<uint8_t> staging_;
-    std::array<std::array<uint8_t, 32>, kBatch> headers_{};
-    std::array<iovec, kBatch * 3> iovecs_{};
-    std::array<mmsghdr, kBatch> messages_{};
-    std::array<sockaddr_in, kBatch> senders_{};
-    std::array<FrameAssembler::Prediction, kBatch> predictions_{};
-    RateWindow rates_;
-    uint64_t seenFrames_{0}; // frames delivered when the rates were last looked at
+    // Taken after the stream's control lock (start and stop come from there) and before its queue lock
+    // (a batch hands frames to the stream through the FrameSink calls, which take it).
+    wire::Mutex assemblerMutex_;
+    FrameAssembler assembler_ KIT_GUARDED_BY(assemblerMutex_);
+    PacketRing ring_ KIT_GUARDED_BY(assemblerMutex_);            // valid while the ring path is chosen
+    bool directPlacement_ KIT_GUARDED_BY(assemblerMutex_){true}; // the stream setting, taken at start
+    size_t datagramSize_ KIT_GUARDED_BY(assemblerMutex_){1472};  // UDP payload of the device's full packet
+    size_t stagingSize_ KIT_GUARDED_BY(assemblerMutex_){0};
+    std::vector<uint8_t> staging_ KIT_GUARDED_BY(assemblerMutex_);
+    std::array<std::array<uint8_t, 32>, kBatch> headers_ KIT_GUARDED_BY(assemblerMutex_){};
+    std::array<iovec, kBatch * 3> iovecs_ KIT_GUARDED_BY(assemblerMutex_){};
+    std::array<mmsghdr, kBatch> messages_ KIT_GUARDED_BY(assemblerMutex_){};
+    std::array<sockaddr_in, kBatch> senders_ KIT_GUARDED_BY(assemblerMutex_){};
+    std::array<FrameAssembler::Prediction, kBatch> predictions_ KIT_GUARDED_BY(assemblerMutex_){};
+    RateWindow rates_ KIT_GUARDED_BY(assemblerMutex_);
+    uint64_t seenFrames_ KIT_GUARDED_BY(assemblerMutex_){
+        0}; // frames delivered when the rates were last looked at
 
     std::jthread thread_; // last: stopped and joined before the members it uses go away
 };

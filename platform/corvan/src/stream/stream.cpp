@@ -27,9 +27,9 @@ Stream::~Stream() {
 }
 
 void Stream::close() {
-    std::lock_guard control(controlMutex_);
+    const wire::MutexLock control(controlMutex_);
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         if (closed_) {
             return;
         }
@@ -39,7 +39,7 @@ void Stream::close() {
     std::vector<uint32_t> handles;
     uint32_t event = 0;
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         acquiring_ = false;
         for (const auto& slot : slots_) {
             if (slot->state != BufferState::Free) {
@@ -86,7 +86,7 @@ Status Stream::announce(void* memory, size_t size, void* userPointer, uint32_t& 
     }
     auto ref = std::make_shared<BufferRef>();
     ref->stream = this;
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (closed_) {
         return Status::InvalidHandle;
     }
@@ -123,7 +123,7 @@ Status Stream::announce(void* memory, size_t size, void* userPointer, uint32_t& 
 }
 
 Status Stream::queue(uint32_t handle) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     BufferSlot* slot = slotOf(handle);
     if (!slot) {
         return Status::InvalidHandle;
@@ -138,17 +138,17 @@ Status Stream::queue(uint32_t handle) {
 }
 
 void Stream::setHandlingMode(BufferHandlingMode mode) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     mode_ = mode;
 }
 
 void Stream::setLostFrameHandler(std::function<void()> handler) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     lostFrameHandler_ = std::move(handler);
 }
 
 Status Stream::flushQueue(QueueFlush operation) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (closed_) {
         return Status::InvalidHandle;
     }
@@ -200,7 +200,7 @@ void Stream::removeFromQueues(BufferSlot* slot) {
 
 Status Stream::revoke(uint32_t handle, void** memory, void** userPointer) {
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         BufferSlot* slot = slotOf(handle);
         if (!slot) {
             return Status::InvalidHandle;
@@ -230,9 +230,9 @@ Status Stream::startAcquisition(uint64_t frameCount) {
         return Status::InvalidParameter;
     }
     FrameAssembler::Config config;
-    std::lock_guard control(controlMutex_);
+    const wire::MutexLock control(controlMutex_);
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         if (closed_) {
             return Status::InvalidHandle;
         }
@@ -257,7 +257,7 @@ Status Stream::startAcquisition(uint64_t frameCount) {
     // Buffers announced later than this may be larger; size the bitmaps with room to spare.
     config.maxBufferSize = std::max<size_t>(config.maxBufferSize, 64 * 1024 * 1024);
     if (Status s = receiver_->startAcquisition(config); !ok(s)) {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         acquiring_ = false;
         return s;
     }
@@ -265,9 +265,9 @@ Status Stream::startAcquisition(uint64_t frameCount) {
 }
 
 Status Stream::stopAcquisition(bool keepQueues) {
-    std::lock_guard control(controlMutex_);
+    const wire::MutexLock control(controlMutex_);
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         if (closed_) {
             return Status::InvalidHandle;
         }
@@ -276,7 +276,7 @@ Status Stream::stopAcquisition(bool keepQueues) {
     receiver_->stopAcquisition(); // gives buffers being filled back to the input queue
     // A stopped stream holds its buffers announced but not queued, so that the next start can queue each
     // of them again; frames nobody took are dropped with the queues.
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (keepQueues) {
         return Status::Success;
     }
@@ -298,13 +298,13 @@ void Stream::endAcquisition() {
 }
 
 bool Stream::wantsFrames() const {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     // Counted when a frame claims its buffer: frames overlap (resends pending), and each delivers.
     return acquiring_ && claimedThisRun_ < frameLimit_;
 }
 
 BufferSlot* Stream::takeBuffer() {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (!acquiring_) {
         return nullptr;
     }
@@ -331,7 +331,7 @@ BufferSlot* Stream::takeBuffer() {
 }
 
 void Stream::deliver(BufferSlot* buffer, const FrameInfo& info) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     buffer->info = info;
     buffer->state = BufferState::Awaiting;
     buffer->newData = true;
@@ -349,7 +349,7 @@ void Stream::deliver(BufferSlot* buffer, const FrameInfo& info) {
 }
 
 void Stream::giveBack(BufferSlot* buffer) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     buffer->state = BufferState::Queued;
     input_.insert(input_.begin(), buffer);
     if (claimedThisRun_ > 0) {
@@ -370,7 +370,7 @@ void Stream::drainEvent() {
 Status Stream::registerEvent(int eventFd, uint32_t& eventHandle) {
     auto ref = std::make_shared<EventRef>();
     ref->stream = weak_from_this();
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (eventFd_ >= 0) {
         return Status::AccessDenied;
     }
@@ -392,7 +392,7 @@ Status Stream::registerEvent(int eventFd, uint32_t& eventHandle) {
 
 Status Stream::unregisterEvent(uint32_t eventHandle) {
     {
-        std::lock_guard lock(queueMutex_);
+        const wire::MutexLock lock(queueMutex_);
         if (eventHandle_ != eventHandle) {
             return Status::InvalidHandle;
         }
@@ -404,7 +404,7 @@ Status Stream::unregisterEvent(uint32_t eventHandle) {
 }
 
 Status Stream::takeFilled(uint32_t& bufferHandle) {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     if (output_.empty()) {
         drainEvent();
         return Status::NoData;
@@ -422,7 +422,7 @@ Status Stream::takeFilled(uint32_t& bufferHandle) {
 }
 
 Status Stream::bufferSnapshot(uint32_t handle, BufferSlot& out) const {
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     const BufferSlot* slot = slotOf(handle);
     if (!slot) {
         return Status::InvalidHandle;
@@ -491,7 +491,7 @@ Status Stream::streamInfo(int32_t id, uint64_t& value) const {
     default:
         break;
     }
-    std::lock_guard lock(queueMutex_);
+    const wire::MutexLock lock(queueMutex_);
     switch (id) {
     case CORVAN_STREAM_INFO_BUFFERS_ANNOUNCED:
         value = static_cast<uint64_t>(std::count_if(

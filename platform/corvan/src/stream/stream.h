@@ -4,6 +4,10 @@
 // Thread-safe. queueMutex_ guards the buffer slots' state and info, both queues, the event fd and the
 // acquisition bookkeeping; it is taken by API threads and, once per frame (never per packet), by the
 // receiver thread through the FrameSink calls. Statistics are atomics.
+//
+// Lock order: controlMutex_, then the receiver's assembler lock, then queueMutex_. Start, stop and close
+// call into the receiver under controlMutex_; a receiver batch holds the assembler lock and takes
+// queueMutex_ in the FrameSink calls. Nothing calls into the receiver while holding queueMutex_.
 #pragma once
 
 #include "handles/handle_table.h"
@@ -13,11 +17,11 @@
 #include "stream/frame_sink.h"
 #include "stream/receiver.h"
 #include "stream/stream_statistics.h"
+#include "wire/mutex.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace corvan {
@@ -89,32 +93,36 @@ public:
     void giveBack(BufferSlot* buffer) override;
 
 private:
-    BufferSlot* slotOf(uint32_t handle) const; // caller holds queueMutex_
-    void signalEvent();                        // caller holds queueMutex_
-    void drainEvent();                         // caller holds queueMutex_
-    void removeFromQueues(BufferSlot* slot);   // caller holds queueMutex_
+    BufferSlot* slotOf(uint32_t handle) const KIT_REQUIRES(queueMutex_);
+    void signalEvent() KIT_REQUIRES(queueMutex_);
+    void drainEvent() KIT_REQUIRES(queueMutex_);
+    void removeFromQueues(BufferSlot* slot) KIT_REQUIRES(queueMutex_);
 
     Setup setup_;
     StreamStatistics stats_;
 
     // Outermost lock: serialises start, stop and close, so that a call racing a close on another thread
     // finds the stream closed instead of a receiver that is gone.
-    std::mutex controlMutex_; // guards receiver_ (the pointer)
+    wire::Mutex controlMutex_ KIT_ACQUIRED_BEFORE(queueMutex_);
 
-    mutable std::mutex queueMutex_; // guards the members below up to receiver_ (see the class comment)
-    std::vector<std::unique_ptr<BufferSlot>> slots_;
-    std::vector<BufferSlot*> input_;  // FIFO, front at index 0 (a few hundred at most)
-    std::vector<BufferSlot*> output_; // FIFO of filled buffers awaiting GCGetEventData
-    int eventFd_{-1};
-    uint32_t eventHandle_{0};
-    bool acquiring_{false};
-    bool closed_{false};
-    uint64_t frameLimit_{0};
-    uint64_t claimedThisRun_{0}; // buffers handed to frames this run, less those given back
-    BufferHandlingMode mode_{BufferHandlingMode::OldestFirst};
-    std::function<void()> lostFrameHandler_;
+    mutable wire::Mutex queueMutex_; // see the class comment
+    std::vector<std::unique_ptr<BufferSlot>> slots_ KIT_GUARDED_BY(queueMutex_);
+    std::vector<BufferSlot*>
+        input_ KIT_GUARDED_BY(queueMutex_); // FIFO, front at index 0 (a few hundred at most)
+    std::vector<BufferSlot*>
+        output_ KIT_GUARDED_BY(queueMutex_); // FIFO of filled buffers awaiting GCGetEventData
+    int eventFd_ KIT_GUARDED_BY(queueMutex_){-1};
+    uint32_t eventHandle_ KIT_GUARDED_BY(queueMutex_){0};
+    bool acquiring_ KIT_GUARDED_BY(queueMutex_){false};
+    bool closed_ KIT_GUARDED_BY(queueMutex_){false};
+    uint64_t frameLimit_ KIT_GUARDED_BY(queueMutex_){0};
+    uint64_t claimedThisRun_ KIT_GUARDED_BY(queueMutex_){
+        0}; // buffers handed to frames this run, less those given back
+    BufferHandlingMode mode_ KIT_GUARDED_BY(queueMutex_){BufferHandlingMode::OldestFirst};
+    std::function<void()> lostFrameHandler_ KIT_GUARDED_BY(queueMutex_);
 
-    std::unique_ptr<Receiver> receiver_; // last: its thread stops before the queues go away
+    // Guarded by controlMutex_ (the pointer). Last: its thread stops before the queues go away.
+    std::unique_ptr<Receiver> receiver_ KIT_GUARDED_BY(controlMutex_);
 };
 
 // What a BUFFER_HANDLE names: a slot of one stream.

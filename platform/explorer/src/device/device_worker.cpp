@@ -7,7 +7,7 @@ DeviceWorker::DeviceWorker() : thread_([this](std::stop_token stop) { run(std::m
 
 DeviceWorker::~DeviceWorker() {
     {
-        const std::lock_guard lock(mutex_);
+        const wire::MutexLock lock(mutex_);
         queue_.clear();
     }
     thread_.request_stop(); // wakes run(); the jthread joins when it goes, after the job in progress
@@ -15,7 +15,7 @@ DeviceWorker::~DeviceWorker() {
 
 void DeviceWorker::post(Job job) {
     {
-        const std::lock_guard lock(mutex_);
+        const wire::MutexLock lock(mutex_);
         queue_.push_back(std::move(job));
     }
     wake_.notify_one();
@@ -25,8 +25,13 @@ void DeviceWorker::run(std::stop_token stop) {
     while (true) {
         Job job;
         {
-            std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [this] { return !queue_.empty(); }))
+            const wire::MutexLock lock(mutex_);
+            // The wait lets go of mutex_ and has it back before each look at the queue.
+            const auto pending = [this] {
+                mutex_.assertHeld();
+                return !queue_.empty();
+            };
+            if (!wake_.wait(mutex_, stop, pending))
                 return; // stop requested
             if (stop.stop_requested())
                 return;

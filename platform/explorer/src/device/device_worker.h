@@ -1,10 +1,11 @@
 // DeviceWorker: the one thread of a node-map session that talks to the device.
 #pragma once
 
+#include "wire/mutex.h"
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <stop_token>
 #include <thread>
 
@@ -32,9 +33,9 @@ public:
 private:
     void run(std::stop_token stop);
 
-    std::mutex mutex_; // guards queue_: post() appends (any thread), run() takes from the front
+    wire::Mutex mutex_; // post() appends to queue_ (any thread), run() takes from the front
     std::condition_variable_any wake_;
-    std::deque<Job> queue_;
+    std::deque<Job> queue_ KIT_GUARDED_BY(mutex_);
     std::jthread thread_; // last: starts once the queue exists, and is joined before it goes
 };
 
