@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <array>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numeric>
@@ -143,7 +144,7 @@ TEST_F(ProfileTest, ClipsToTheFrameAndSpreadsLongLinesOverTheRoom) {
     EXPECT_EQ(few[0].x, 0);
     EXPECT_EQ(few[4].x, 39);
     EXPECT_EQ(
-        sampleProfile({frame_.data(), 0x02180014 /* RGB8 */, kWidth, kHeight}, {0, 0, 5, 5}, out, &channels),
+        sampleProfile({frame_.data(), 0x02200016 /* RGBa8 */, kWidth, kHeight}, {0, 0, 5, 5}, out, &channels),
         0u);
 }
 
@@ -173,13 +174,87 @@ TEST(SaturationMarks, MarkTheTopAndOnRequestTheBottomOfTheDepth) {
     ASSERT_TRUE(markExtremes({eight.data(), kPixmillBayerGR8, 3, 1}, false, marks.data()));
     EXPECT_EQ(marks[0], kMarkTop);
     EXPECT_EQ(marks[1], kMarkNone);
-    EXPECT_FALSE(markExtremes({eight.data(), 0x02180014, 3, 1}, false, marks.data()));
+    EXPECT_FALSE(markExtremes({eight.data(), 0x02200016 /* RGBa8 */, 3, 1}, false, marks.data()));
 
     std::vector<std::uint8_t> bgr(9, 128);
     const std::uint8_t painted[] = {kMarkTop, kMarkNone, kMarkBottom};
     paintMarks(painted, 3, bgr.data());
     EXPECT_EQ(bgr, (std::vector<std::uint8_t>{0, 0, 255, 128, 128, 128, 255, 0, 0}));
 }
+
+// A 4 x 2 colour frame given as red, green, blue per pixel, stored in the code's byte order.
+constexpr std::uint8_t kColourPixels[8][3] = {
+    {0, 0, 0},    {255, 10, 20}, {10, 255, 20}, {10, 20, 255}, // black, then one channel at the top each
+    {10, 20, 30}, {10, 20, 30},  {0, 0, 1},     {255, 255, 255},
+};
+
+std::vector<std::uint8_t> colourFrame(std::uint32_t code) {
+    std::vector<std::uint8_t> frame;
+    for (const auto& rgb : kColourPixels) {
+        if (code == kPixmillBGR8)
+            frame.insert(frame.end(), {rgb[2], rgb[1], rgb[0]});
+        else
+            frame.insert(frame.end(), {rgb[0], rgb[1], rgb[2]});
+    }
+    return frame;
+}
+
+class ColourAnalysis : public ::testing::TestWithParam<std::uint32_t> {};
+
+// The frame's histograms, figures, marks and profile through FrameAnalysis: each channel counted from its
+// own byte whatever the order, a pixel marked at the top when any channel is, at the bottom when all are.
+TEST_P(ColourAnalysis, CountsMarksAndProfilesEachChannel) {
+    const std::uint32_t code = GetParam();
+    const std::vector<std::uint8_t> frame = colourFrame(code);
+    const FrameSamples samples{frame.data(), code, 4, 2};
+    FrameAnalysis analysis({});
+    analysis.setHistogramOn(true);
+    analysis.setMarks(true, true);
+    analysis.setLine(ProfileLine{0, 1, 3, 1});
+    analysis.analyse(samples);
+    const AnalysisResult* result = analysis.takeResult();
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->bits, 8u);
+
+    std::vector<ChannelCounts> channels;
+    channelsOf(code, result->bins, result->bits, channels);
+    ASSERT_EQ(channels.size(), 3u);
+    const HistogramChannel order[] = {HistogramChannel::Red, HistogramChannel::Green, HistogramChannel::Blue};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(channels[c].channel, order[c]);
+        std::vector<std::uint32_t> want(256, 0);
+        for (const auto& rgb : kColourPixels)
+            ++want[rgb[c]];
+        EXPECT_EQ(channels[c].counts, want) << "channel " << c;
+    }
+    const HistogramStatistics red = summarise(channels[0].counts);
+    const HistogramStatistics blue = summarise(channels[2].counts);
+    EXPECT_DOUBLE_EQ(red.saturatedShare, 2.0 / 8);
+    EXPECT_DOUBLE_EQ(red.blackShare, 2.0 / 8);
+    EXPECT_DOUBLE_EQ(blue.blackShare, 1.0 / 8);
+    EXPECT_EQ(blue.minimum, 0u);
+    EXPECT_EQ(blue.maximum, 255u);
+
+    ASSERT_EQ(result->profilePoints, 4u);
+    EXPECT_EQ(result->profileChannels, 3);
+    for (int k = 0; k < 4; ++k) {
+        const auto& rgb = kColourPixels[4 + k];
+        EXPECT_EQ(result->profile[k].values, (std::array<std::uint32_t, 3>{rgb[0], rgb[1], rgb[2]})) << k;
+    }
+
+    std::vector<std::uint8_t> marks(8, 9);
+    ASSERT_TRUE(markExtremes(samples, true, marks.data()));
+    EXPECT_EQ(marks, (std::vector<std::uint8_t>{kMarkBottom, kMarkTop, kMarkTop, kMarkTop, kMarkNone,
+                                                kMarkNone, kMarkNone, kMarkTop}));
+    // The marks the window paints: rows bottom-up, so the black pixel starts the second stored row.
+    const std::uint8_t* upright = analysis.rotatedMarks(0);
+    ASSERT_NE(upright, nullptr);
+    EXPECT_EQ(upright[4], kMarkBottom);
+    EXPECT_EQ(upright[3], kMarkTop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, ColourAnalysis, ::testing::Values(kPixmillRGB8, kPixmillBGR8),
+                         [](const auto& p) { return p.param == kPixmillRGB8 ? "RGB8" : "BGR8"; });
 
 class PictureMappingTest : public ::testing::TestWithParam<int> {};
 
@@ -360,6 +435,46 @@ TEST(HistogramWindow, ASaturatedSpikeDoesNotFlattenTheRest) {
     for (int x = 0; x < picture.width(); ++x)
         filled += picture.pixelColor(x, picture.height() / 2) != QColor(Qt::white) ? 1 : 0;
     EXPECT_GE(filled, picture.width() - 2);
+}
+
+// An RGB8 frame whose red, green and blue sit at 64, 128 and 192: three figure lines and three curves,
+// each at its own value in its own colour.
+TEST(HistogramWindow, DrawsThreeCurvesForAColourFrame) {
+    FrameAnalysis analysis({});
+    CHistogramWindow window(analysis, nullptr);
+    std::vector<std::uint8_t> frame;
+    for (int i = 0; i < 16 * 16; ++i)
+        frame.insert(frame.end(), {64, 128, 192});
+    analysis.analyse({frame.data(), kPixmillRGB8, 16, 16});
+    const AnalysisResult* result = analysis.takeResult();
+    ASSERT_NE(result, nullptr);
+    window.showResult(*result);
+    ASSERT_EQ(window.statistics().size(), 3u);
+    EXPECT_DOUBLE_EQ(window.statistics()[1].mean, 128);
+    EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("figures"))
+                    ->text()
+                    .startsWith(QStringLiteral("Red: min 64 ")));
+    window.resize(600, 500);
+    window.show();
+    QApplication::processEvents();
+    const QImage picture = window.findChild<QWidget*>(QStringLiteral("histogram"))->grab().toImage();
+    // The leftmost column where each channel's colour stands out, on the full-height curves' top row.
+    const auto columnOf = [&](auto dominant) {
+        for (int x = 0; x < picture.width(); ++x)
+            if (dominant(picture.pixelColor(x, 0)))
+                return x;
+        return -1;
+    };
+    const int red = columnOf([](QColor c) { return c.red() > c.green() + 100 && c.red() > c.blue() + 100; });
+    const int green =
+        columnOf([](QColor c) { return c.green() > c.red() + 100 && c.green() > c.blue() + 100; });
+    const int blue =
+        columnOf([](QColor c) { return c.blue() > c.red() + 100 && c.blue() > c.green() + 100; });
+    const int w = picture.width();
+    EXPECT_NEAR(red, 64 * w / 256, 3);
+    EXPECT_NEAR(green, 128 * w / 256, 3);
+    EXPECT_NEAR(blue, 192 * w / 256, 3);
+    window.close();
 }
 
 TEST(HistogramWindow, ClosingTurnsTheHistogramOff) {

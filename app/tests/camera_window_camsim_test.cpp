@@ -994,6 +994,43 @@ INSTANTIATE_TEST_SUITE_P(Formats, HistogramCameraTest,
                          ::testing::Values(AnalysedFormat{"Mono12", 1, 12}, AnalysedFormat{"Mono8", 3, 8}),
                          [](const auto& p) { return std::string(p.param.pixelFormat); });
 
+// An RGB8 camera's histogram: camsim's red, green and blue are the ramp a third of the range apart, so
+// each channel is flat over 256 levels of 256 pixels, and only its level 255 is saturated.
+TEST_F(CameraWindowTest, HistogramOfAColourCameraHasThreeFlatChannels) {
+    const auto options = camera(29, 4, "RGB8", 256, 256);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    window->runCommand(command::kHistogram);
+    CHistogramWindow* histogram = window->analysis().histogramWindow();
+    ASSERT_NE(histogram, nullptr);
+    ASSERT_TRUE(playUntilPainted(*window, 2)) << errors();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return histogram->statistics().size() == 3 && histogram->statistics()[0].pixels == 256u * 256u;
+        },
+        10000))
+        << errors();
+    window->runCommand(command::kStop);
+    const HistogramChannel order[] = {HistogramChannel::Red, HistogramChannel::Green, HistogramChannel::Blue};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(histogram->channels()[c].channel, order[c]);
+        const std::vector<std::uint32_t>& counts = histogram->channels()[c].counts;
+        ASSERT_EQ(counts.size(), 256u);
+        EXPECT_EQ(counts, std::vector<std::uint32_t>(256, 256u)) << "channel " << c;
+        EXPECT_DOUBLE_EQ(histogram->statistics()[c].saturatedShare, 1.0 / 256);
+    }
+    dlg_->CloseAllCameraWindows();
+    QApplication::processEvents();
+    // The window draws RGB8 as grey and says so once; nothing else went wrong.
+    ASSERT_EQ(boxes_.boxes.size(), 1u) << errors();
+    EXPECT_EQ(
+        boxes_.boxes[0].text,
+        QStringLiteral("Selected pixel format is not supported\nVideo will be displayed as 8-bit mono"));
+}
+
 // The statistics window's plots follow a playing camera: its frame rate (25 per second) appears.
 TEST_F(CameraWindowTest, StatisticsPlotsShowThePlayingFrameRate) {
     const auto options = camera(29, 2);

@@ -411,8 +411,9 @@ void histogram(Input& input, unsigned misalign) {
         region = PixmillRegion{input.size(), input.size(), input.size(), input.size()};
     const bool withWork = input.take(1) >= 32;
     const uint32_t bits = HistogramBits(code);
-    const uint64_t sampleBytes = bits == 8 ? 1 : 2;
-    const bool rejected = bits == 0 || width == 0 || height == 0 || (bits == 8 && !withWork);
+    const bool colour = HistogramSites(code) == 3;
+    const uint64_t sampleBytes = colour ? 3 : (bits == 8 ? 1 : 2);
+    const bool rejected = bits == 0 || width == 0 || height == 0 || (bits == 8 && !colour && !withWork);
     const uint64_t source = rejected ? 0 : uint64_t{width} * height * sampleBytes;
     const uint64_t bins = bits == 0 ? 0 : uint64_t{HistogramSites(code)} << bits;
     if (!fits(source, 4 * bins))
@@ -423,20 +424,22 @@ void histogram(Input& input, unsigned misalign) {
     const ImageDescriptor desc{code, width, height, 0, buffers.src()};
     auto* counters = reinterpret_cast<uint32_t*>(buffers.dst());
     HistogramImage(&desc, region ? &*region : nullptr, counters, withWork ? buffers.unpack() : nullptr);
-    // The scratch is written by accepted 8-bit calls only.
-    buffers.check(rejected, rejected || bits != 8);
+    // The scratch is written by accepted one-channel 8-bit calls only.
+    buffers.check(rejected, rejected || bits != 8 || colour);
     if (rejected)
         return;
     const auto clipped = [](uint64_t start, uint64_t length, uint64_t side) {
         const uint64_t from = std::min(start, side);
         return std::min(from + length, side) - from;
     };
-    const uint64_t expected =
+    uint64_t expected =
         region ? clipped(region->x, region->width, width) * clipped(region->y, region->height, height)
                : uint64_t{width} * height;
     uint64_t counted = 0;
     for (uint64_t i = 0; i < bins; ++i)
         counted += counters[i];
+    if (colour)
+        expected *= 3; // each pixel once per channel
     if (counted != expected)
         finding("a histogram does not count every pixel of its region once");
 }

@@ -73,7 +73,9 @@ enum PixmillPixelFormat {
     kPixmillBayerGR16 = 0x0110002E, /* 16-bit Bayer: histograms only */
     kPixmillBayerRG16 = 0x0110002F,
     kPixmillBayerGB16 = 0x01100030,
-    kPixmillBayerBG16 = 0x01100031
+    kPixmillBayerBG16 = 0x01100031,
+    kPixmillRGB8 = 0x02180014, /* 8-bit colour, three interleaved channels: histograms only */
+    kPixmillBGR8 = 0x02180015
 };
 
 /* Command codes of Query and CustumFeature. */
@@ -244,19 +246,22 @@ PIXMILL_API void RotateImage(const RotateRecord* record, void* dst, const void* 
 
 /* ---- Histograms ------------------------------------------------------------------------------------
  * Counts the values a camera delivered, before any conversion: Mono8, Mono10, Mono12, Mono16 and the 8-,
- * 10-, 12- and 16-bit Bayer codes (the packed codes: data already unpacked to 16-bit values). A frame is
- * desc->width x desc->height samples (1 byte for the 8-bit codes, 2 otherwise) without padding.
+ * 10-, 12- and 16-bit Bayer codes (the packed codes: data already unpacked to 16-bit values), RGB8 and BGR8.
+ * A frame is desc->width x desc->height samples (1 byte for the 8-bit mono and Bayer codes, 2 otherwise;
+ * 3 bytes, one per channel, for RGB8 and BGR8) without padding.
  *
  * HistogramBits gives the depth of a code (8, 10, 12 or 16; 2^bits counters per histogram, higher bits of a
  * sample are ignored) and HistogramSites the number of histograms (1 for mono; 4 for Bayer, one per site
  * of the 2x2 cell in the order (even x, even y), (odd x, even y), (even x, odd y), (odd x, odd y) of frame
- * coordinates, so site 0 of BayerRG is red and site 3 blue). Both answer 0 for a code HistogramImage does
- * not handle.
+ * coordinates, so site 0 of BayerRG is red and site 3 blue; 3 for RGB8 and BGR8, one per channel in the
+ * order of the bytes of a pixel, so site 0 of RGB8 is red and site 0 of BGR8 blue). Both answer 0 for a
+ * code HistogramImage does not handle.
  *
  * HistogramImage sets bins (sites x 2^bits 32-bit counters) to the counts of the region, clipped to the
  * frame; a null region counts the whole frame. work is PIXMILL_HISTOGRAM_WORK_BYTES of 4-byte aligned
- * scratch, written by the 8-bit codes only (they count pairs of samples there). A null descriptor, data or
- * bins, a null work with an 8-bit code, a zero width or height, or another code leaves bins untouched.
+ * scratch, written by the 8-bit mono and Bayer codes only (they count pairs of samples there; RGB8 and
+ * BGR8 need none, work may be null). A null descriptor, data or bins, a null work with an 8-bit mono or
+ * Bayer code, a zero width or height, or another code leaves bins untouched.
  */
 #define PIXMILL_HISTOGRAM_WORK_BYTES (2u * 65536u * 4u)
 

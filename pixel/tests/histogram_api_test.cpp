@@ -30,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{kPixmillMono16, 16, 1}, CodeCase{kPixmillBayerGR8, 8, 4},
                       CodeCase{kPixmillBayerBG10, 10, 4}, CodeCase{kPixmillBayerRG12, 12, 4},
                       CodeCase{kPixmillBayerGB12Packed, 12, 4}, CodeCase{kPixmillBayerBG16, 16, 4},
-                      CodeCase{0x02180014 /* RGB8 */, 0, 0}, CodeCase{0, 0, 0}));
+                      CodeCase{kPixmillRGB8, 8, 3}, CodeCase{kPixmillBGR8, 8, 3},
+                      CodeCase{0x02200016 /* RGBa8 */, 0, 0}, CodeCase{0, 0, 0}));
 
 // A 12-bit BayerRG frame whose red sites hold a ramp over every value: the red histogram is flat, and the
 // other sites see only their own constant.
@@ -81,6 +82,43 @@ TEST(HistogramImage, RegionsAreClippedAndKeepFrameSites) {
     EXPECT_EQ(std::accumulate(bins.begin(), bins.end(), 0u), 0u) << "a region off the frame counts nothing";
 }
 
+// Colour frames: one histogram per byte of a pixel, in byte order, so BGR8's first is blue. A region
+// counts its pixels' three bytes, and no scratch is needed.
+TEST(HistogramImage, ColourFramesCountEachChannelInByteOrder) {
+    const uint32_t w = 5, h = 3;
+    std::vector<uint8_t> frame(3 * w * h);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &frame[3 * (y * w + x)];
+            p[0] = static_cast<uint8_t>(x);       // 0..4
+            p[1] = static_cast<uint8_t>(100 + y); // 100..102
+            p[2] = 255;
+        }
+    }
+    for (const uint32_t code : {kPixmillRGB8, kPixmillBGR8}) {
+        const ImageDescriptor desc{code, w, h, 0, frame.data()};
+        std::vector<uint32_t> bins(3 * 256, 7);
+        HistogramImage(&desc, nullptr, bins.data(), nullptr);
+        for (uint32_t x = 0; x < w; ++x) {
+            EXPECT_EQ(bins[x], h) << "byte 0 value " << x;
+        }
+        for (uint32_t y = 0; y < h; ++y) {
+            EXPECT_EQ(bins[256 + 100 + y], w) << "byte 1 value " << 100 + y;
+        }
+        EXPECT_EQ(bins[512 + 255], w * h);
+        for (uint32_t c = 0; c < 3; ++c) {
+            EXPECT_EQ(std::accumulate(bins.begin() + c * 256, bins.begin() + (c + 1) * 256, 0u), w * h);
+        }
+        const PixmillRegion region{3, 1, 10, 1}; // columns 3, 4 of row 1
+        HistogramImage(&desc, &region, bins.data(), nullptr);
+        EXPECT_EQ(bins[3], 1u);
+        EXPECT_EQ(bins[4], 1u);
+        EXPECT_EQ(bins[256 + 101], 2u);
+        EXPECT_EQ(bins[512 + 255], 2u);
+        EXPECT_EQ(std::accumulate(bins.begin(), bins.end(), 0u), 6u);
+    }
+}
+
 TEST(HistogramImage, HighBitsAboveTheDepthAreIgnored) {
     const std::vector<uint16_t> frame = {0x0400 | 5, 0xF000 | 5, 3, 0x3FF};
     const ImageDescriptor desc{kPixmillMono10, 4, 1, 0, frame.data()};
@@ -96,7 +134,7 @@ TEST(HistogramImage, BadInputLeavesBinsUntouched) {
     std::vector<uint32_t> work(PIXMILL_HISTOGRAM_WORK_BYTES / 4);
     const ImageDescriptor good{kPixmillMono8, 4, 4, 0, frame.data()};
     const ImageDescriptor cases[] = {
-        {0x02180014, 4, 4, 0, frame.data()}, // RGB8
+        {0x02200016, 4, 4, 0, frame.data()}, // RGBa8
         {kPixmillMono8, 0, 4, 0, frame.data()},
         {kPixmillMono8, 4, 0, 0, frame.data()},
         {kPixmillMono8, 4, 4, 0, nullptr},

@@ -18,19 +18,27 @@ struct SampleCase {
     int sampleBytes;
     int bits;
     bool bayer;
+    int channels = 1;
 };
 
 const SampleCase kSampleCases[] = {
-    {"Mono8", 1, 8, false},   {"Bayer8", 1, 8, true},   {"Mono10", 2, 10, false},
-    {"Bayer12", 2, 12, true}, {"Mono16", 2, 16, false}, {"Bayer16", 2, 16, true},
+    {"Mono8", 1, 8, false},   {"Bayer8", 1, 8, true},   {"Mono10", 2, 10, false},    {"Bayer12", 2, 12, true},
+    {"Mono16", 2, 16, false}, {"Bayer16", 2, 16, true}, {"Colour8", 1, 8, false, 3},
 };
 
-// The rule stated pixel by pixel: site (x & 1) + 2 (y & 1) of frame coordinates, low `bits` bits.
+// The rule stated pixel by pixel: site (x & 1) + 2 (y & 1) of frame coordinates, low `bits` bits;
+// colour: byte c of each pixel in histogram c.
 std::vector<std::uint32_t> bruteForce(const planes::HistogramFrame& f) {
     const std::size_t bins = std::size_t{1} << f.bits;
-    std::vector<std::uint32_t> out((f.bayer ? 4 : 1) * bins, 0);
+    std::vector<std::uint32_t> out((f.bayer ? 4 : static_cast<std::size_t>(f.channels)) * bins, 0);
     for (std::size_t y = f.y; y < f.y + f.regionHeight; ++y) {
         for (std::size_t x = f.x; x < f.x + f.regionWidth; ++x) {
+            if (f.channels == 3) {
+                for (std::size_t c = 0; c < 3; ++c) {
+                    ++out[c * bins + static_cast<const std::uint8_t*>(f.data)[3 * (y * f.width + x) + c]];
+                }
+                continue;
+            }
             const std::size_t i = y * f.width + x;
             const unsigned v = f.sampleBytes == 1 ? static_cast<const std::uint8_t*>(f.data)[i]
                                                   : static_cast<const std::uint16_t*>(f.data)[i];
@@ -63,7 +71,7 @@ TEST_P(HistogramKernelTest, MatchesPerPixelCountAndScalarTable) {
     sizes.emplace_back(2448, 3);
     std::vector<std::uint32_t> pairs(planes::kHistogramPairCounters);
     for (auto [w, h] : sizes) {
-        auto src = GuardedBuffer::source(w * h * sample.sampleBytes, w % 16);
+        auto src = GuardedBuffer::source(w * h * sample.sampleBytes * sample.channels, w % 16);
         fillRandom(src.data(), src.size(), rng);
         const Region regions[] = {{0, 0, w, h}, {w / 3, h / 2, w - w / 3, h - h / 2}, {1 % w, 0, w / 2, h}};
         for (const Region& r : regions) {
@@ -74,6 +82,7 @@ TEST_P(HistogramKernelTest, MatchesPerPixelCountAndScalarTable) {
             f.sampleBytes = sample.sampleBytes;
             f.bits = sample.bits;
             f.bayer = sample.bayer;
+            f.channels = sample.channels;
             f.x = r.x;
             f.y = r.y;
             f.regionWidth = r.width;

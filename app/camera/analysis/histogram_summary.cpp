@@ -59,9 +59,36 @@ bool bayerSiteChannels(std::uint32_t pixelFormat, HistogramChannel (&sites)[4]) 
     return false;
 }
 
+bool colourChannelBytes(std::uint32_t pixelFormat, int (&bytes)[3]) {
+    if (pixelFormat == kPixmillRGB8) {
+        bytes[0] = 0;
+        bytes[1] = 1;
+        bytes[2] = 2;
+        return true;
+    }
+    if (pixelFormat == kPixmillBGR8) {
+        bytes[0] = 2;
+        bytes[1] = 1;
+        bytes[2] = 0;
+        return true;
+    }
+    return false;
+}
+
 void channelsOf(std::uint32_t pixelFormat, std::span<const std::uint32_t> sites, std::uint32_t bits,
                 std::vector<ChannelCounts>& out) {
     const std::size_t values = std::size_t{1} << bits;
+    const HistogramChannel order[3] = {HistogramChannel::Red, HistogramChannel::Green,
+                                       HistogramChannel::Blue};
+    if (int bytes[3]; colourChannelBytes(pixelFormat, bytes)) {
+        out.resize(3);
+        for (int c = 0; c < 3; ++c) {
+            out[c].channel = order[c];
+            const auto from = sites.begin() + static_cast<std::ptrdiff_t>(bytes[c] * values);
+            out[c].counts.assign(from, from + static_cast<std::ptrdiff_t>(values));
+        }
+        return;
+    }
     HistogramChannel siteChannels[4];
     const bool bayer = bayerSiteChannels(pixelFormat, siteChannels);
     out.resize(bayer ? 3 : 1);
@@ -70,8 +97,6 @@ void channelsOf(std::uint32_t pixelFormat, std::span<const std::uint32_t> sites,
         out[0].counts.assign(sites.begin(), sites.begin() + static_cast<std::ptrdiff_t>(values));
         return;
     }
-    const HistogramChannel order[3] = {HistogramChannel::Red, HistogramChannel::Green,
-                                       HistogramChannel::Blue};
     for (int c = 0; c < 3; ++c) {
         out[c].channel = order[c];
         out[c].counts.assign(values, 0);

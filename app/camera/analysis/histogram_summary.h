@@ -28,11 +28,16 @@ struct HistogramStatistics {
 HistogramStatistics summarise(std::span<const std::uint32_t> counts);
 
 // The channels of Pixmill's histograms of a code (HistogramSites histograms of 2^bits counts each): grey
-// for mono, red, green and blue for Bayer with the two green sites added. Reuses the vectors of out.
+// for mono, red, green and blue for Bayer (the two green sites added) and for colour. Reuses the vectors
+// of out.
 void channelsOf(std::uint32_t pixelFormat, std::span<const std::uint32_t> sites, std::uint32_t bits,
                 std::vector<ChannelCounts>& out);
 
 // The colour of each of the four Bayer sites of a code, in Pixmill's site order; false for a mono code.
 bool bayerSiteChannels(std::uint32_t pixelFormat, HistogramChannel (&sites)[4]);
+
+// The byte of a pixel (0 to 2) that holds red, green and blue in an interleaved colour code (RGB8, BGR8);
+// false for the other codes.
+bool colourChannelBytes(std::uint32_t pixelFormat, int (&bytes)[3]);
 
 } // namespace varda

@@ -1,4 +1,5 @@
-// Values along a line: evenly spaced points, each read at its pixel (mono) or its mosaic cell (Bayer).
+// Values along a line: evenly spaced points, each read at its pixel (mono, colour) or its mosaic cell
+// (Bayer).
 #include "camera/analysis/line_profile.h"
 
 #include "camera/analysis/histogram_summary.h"
@@ -22,7 +23,9 @@ std::size_t sampleProfile(const FrameSamples& samples, const ProfileLine& line, 
         return 0;
     HistogramChannel sites[4];
     const bool bayer = bayerSiteChannels(samples.pixelFormat, sites);
-    *channels = bayer ? 3 : 1;
+    int bytes[3];
+    const bool colour = colourChannelBytes(samples.pixelFormat, bytes);
+    *channels = bayer || colour ? 3 : 1;
     const std::uint32_t mask = (1u << bits) - 1;
     const auto value = [&](std::int64_t x, std::int64_t y) -> std::uint32_t {
         const auto i = static_cast<std::size_t>(y) * samples.width + static_cast<std::size_t>(x);
@@ -52,6 +55,14 @@ std::size_t sampleProfile(const FrameSamples& samples, const ProfileLine& line, 
         p.x = static_cast<std::int32_t>(x);
         p.y = static_cast<std::int32_t>(y);
         p.values = {};
+        if (colour) {
+            const std::uint8_t* pixel =
+                static_cast<const std::uint8_t*>(samples.data) +
+                3 * (static_cast<std::size_t>(y) * samples.width + static_cast<std::size_t>(x));
+            for (int c = 0; c < 3; ++c)
+                p.values[c] = pixel[bytes[c]];
+            continue;
+        }
         if (!bayer) {
             p.values[0] = value(x, y);
             continue;

@@ -1,6 +1,7 @@
 // Marks from the delivered values, and their colours on the drawn picture.
 #include "camera/analysis/saturation_marks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <pixmill.h>
 
@@ -21,6 +22,17 @@ void markRange(const Sample* values, std::size_t pixels, std::uint32_t mask, boo
     }
 }
 
+// Three bytes a pixel: top when any channel is 255, bottom when all are 0.
+void markColour(const std::uint8_t* pixels, std::size_t count, bool bottomToo, std::uint8_t* marks) {
+    const auto bottom = static_cast<std::uint8_t>(bottomToo ? 2 : 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t* p = pixels + 3 * i;
+        const std::uint8_t highest = std::max({p[0], p[1], p[2]});
+        marks[i] =
+            static_cast<std::uint8_t>((highest == 255 ? 1 : 0) | ((p[0] | p[1] | p[2]) == 0 ? bottom : 0));
+    }
+}
+
 } // namespace
 
 bool markExtremes(const FrameSamples& samples, bool bottomToo, std::uint8_t* marks) {
@@ -29,7 +41,9 @@ bool markExtremes(const FrameSamples& samples, bool bottomToo, std::uint8_t* mar
         return false;
     const std::size_t pixels = static_cast<std::size_t>(samples.width) * samples.height;
     const std::uint32_t mask = (1u << bits) - 1;
-    if (bits == 8)
+    if (HistogramSites(samples.pixelFormat) == 3)
+        markColour(static_cast<const std::uint8_t*>(samples.data), pixels, bottomToo, marks);
+    else if (bits == 8)
         markRange(static_cast<const std::uint8_t*>(samples.data), pixels, mask, bottomToo, marks);
     else
         markRange(static_cast<const std::uint16_t*>(samples.data), pixels, mask, bottomToo, marks);

@@ -13,8 +13,8 @@ inline constexpr std::uint8_t kMarkTop = 1;    // the largest value of the code'
 inline constexpr std::uint8_t kMarkBottom = 2; // 0, when asked for
 
 // Writes one mark per pixel (width x height) from the delivered values; bits above the code's depth
-// are ignored as the histograms ignore them. False, writing nothing, for a code without a depth
-// (HistogramBits 0).
+// are ignored as the histograms ignore them. A colour pixel is at the top when any of its channels is,
+// at the bottom when all are. False, writing nothing, for a code without a depth (HistogramBits 0).
 bool markExtremes(const FrameSamples& samples, bool bottomToo, std::uint8_t* marks);
 
 // Paints the marked pixels of a BGR8 picture: top red, bottom blue, colours no picture value is mistaken

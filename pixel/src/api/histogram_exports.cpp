@@ -16,7 +16,10 @@ uint32_t HistogramBits(uint32_t pixelFormat) {
 
 uint32_t HistogramSites(uint32_t pixelFormat) {
     const auto format = pixmill::api::sampleFormat(pixelFormat);
-    return format ? (format->bayer ? 4 : 1) : 0;
+    if (!format) {
+        return 0;
+    }
+    return format->bayer ? 4 : static_cast<uint32_t>(format->channels);
 }
 
 void HistogramImage(const ImageDescriptor* desc, const PixmillRegion* region, uint32_t* bins, void* work) {
@@ -26,7 +29,8 @@ void HistogramImage(const ImageDescriptor* desc, const PixmillRegion* region, ui
             return;
         }
         const auto format = pixmill::api::sampleFormat(desc->pixelFormat);
-        if (!format || (format->sampleBytes == 1 && work == nullptr)) {
+        // Pair tables serve one-channel 8-bit frames only.
+        if (!format || (format->sampleBytes == 1 && format->channels == 1 && work == nullptr)) {
             return;
         }
         pixmill::planes::HistogramFrame frame;
@@ -36,6 +40,7 @@ void HistogramImage(const ImageDescriptor* desc, const PixmillRegion* region, ui
         frame.sampleBytes = format->sampleBytes;
         frame.bits = format->bits;
         frame.bayer = format->bayer;
+        frame.channels = format->channels;
         frame.regionWidth = frame.width;
         frame.regionHeight = frame.height;
         if (region != nullptr) {

@@ -52,6 +52,9 @@ std::optional<SampleFormat> sampleFormat(std::uint32_t code) {
         return SampleFormat{2, 12, false};
     case kPixmillMono16:
         return SampleFormat{2, 16, false};
+    case kPixmillRGB8:
+    case kPixmillBGR8:
+        return SampleFormat{1, 8, false, 3};
     default:
         break;
     }

@@ -26,12 +26,14 @@ Packing packingOf(std::uint32_t code);
 
 // What a histogram of a code counts: sample size, significant bits and whether the frame is a mosaic.
 struct SampleFormat {
-    int sampleBytes; // 1 or 2
+    int sampleBytes; // 1 or 2, per channel
     int bits;        // 8, 10, 12 or 16
     bool bayer;
+    int channels = 1; // 3: interleaved 8-bit colour, one histogram per channel
 };
 
-// Mono8, Mono10, Mono12, Mono16 and the 8-, 10-, 12- and 16-bit Bayer codes (packed: already unpacked).
+// Mono8, Mono10, Mono12, Mono16, the 8-, 10-, 12- and 16-bit Bayer codes (packed: already unpacked), RGB8
+// and BGR8.
 std::optional<SampleFormat> sampleFormat(std::uint32_t code);
 
 } // namespace pixmill::api

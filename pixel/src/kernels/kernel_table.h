@@ -62,6 +62,10 @@ using HistogramPairsFn = std::size_t (*)(const std::uint8_t* row, std::size_t wi
 // the same counters. Returns how many samples it did.
 using HistogramRowFn = std::size_t (*)(const std::uint16_t* row, std::size_t width, std::uint32_t* even,
                                        std::uint32_t* odd, std::uint32_t mask);
+// Interleaved 8-bit colour pixels: byte 0 of each pixel counted in first, 1 in second, 2 in third.
+// Returns how many pixels it did.
+using HistogramTripletsFn = std::size_t (*)(const std::uint8_t* row, std::size_t width, std::uint32_t* first,
+                                            std::uint32_t* second, std::uint32_t* third);
 
 struct KernelTable {
     const char* name;
@@ -81,6 +85,7 @@ struct KernelTable {
     QuarterTurnFn rotate270;
     HistogramPairsFn histogramPairs;
     HistogramRowFn histogramRow;
+    HistogramTripletsFn histogramTriplets;
 };
 
 enum class Isa { Scalar, Sse2, Avx2 };

@@ -24,10 +24,28 @@ void foldPairs(const std::uint32_t* pairs, std::uint32_t* first, std::uint32_t* 
     }
 }
 
+// Interleaved 8-bit channels: three histograms of 256, one per byte of a pixel.
+void colourHistogram(const kernels::KernelTable& kernels, const HistogramFrame& frame, std::uint32_t* bins) {
+    constexpr std::size_t kBins = 256;
+    std::memset(bins, 0, 3 * kBins * sizeof *bins);
+    for (std::size_t r = 0; r < frame.regionHeight; ++r) {
+        const auto* row =
+            static_cast<const std::uint8_t*>(frame.data) + 3 * ((frame.y + r) * frame.width + frame.x);
+        const std::size_t done =
+            kernels.histogramTriplets(row, frame.regionWidth, bins, bins + kBins, bins + 2 * kBins);
+        kernels::scalar::histogramTriplets(row + 3 * done, frame.regionWidth - done, bins, bins + kBins,
+                                           bins + 2 * kBins);
+    }
+}
+
 } // namespace
 
 void histogram(const kernels::KernelTable& kernels, const HistogramFrame& frame, std::uint32_t* bins,
                std::uint32_t* pairs) {
+    if (frame.channels == 3) {
+        colourHistogram(kernels, frame, bins);
+        return;
+    }
     const std::size_t binCount = std::size_t{1} << frame.bits;
     const std::size_t sites = frame.bayer ? 4 : 1;
     std::memset(bins, 0, sites * binCount * sizeof *bins);

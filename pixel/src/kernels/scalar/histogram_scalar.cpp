@@ -48,4 +48,34 @@ std::size_t histogramRow(const std::uint16_t* row, std::size_t width, std::uint3
     return width;
 }
 
+std::size_t histogramTriplets(const std::uint8_t* row, std::size_t width, std::uint32_t* first,
+                              std::uint32_t* second, std::uint32_t* third) {
+    std::size_t i = 0;
+    // Four pixels are twelve bytes: one 64-bit and one 32-bit load.
+    for (; i + 4 <= width; i += 4) {
+        const std::uint8_t* p = row + 3 * i;
+        const std::uint64_t a = load64(p);
+        std::uint32_t b;
+        std::memcpy(&b, p + 8, sizeof b);
+        ++first[a & 0xFF];
+        ++second[(a >> 8) & 0xFF];
+        ++third[(a >> 16) & 0xFF];
+        ++first[(a >> 24) & 0xFF];
+        ++second[(a >> 32) & 0xFF];
+        ++third[(a >> 40) & 0xFF];
+        ++first[(a >> 48) & 0xFF];
+        ++second[a >> 56];
+        ++third[b & 0xFF];
+        ++first[(b >> 8) & 0xFF];
+        ++second[(b >> 16) & 0xFF];
+        ++third[b >> 24];
+    }
+    for (; i < width; ++i) {
+        ++first[row[3 * i]];
+        ++second[row[3 * i + 1]];
+        ++third[row[3 * i + 2]];
+    }
+    return width;
+}
+
 } // namespace pixmill::kernels::scalar

@@ -21,6 +21,7 @@ constinit const KernelTable kTable = {
     .rotate270 = rotate270,
     .histogramPairs = histogramPairs,
     .histogramRow = histogramRow,
+    .histogramTriplets = histogramTriplets,
 };
 
 } // namespace pixmill::kernels::scalar

@@ -23,6 +23,7 @@ constinit const KernelTable kTable = {
     // Measured: the vector loads and extracts gain nothing over the scalar wide loads (store-bound).
     .histogramPairs = scalar::histogramPairs,
     .histogramRow = scalar::histogramRow,
+    .histogramTriplets = scalar::histogramTriplets,
 };
 
 } // namespace pixmill::kernels::sse2
