@@ -177,6 +177,8 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
     const MenuItem items[] = {
         {"&Play", command::kPlay},
         {"&Stop", command::kStop},
+        {"&Record...", command::kRecord},
+        {"Open &recording...", command::kOpenRecording},
         {"&More...", command::kOpenStreamMore},
         {"&Save snapshot...", command::kSaveSnapshot},
         {"Save &multi snapshot", command::kMultiSnapshot},
@@ -206,9 +208,9 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
         EXPECT_EQ(action->data().toInt(), item.command);
     }
 
-    // Eighteen places on the toolbar, five of them separators.
+    // Eighteen places on the toolbar, five of them separators, then a separator and the record button.
     const QList<QAction*> buttons = window->toolBar()->actions();
-    ASSERT_EQ(buttons.size(), 18);
+    ASSERT_EQ(buttons.size(), 20);
     const int order[] = {command::kPlay,
                          command::kStop,
                          0,
@@ -226,8 +228,10 @@ TEST_F(CameraWindowTest, MenuAndToolbarCarryTheirCommandsAndTheTogglesTellTheNex
                          command::kRotateRight,
                          0,
                          command::kHistogram,
-                         command::kSaturationMarks};
-    for (int i = 0; i < 18; ++i) {
+                         command::kSaturationMarks,
+                         0,
+                         command::kRecord};
+    for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(buttons[i]->isSeparator(), order[i] == 0) << i;
         if (order[i] == 0)
             continue;

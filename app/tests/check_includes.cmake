@@ -8,7 +8,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(rooms device ui config camera/analysis camera/statistics camera/stream camera/snapshots camera/parameters
-  camera/options camera/window shell tools)
+  camera/options camera/recording camera/window shell tools)
 set(allowed_device "")
 set(allowed_ui "")
 set(allowed_config device ui)
@@ -18,7 +18,8 @@ set(allowed_camera/stream camera/analysis camera/statistics device ui)
 set(allowed_camera/snapshots camera/stream camera/statistics device ui)
 set(allowed_camera/parameters camera/stream device ui)
 set(allowed_camera/options camera/stream device ui)
-set(allowed_camera/window camera/analysis camera/snapshots camera/parameters camera/options camera/stream
+set(allowed_camera/recording camera/stream device ui)
+set(allowed_camera/window camera/analysis camera/snapshots camera/parameters camera/options camera/recording camera/stream
   camera/statistics config device ui)
 set(allowed_shell camera/window device ui)
 set(allowed_tools "")

@@ -1,4 +1,5 @@
-// Histogram cases: 8- and 12-bit Bayer and mono frames, noise and a smooth ramp, against OpenCV's calcHist.
+// Histogram cases: 8- and 12-bit Bayer and mono frames and RGB8, noise and a smooth ramp, against OpenCV's
+// calcHist.
 // Each case checks afterwards that the counters hold every pixel of the frame, and reports pixels per second.
 #include "bench_frames.h"
 #include "bench_registry.h"
@@ -19,13 +20,13 @@ struct HistogramCase {
     const char* name;
     uint32_t code;
     int bits;
+    int channels = 1; // interleaved samples per pixel
 };
 
 constexpr HistogramCase kCases[] = {
-    {"HistogramImage_BayerRG8", kPixmillBayerRG8, 8},
-    {"HistogramImage_BayerRG12", kPixmillBayerRG12, 12},
-    {"HistogramImage_Mono8", kPixmillMono8, 8},
-    {"HistogramImage_Mono12", kPixmillMono12, 12},
+    {"HistogramImage_BayerRG8", kPixmillBayerRG8, 8}, {"HistogramImage_BayerRG12", kPixmillBayerRG12, 12},
+    {"HistogramImage_Mono8", kPixmillMono8, 8},       {"HistogramImage_Mono12", kPixmillMono12, 12},
+    {"HistogramImage_RGB8", kPixmillRGB8, 8, 3},
 };
 
 // Samples of `bits` bits, 1 or 2 bytes each: noise (every counter far from the last) or a diagonal ramp
@@ -86,7 +87,9 @@ void registerHistogramCases() {
             for (bool ramp : {false, true}) {
                 const std::string name = std::string(c.name) + (ramp ? "_ramp" : "_noise");
                 addPixmillCase(name, size, peers, [size, pixels, c, ramp](benchmark::State& state) {
-                    const std::vector<std::uint8_t> frame = frameBytes(size, c.bits, ramp);
+                    // A colour frame's samples are made as one channel of channels x width.
+                    const FrameSize samples{size.width * c.channels, size.height};
+                    const std::vector<std::uint8_t> frame = frameBytes(samples, c.bits, ramp);
                     const ImageDescriptor desc{c.code, static_cast<uint32_t>(size.width),
                                                static_cast<uint32_t>(size.height), 0, frame.data()};
                     std::vector<uint32_t> bins(HistogramSites(c.code) << HistogramBits(c.code));
@@ -97,7 +100,7 @@ void registerHistogramCases() {
                         benchmark::ClobberMemory();
                     }
                     const std::uint64_t counted = std::accumulate(bins.begin(), bins.end(), std::uint64_t{0});
-                    if (counted != pixels) {
+                    if (counted != pixels * static_cast<std::size_t>(c.channels)) {
                         state.SkipWithError("the counters do not hold every pixel of the frame");
                         return;
                     }

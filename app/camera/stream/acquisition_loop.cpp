@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdio>
 #include <poll.h>
+#include <recorder/recorder.h>
 
 namespace varda {
 
@@ -146,10 +147,27 @@ void CameraStream::processFrame(const Acquired& acquired) {
         height >= kSmallestShownSide)
         showFrame(static_cast<const std::uint8_t*>(base), width, height, now);
 
+    if (recorder_ != nullptr && eventResult == kGcSuccess)
+        recordFrame(buffer, base);
     frameCount_.fetch_add(1, std::memory_order_relaxed);
     requireSuccess(producer_.DSQueueBuffer(stream_, buffer), "Failed to queue buffer");
     if (host_.statisticsWindowOpen())
         SampleStatistics();
+}
+
+// Under the frame lock: one copy into the recorder's ring; nothing waits for the disk.
+void CameraStream::recordFrame(GcHandle buffer, const void* base) {
+    const auto info = [&](BufferInfo id) {
+        std::uint64_t value = 0;
+        std::uint32_t size = sizeof value;
+        return producer_.DSGetBufferInfo(stream_, buffer, static_cast<std::int32_t>(id), &value, size) ==
+                       kGcSuccess
+                   ? value
+                   : 0;
+    };
+    const std::uint64_t filled = info(BufferInfo::SizeFilled);
+    (void)recorder_->offer({static_cast<const std::uint8_t*>(base), static_cast<std::size_t>(filled)},
+                           info(BufferInfo::FrameId), info(BufferInfo::Timestamp));
 }
 
 bool CameraStream::frameFits(std::uint64_t width, std::uint64_t height) const {

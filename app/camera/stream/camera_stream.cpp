@@ -376,6 +376,11 @@ bool CameraStream::StopThread() {
     return thread_.stop(kStopWait);
 }
 
+void CameraStream::setRecorder(recorder::Recorder* recorder) {
+    const wire::RecursiveMutexLock frame(frameLock_);
+    recorder_ = recorder;
+}
+
 void CameraStream::joinThread() {
     thread_.join();
 }

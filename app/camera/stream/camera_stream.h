@@ -25,6 +25,10 @@
 
 class QWidget;
 
+namespace recorder {
+class Recorder;
+} // namespace recorder
+
 namespace GenApi {
 struct ICommand;
 struct IInteger;
@@ -135,6 +139,11 @@ public:
     const std::uint8_t* lastRawFrame() const KIT_REQUIRES(frameLock_) { return lastRawFrame_; }
     GcHandle lastBufferHandle() const KIT_REQUIRES(frameLock_) { return lastBufferHandle_; }
 
+    // ---- Recording (GUI thread) ----------------------------------------------------------------------
+    // Every complete frame from now on goes to recorder (borrowed; null: none). Takes the frame lock, so
+    // that once it returns the acquisition thread no longer uses the previous recorder.
+    void setRecorder(recorder::Recorder* recorder);
+
     // The high-resolution counter: ticks of steady_clock, kTicksPerSecond of them per second.
     static constexpr std::uint64_t kTicksPerSecond = std::nano::den;
     static std::uint64_t counterNow();
@@ -175,6 +184,7 @@ private:
     bool frameFits(std::uint64_t width, std::uint64_t height) const;
     void showFrame(const std::uint8_t* delivered, std::uint64_t width, std::uint64_t height,
                    std::uint64_t now) KIT_REQUIRES(frameLock_);
+    void recordFrame(GcHandle buffer, const void* base) KIT_REQUIRES(frameLock_);
     bool queryStatistic(std::int32_t id, std::uint64_t& value) const;
     void SampleStatistics();
     void FinishAcquisition(const Acquired& acquired, const std::function<void(std::string)>& noteFailure);
@@ -221,7 +231,7 @@ private:
     FrameRateMeter frameTimes_{kTicksPerSecond}; // acquisition thread only (cleared by StartPlaying)
     DisplayRateRule displayRate_;                // acquisition thread only; kept between plays
 
-    // The frame lock guards the three fields below, the memory they point into (the frame buffer the
+    // The frame lock guards the four fields below, the memory they point into (the frame buffer the
     // producer must not refill meanwhile, or the conversion buffer) and the window's last drawn frame
     // (CVideoWindow::lastDrawn_). The acquisition thread holds it for the whole of each frame, across
     // its producer calls (GCGetEventData, DSGetBufferInfo, DSQueueBuffer, DSGetStreamInfo) and its
@@ -238,6 +248,7 @@ private:
     const std::uint8_t* lastShownFrame_ KIT_GUARDED_BY(frameLock_) = nullptr;
     const std::uint8_t* lastRawFrame_ KIT_GUARDED_BY(frameLock_) = nullptr;
     GcHandle lastBufferHandle_ KIT_GUARDED_BY(frameLock_) = 0;
+    recorder::Recorder* recorder_ KIT_GUARDED_BY(frameLock_) = nullptr;
 
     std::deque<StatisticsRecord> statistics_; // built once at initialisation; see StatisticsRecord
 

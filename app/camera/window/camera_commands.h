@@ -32,5 +32,8 @@ inline constexpr int kMaxDisplayRate = 32819;
 // The analysis companions.
 inline constexpr int kHistogram = 32901;
 inline constexpr int kSaturationMarks = 32902;
+// Recording and playback.
+inline constexpr int kRecord = 32910;
+inline constexpr int kOpenRecording = 32911;
 
 } // namespace varda::command

@@ -6,6 +6,7 @@
 #include "camera/analysis/analysis_artwork.h"
 #include "camera/options/option_commands.h"
 #include "camera/parameters/parameter_change.h"
+#include "camera/recording/playback_window.h"
 #include "camera/stream/camera_stream.h"
 #include "camera/window/camera_commands.h"
 #include "camera/window/camera_window.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -78,6 +80,18 @@ constexpr std::array<ToolButton, 15> kToolButtons{{
     {10, command::kRotateRight, false, "Rotate right 90\u00B0"},
 }};
 
+// The record button: a red dot.
+QIcon recordIcon() {
+    QPixmap picture(kToolbarImageSize, kToolbarImageSize);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QColor(36, 36, 44));
+    p.setBrush(QColor(210, 30, 30));
+    p.drawEllipse(QPoint(kToolbarImageSize / 2, kToolbarImageSize / 2), 7, 7);
+    return QIcon(picture);
+}
+
 QString commandName(int command) {
     return QString::number(command);
 }
@@ -96,6 +110,7 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
                                              nodeMaps_, *this);
     companions_ = std::make_unique<CameraCompanions>(*this, *stream_, boxes_, freeSpace_);
     analysis_ = std::make_unique<AnalysisCompanion>(*this);
+    recording_ = std::make_unique<CameraRecording>(*this, *stream_, nodeMaps_, boxes_);
     deviceParameters_ = std::make_unique<DeviceParametersCompanion>(
         *this, nodeMaps_, *stream_, [this] { runCommand(command::kDeviceParameters); });
     ready_ = nodeMaps_.LoadNodeMaps(
@@ -128,6 +143,7 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
 CVideoWindow::~CVideoWindow() {
     // The device-parameters window closes first: it reads through this window's port and node maps.
     deviceParameters_.reset();
+    recording_.reset(); // a recording finishes its file
     // Then the thread ends, so nothing samples or saves any more; then the companion windows close
     // (a series writes the frames it holds). The stream releases itself silently: the window is going
     // away, and nothing could be done about a failure.
@@ -224,6 +240,8 @@ void CVideoWindow::buildMenu() {
     QMenu* video = menuBar_->addMenu(QStringLiteral("&Video"));
     addMenuCommand(video, QStringLiteral("&Play"), command::kPlay);
     addMenuCommand(video, QStringLiteral("&Stop"), command::kStop);
+    addMenuCommand(video, QStringLiteral("&Record..."), command::kRecord);
+    addMenuCommand(video, QStringLiteral("Open &recording..."), command::kOpenRecording);
     video->addSeparator();
     QMenu* streams = video->addMenu(QStringLiteral("Open  &video stream"));
     for (std::size_t index = 0; index < command::kOpenStream.size(); ++index)
@@ -294,6 +312,13 @@ void CVideoWindow::buildToolBar() {
         connect(action, &QAction::triggered, this, [this, command = command] { runCommand(command); });
         commands_[command].toolbar = action;
     }
+    toolBar_->addSeparator();
+    QAction* record = toolBar_->addAction(recordIcon(), QString());
+    record->setObjectName(commandName(command::kRecord));
+    record->setData(command::kRecord);
+    record->setToolTip(QStringLiteral("Record..."));
+    connect(record, &QAction::triggered, this, [this] { runCommand(command::kRecord); });
+    commands_[command::kRecord].toolbar = record;
     toolbarAction(command::kVideo)->setChecked(true);
     toolBar_->show();
 }
@@ -368,6 +393,9 @@ void CVideoWindow::refresh() {
     }
     statusLine_->setPartText(kPartZoom, QString::asprintf(" %d %%", view_.zoomPercent()));
     statusLine_->setPartText(kPartAngle, QStringLiteral(" %1\u00B0").arg(view_.angle()));
+    recording_->refresh();
+    statusLine_->setPartText(kPartRecording, recording_->stateText());
+    statusLine_->setPartText(kPartRecordingCounts, recording_->countText());
 
     if (!broughtToFront_) {
         raise();
@@ -389,6 +417,17 @@ void CVideoWindow::refreshStreamItems(const std::optional<std::string>& base) {
 
 // ---- Commands ---------------------------------------------------------------------------------------
 
+void CVideoWindow::openRecording() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open recording"), QString(),
+                                     QStringLiteral("Recordings (*.mkv *.nut);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    auto* playback = new PlaybackWindow(path, this);
+    playback->setAttribute(Qt::WA_DeleteOnClose);
+    playback->show();
+}
+
 void CVideoWindow::runCommand(int command) {
     switch (command) {
     case command::kPlay:
@@ -396,6 +435,12 @@ void CVideoWindow::runCommand(int command) {
         break;
     case command::kStop:
         stop();
+        break;
+    case command::kRecord:
+        recording_->showDialog();
+        break;
+    case command::kOpenRecording:
+        openRecording();
         break;
     case command::kVideo:
         stream_->setShowVideo(!stream_->showVideo());

@@ -3,6 +3,7 @@
 
 #include "camera/analysis/analysis_companion.h"
 #include "camera/parameters/device_parameters_companion.h"
+#include "camera/recording/camera_recording.h"
 #include "camera/snapshots/snapshot_disk_space.h"
 #include "camera/stream/frame_slot.h"
 #include "camera/stream/stream_host.h"
@@ -107,6 +108,9 @@ public:
 
     // The statistics window, snapshots and multi-snapshot run of this window.
     CameraCompanions& companions() const { return *companions_; }
+    CameraRecording& recording() const { return *recording_; }
+    // "Open recording...": a playback window for a file the user picks.
+    void openRecording();
     // The device-parameters window of this window.
     DeviceParametersCompanion& deviceParameters() const { return *deviceParameters_; }
     // The histogram window, saturation marks and the region and line drawn on the picture.
@@ -222,6 +226,8 @@ private:
     std::unique_ptr<DeviceParametersCompanion> deviceParameters_;
     // Made with the companions; the acquisition thread analyses and marks frames through it.
     std::unique_ptr<AnalysisCompanion> analysis_;
+    // Made with the companions; ended (its file finished) before the stream's thread.
+    std::unique_ptr<CameraRecording> recording_;
     // Declared last: destroyed first, so its thread ends before anything it calls goes away.
     std::unique_ptr<CameraStream> stream_;
 };

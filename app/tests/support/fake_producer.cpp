@@ -496,6 +496,10 @@ GcError FakeProducer::DSGetBufferInfo(GcHandle stream, GcHandle buffer, std::int
         return give(&entry->second.width, sizeof entry->second.width);
     case BufferInfo::Height:
         return give(&entry->second.height, sizeof entry->second.height);
+    case BufferInfo::FrameId:
+    case BufferInfo::Timestamp:
+    case BufferInfo::SizeFilled:
+        break; // the scripted stream has no recordings to feed
     }
     return kInvalidId;
 }

@@ -3,6 +3,7 @@
 
 #include <GenApi/GenApi.h>
 #include <cstdio>
+#include <recorder/camera_tags.h>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -10,18 +11,6 @@
 namespace corvan::tool {
 
 namespace {
-
-// What names the camera, and the features that shape its picture, as far as the device has them.
-constexpr const char* kIdentity[][2] = {
-    {"DeviceVendorName", "camera_vendor"},
-    {"DeviceModelName", "camera_model"},
-    {"DeviceSerialNumber", "camera_serial"},
-};
-constexpr const char* kImageFeatures[] = {
-    "Width",           "Height",   "OffsetX",    "OffsetY",     "PixelFormat",
-    "ExposureTime",    "Gain",     "BlackLevel", "Gamma",       "BinningHorizontal",
-    "BinningVertical", "ReverseX", "ReverseY",   "TestPattern", "AcquisitionFrameRate",
-};
 
 std::optional<std::string> feature(const FeatureMap& features, const char* name) {
     try {
@@ -54,18 +43,18 @@ GrabRecording::GrabRecording(const RecordRequest& request, const FeatureMap& fea
     }
     o.format = {*format, static_cast<uint32_t>(features.integer("Width")),
                 static_cast<uint32_t>(features.integer("Height"))};
-    if (const auto ticks = feature(features, "GevTimestampTickFrequency")) {
+    if (const auto ticks = feature(features, recorder::kTimestampFrequencyFeature)) {
         o.ticksPerSecond = std::stoull(*ticks);
     }
     if (const auto fps = feature(features, "AcquisitionFrameRate")) {
         o.nominalFps = std::stod(*fps);
     }
-    for (const auto& [name, tag] : kIdentity) {
+    for (const auto& [name, tag] : recorder::kIdentityFeatures) {
         if (const auto value = feature(features, name)) {
             o.tags.emplace_back(tag, *value);
         }
     }
-    for (const char* name : kImageFeatures) {
+    for (const char* name : recorder::kImageFeatures) {
         if (const auto value = feature(features, name)) {
             o.tags.emplace_back(name, *value);
         }

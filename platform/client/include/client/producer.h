@@ -16,6 +16,9 @@ inline constexpr GcError kGcSuccess = 0;
 // others 8.
 enum class BufferInfo : std::int32_t {
     Base = 0,
+    FrameId = 3,   // the block id
+    Timestamp = 4, // device ticks
+    SizeFilled = 7,
     Width = 9,
     Height = 10,
 };

@@ -1,0 +1,285 @@
+// Recording from a camera window on a simulated camera through the real producer, and playing a
+// recording back: the dialog, the status line, the file as libavformat and ffprobe read it, the frames
+// equal to what the camera sent, stepping and seeking to the exact frame.
+#include "camera/recording/camera_recording.h"
+#include "camera/recording/playback_window.h"
+#include "camera/recording/record_dlg.h"
+#include "camera/window/camera_commands.h"
+#include "camera/window/status_line.h"
+#include "camera/window/video_window.h"
+#include "support/shell_fixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <camsim/simulator.h>
+#include <camsim/test_pattern.h>
+#include <client/corvan_producer.h>
+#include <recorder/recorder.h>
+#include <recorder/recording_reader.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <regex>
+#include <string>
+
+namespace varda::testing {
+namespace {
+
+constexpr std::uint32_t kWidth = 64;
+constexpr std::uint32_t kHeight = 48;
+
+// This file's cameras live in 127.3.70.x (the window tests use lower blocks).
+camsim::CameraOptions camera(int host) {
+    camsim::CameraOptions options;
+    options.address = "127.3.70." + std::to_string(host);
+    options.vendor = "Camsim";
+    options.model = "Recording Test";
+    char mac[13];
+    std::snprintf(mac, sizeof mac, "02CB7046%04X", host);
+    options.mac = mac;
+    options.width = kWidth;
+    options.height = kHeight;
+    options.pixelFormat = "BayerRG8";
+    options.fps = 25;
+    return options;
+}
+
+std::vector<std::uint8_t> cameraFrame(std::uint32_t format, std::uint64_t block) {
+    camsim::FrameGeometry g;
+    g.pixelFormat = format;
+    g.width = kWidth;
+    g.height = kHeight;
+    std::vector<std::uint8_t> f(camsim::payloadSize(g));
+    camsim::fillTestPattern(g, block, f);
+    return f;
+}
+
+// Frames of a file as libavformat alone counts them.
+std::uint64_t libavformatFrames(const std::string& path) {
+    AVFormatContext* c = nullptr;
+    if (avformat_open_input(&c, path.c_str(), nullptr, nullptr) < 0)
+        return 0;
+    std::uint64_t frames = 0;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(c, packet) >= 0) {
+        ++frames;
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&c);
+    return frames;
+}
+
+class RecordingWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        const auto options = camera(1);
+        ::setenv("CORVAN_INTERFACES", "lo", 1);
+        ::setenv("CORVAN_DISCOVERY_ADDRESSES", options.address.c_str(), 1);
+        simulator_.emplace(std::vector<camsim::CameraOptions>{options});
+        try {
+            simulator_->start();
+        } catch (const std::exception& error) {
+            GTEST_SKIP() << "cannot start the simulated camera: " << error.what();
+        }
+        dlg_ = std::make_unique<CVardaSoftwareDlg>(producer_, boxes_, false);
+        dlg_->show();
+        dlg_->DiscoverDevices();
+        const std::string name = options.vendor + "::" + options.model + "::MAC" + options.mac;
+        const auto found =
+            dlg_->tree().findItems(QString::fromStdString(name), Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(found.isEmpty()) << errors();
+        dlg_->tree().setCurrentItem(found.first());
+        dlg_->OpenSelectedDevice();
+        window_ = qobject_cast<CVideoWindow*>(dlg_->cameraWindows().lastOpened());
+        ASSERT_NE(window_, nullptr) << errors();
+        window_->runCommand(command::kPlay);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window_->paintedFrames() >= 3; }, 10000)) << errors();
+    }
+
+    RecordDlg& openDialog() {
+        window_->runCommand(command::kRecord);
+        RecordDlg* dialog = window_->recording().dialog();
+        EXPECT_NE(dialog, nullptr);
+        return *dialog;
+    }
+
+    std::string errors() const { return boxes_.transcript(); }
+
+    QTemporaryDir folder_;
+    std::optional<camsim::Simulator> simulator_;
+    client::CorvanProducer producer_;
+    RecordingMessageBoxes boxes_;
+    std::unique_ptr<CVardaSoftwareDlg> dlg_;
+    CVideoWindow* window_ = nullptr;
+};
+
+TEST_F(RecordingWindowTest, recordsWhatThePlayingCameraSendsAndSaysSoInTheStatusLine) {
+    RecordDlg& dialog = openDialog();
+    const std::string path = folder_.filePath(QStringLiteral("take.nut")).toStdString();
+    dialog.findChild<QLineEdit*>(QStringLiteral("recordFile"))->setText(QString::fromStdString(path));
+    QPushButton* start = dialog.findChild<QPushButton*>(QStringLiteral("recordStart"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 2000));
+    start->click();
+    ASSERT_TRUE(window_->recording().active()) << errors() << dialog.report().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window_->statusLine().partText(5).startsWith(QStringLiteral(" REC 00:0")); }, 2000));
+    // Five frames in, the counts part shows them.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window_->statusLine().partText(6).contains(
+                QRegularExpression(" ([5-9]|[1-9][0-9]+) fr  0 dropped"));
+        },
+        5000))
+        << window_->statusLine().partText(6).toStdString();
+    dialog.findChild<QPushButton*>(QStringLiteral("recordStop"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->recording().active(); }, 5000));
+    EXPECT_TRUE(window_->statusLine().partText(5).isEmpty());
+
+    const std::string report = dialog.report().toStdString();
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_search(report, counts, std::regex(R"(Recorded (\d+) frames \((\d+) dropped\))")))
+        << report;
+    const std::uint64_t written = std::stoull(counts[1].str());
+    EXPECT_EQ(counts[2].str(), "0");
+    EXPECT_GE(written, 5u);
+    EXPECT_EQ(libavformatFrames(path), written);
+
+    recorder::RecordingReader reader(path);
+    ASSERT_EQ(reader.frameCount(), written);
+    EXPECT_EQ(reader.tag("camera_model"), "Recording Test");
+    EXPECT_EQ(reader.tag("PixelFormat"), "BayerRG8");
+    std::uint64_t previousBlock = 0;
+    for (const std::uint64_t i : {std::uint64_t{0}, written - 1}) {
+        const recorder::RecordedFrame* f = reader.read(i);
+        ASSERT_NE(f, nullptr);
+        EXPECT_GT(f->blockId, previousBlock);
+        previousBlock = f->blockId;
+        const auto expected = cameraFrame(camsim::pfnc::BayerRG8, f->blockId);
+        EXPECT_TRUE(std::equal(f->data.begin(), f->data.end(), expected.begin(), expected.end()))
+            << "frame " << i;
+    }
+}
+
+TEST_F(RecordingWindowTest, aFrameLimitEndsTheRecordingByItself) {
+    RecordDlg& dialog = openDialog();
+    const std::string path = folder_.filePath(QStringLiteral("ten.nut")).toStdString();
+    dialog.findChild<QLineEdit*>(QStringLiteral("recordFile"))->setText(QString::fromStdString(path));
+    dialog.findChild<QSpinBox*>(QStringLiteral("recordFrames"))->setValue(10);
+    QPushButton* start = dialog.findChild<QPushButton*>(QStringLiteral("recordStart"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 2000));
+    start->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->recording().active(); }, 10000));
+    EXPECT_NE(dialog.report().indexOf(QStringLiteral("Recorded 10 frames (0 dropped)")), -1)
+        << dialog.report().toStdString();
+    EXPECT_NE(dialog.report().indexOf(QStringLiteral("The frame limit was reached.")), -1);
+    EXPECT_EQ(libavformatFrames(path), 10u);
+}
+
+TEST_F(RecordingWindowTest, aFileThatCannotBeMadeIsShownAndNothingRecords) {
+    RecordDlg& dialog = openDialog();
+    dialog.findChild<QLineEdit*>(QStringLiteral("recordFile"))
+        ->setText(QStringLiteral("/nonexistent-folder/x.nut"));
+    QPushButton* start = dialog.findChild<QPushButton*>(QStringLiteral("recordStart"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 2000));
+    start->click();
+    EXPECT_FALSE(window_->recording().active());
+    EXPECT_NE(errors().find("/nonexistent-folder/x.nut"), std::string::npos) << errors();
+    EXPECT_TRUE(start->isEnabled());
+}
+
+// A recording made here, block ids 100 on, played back in its window.
+class PlaybackWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder_.isValid());
+        path_ = folder_.filePath(QStringLiteral("mono.mkv")).toStdString();
+        recorder::RecordingOptions o;
+        o.path = path_;
+        o.format = {recorder::pfnc::Mono8, kWidth, kHeight};
+        o.tags = {{"AcquisitionFrameRate", "200"}};
+        recorder::Recorder r(std::move(o));
+        for (std::uint64_t i = 0; i < kFrames; ++i)
+            ASSERT_TRUE(r.offer(cameraFrame(camsim::pfnc::Mono8, 100 + i), 100 + i, 1'000'000 * i));
+        ASSERT_EQ(r.stop().framesWritten, kFrames);
+    }
+
+    // Waits for the window to show frame `index`.
+    static bool shows(PlaybackWindow& w, std::uint64_t index) {
+        return QTest::qWaitFor([&] { return w.frameIndex() == index && !w.shownFrame().image.isNull(); },
+                               5000);
+    }
+
+    static constexpr std::uint64_t kFrames = 20;
+    QTemporaryDir folder_;
+    std::string path_;
+};
+
+TEST_F(PlaybackWindowTest, stepsAndSeeksToTheExactFrame) {
+    PlaybackWindow w(QString::fromStdString(path_));
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameCount() == kFrames; }, 5000));
+    ASSERT_TRUE(shows(w, 0));
+    EXPECT_EQ(w.shownFrame().blockId, 100u);
+    w.step(1);
+    ASSERT_TRUE(shows(w, 1));
+    EXPECT_EQ(w.shownFrame().blockId, 101u);
+    w.step(-1);
+    ASSERT_TRUE(shows(w, 0));
+    w.seek(15);
+    ASSERT_TRUE(shows(w, 15));
+    EXPECT_EQ(w.shownFrame().blockId, 115u);
+    EXPECT_NE(w.statusText().indexOf(QStringLiteral("Frame 16 / 20   Block 115")), -1)
+        << w.statusText().toStdString();
+    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("playbackStatus"))->text(), w.statusText());
+    // What is drawn is the camera's frame 115, pixel for pixel.
+    const auto expected = cameraFrame(camsim::pfnc::Mono8, 115);
+    const QImage& image = w.shownFrame().image;
+    ASSERT_EQ(image.format(), QImage::Format_Grayscale8);
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+        ASSERT_EQ(std::memcmp(image.constScanLine(static_cast<int>(y)), expected.data() + y * kWidth, kWidth),
+                  0)
+            << "row " << y;
+    }
+}
+
+TEST_F(PlaybackWindowTest, playsToTheLastFrameAndStops) {
+    PlaybackWindow w(QString::fromStdString(path_));
+    w.show();
+    ASSERT_TRUE(shows(w, 0));
+    std::vector<std::uint64_t> seen;
+    QObject::connect(&w, &PlaybackWindow::frameShown, [&] { seen.push_back(w.frameIndex()); });
+    w.play();
+    ASSERT_TRUE(shows(w, kFrames - 1));
+    QTest::qWait(100);
+    EXPECT_EQ(w.frameIndex(), kFrames - 1) << "played past the end";
+    ASSERT_EQ(seen.size(), kFrames - 1);
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], i + 1);
+}
+
+TEST_F(PlaybackWindowTest, aFileThatIsNoRecordingSaysSo) {
+    const std::string bogus = folder_.filePath(QStringLiteral("bogus.mkv")).toStdString();
+    std::FILE* f = std::fopen(bogus.c_str(), "w");
+    std::fputs("not a recording", f);
+    std::fclose(f);
+    PlaybackWindow w(QString::fromStdString(bogus));
+    QString failure;
+    QObject::connect(&w, &PlaybackWindow::failed, [&](const QString& text) { failure = text; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 5000));
+    EXPECT_NE(failure.indexOf(QStringLiteral("Cannot open")), -1) << failure.toStdString();
+    EXPECT_EQ(w.frameCount(), 0u);
+}
+
+} // namespace
+} // namespace varda::testing
