@@ -2,10 +2,11 @@
 include_guard(GLOBAL)
 
 set(KIT_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wmissing-declarations)
-# clang checks the lock annotations of wire/mutex.h (which lock guards what, who holds it); a breach is an
-# error in every clang build, whatever KIT_WERROR says. Other compilers see no annotations.
+# clang checks the lock annotations of wire/mutex.h (which lock guards what, who holds it, and with
+# -Wthread-safety-beta the order two locks are taken in); a breach is an error in every clang build,
+# whatever KIT_WERROR says. Other compilers see no annotations.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  list(APPEND KIT_WARNINGS -Wthread-safety -Werror=thread-safety)
+  list(APPEND KIT_WARNINGS -Wthread-safety -Wthread-safety-beta -Werror=thread-safety)
 endif()
 
 # Sanitizer flags for every target of the build, decided once.

@@ -78,6 +78,31 @@ void registerBayerCases() {
                                });
             }
         }
+        // Half size for a picture shown at half size or less, beside the full-size demosaic it replaces
+        // there and the memcpy of its own output.
+        const std::string fullSize = "ConvertBayerToBgr8";
+        addPeerCase(fullSize, size, [size, pixels](benchmark::State& state) {
+            const auto frame = randomFrame(pixels);
+            std::vector<std::uint8_t> dst(pixels * 3);
+            const ImageDescriptor desc{kPixmillBayerRG8, static_cast<uint32_t>(size.width),
+                                       static_cast<uint32_t>(size.height), 0, frame.data()};
+            for (auto _ : state) {
+                ConvertBayerToBgr(0, &desc, dst.data(), nullptr);
+                benchmark::DoNotOptimize(dst.data());
+            }
+        });
+        const std::size_t halfBytes = static_cast<std::size_t>(size.width / 2) * (size.height / 2) * 3;
+        addPixmillCase("ConvertBayerToBgrHalf8", size, {fullSize, addMemcpyPeer(size, halfBytes)},
+                       [size, pixels, halfBytes](benchmark::State& state) {
+                           const auto frame = randomFrame(pixels);
+                           std::vector<std::uint8_t> dst(halfBytes);
+                           const ImageDescriptor desc{kPixmillBayerRG8, static_cast<uint32_t>(size.width),
+                                                      static_cast<uint32_t>(size.height), 0, frame.data()};
+                           for (auto _ : state) {
+                               ConvertBayerToBgrHalf(0, &desc, dst.data(), nullptr);
+                               benchmark::DoNotOptimize(dst.data());
+                           }
+                       });
         // The application's call for a packed Bayer stream: unpack, then demosaic.
         addPixmillCase(
             "ConvertBayerPackedToBgr12Packed", size, bayerPeers(size, true),

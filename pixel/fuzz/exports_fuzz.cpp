@@ -152,6 +152,25 @@ void bayer(Input& input, unsigned misalign, BayerExport convert, Accepts accepts
     buffers.check(rejected);
 }
 
+// The half-size conversion: the 8-bit unpacked codes, any size of at least 2x2 (odd sides rounded down).
+void bayerHalf(Input& input, unsigned misalign) {
+    const uint32_t code = input.code();
+    const uint32_t width = input.size();
+    const uint32_t height = input.size();
+    const std::optional<BayerCode> entry = bayerCode(code);
+    constexpr uint32_t kSide = uint32_t{1} << 27;
+    const bool rejected = !entry || !entry->eightBit || entry->packed || width < 2 || height < 2 ||
+                          width > kSide || height > kSide;
+    const uint64_t source = rejected ? 0 : uint64_t{width} * height;
+    const uint64_t output = rejected ? 0 : uint64_t{width / 2} * (height / 2) * 3;
+    if (!fits(source, output))
+        return;
+    Buffers buffers(source, output, 0, input.rest(), misalign);
+    const ImageDescriptor desc{code, width, height, 0, buffers.src()};
+    ConvertBayerToBgrHalf(0, &desc, buffers.dst(), nullptr);
+    buffers.check(rejected);
+}
+
 using PackedExport = void (*)(uint32_t, const ImageDescriptor*, void*, const uint32_t*, void*,
                               const uint32_t*);
 
@@ -529,12 +548,14 @@ void run(Input& input, unsigned selected, unsigned misalign) {
         return command(input, misalign, false);
     case 38:
         return command(input, misalign, true);
-    default:
+    case 39:
         return histogram(input, misalign);
+    default:
+        return bayerHalf(input, misalign);
     }
 }
 
-constexpr unsigned kExports = 40;
+constexpr unsigned kExports = 41;
 
 } // namespace
 

@@ -163,6 +163,15 @@ PIXMILL_API void ConvertBayerPackedToBgr(uint32_t context, const ImageDescriptor
                                          const uint32_t* countRef, void* unpackBuf,
                                          const uint32_t* packedCountRef);
 
+/* Half-size Bayer to BGR8, for showing a frame at half size or less: each 2x2 cell of the mosaic gives one
+ * pixel, blue and red from their samples and green the rounded mean of the cell's two greens,
+ * (g1 + g2 + 1) >> 1. The four 8-bit Bayer codes only. The output is floor(width / 2) x floor(height / 2)
+ * pixels, 3 x floor(width / 2) bytes per row, top row first; a last odd row or column of the source is
+ * dropped. A width or height below 2 or above 2^27, a null descriptor, data or dst, or another code leaves
+ * dst untouched. context and countRef are not used. */
+PIXMILL_API void ConvertBayerToBgrHalf(uint32_t context, const ImageDescriptor* desc, void* dst,
+                                       const uint32_t* countRef);
+
 /* ---- Mono and packed ---------------------------------------------------------------------------------
  * Mono10 or Mono12 frame to grey BGR8: *countRef source bytes, ceil(count / 2) pixels. Width and height are
  * not read. ConvertMonoToRgb is the same entry. */

@@ -24,6 +24,23 @@ struct BayerRow {
 // it stopped (even, <= width - 2). The caller finishes the rest of the row with the scalar kernels.
 using BayerRowFn = int (*)(const BayerRow& row, int begin);
 
+// One row of 2x2 cells of an 8-bit Bayer mosaic, each cell giving one BGR8 pixel of a half-size image.
+// The two greens of a cell always lie on a diagonal: top-left and bottom-right (greenFirst) or top-right
+// and bottom-left; the red and blue samples fill the other two places, red in the top row (redTop) or in
+// the bottom row.
+struct BayerHalfRow {
+    const std::uint8_t* top = nullptr;    // samples of the cell's upper row (source row 2j)
+    const std::uint8_t* bottom = nullptr; // samples of its lower row (source row 2j + 1)
+    std::uint8_t* dst = nullptr;          // first output byte of row j, 3 bytes (B, G, R) per cell
+    int cells = 0;                        // cells in the row: floor(source width / 2)
+    bool greenFirst = false;              // sample 0 of the upper row is green
+    bool redTop = false;                  // red lies in the upper row of the cell, blue in the lower
+};
+
+// Writes whole cells from cell `begin` on and returns where it stopped (<= cells); the scalar kernel
+// finishes the row. Per cell: B and R are their samples, G = (g1 + g2 + 1) >> 1.
+using BayerHalfRowFn = int (*)(const BayerHalfRow& row, int begin);
+
 // Count-based kernels write whole units from the start and return how many units they did; the scalar
 // kernel of the same name finishes from there.
 // Unpackers: groups of 12 packed bytes into 8 16-bit little-endian values (dst needs no alignment).
@@ -71,6 +88,7 @@ struct KernelTable {
     const char* name;
     BayerRowFn bayer8Row;
     BayerRowFn bayer16Row;
+    BayerHalfRowFn bayerHalf8Row;
     UnpackFn unpack10;
     UnpackFn unpack12;
     MonoShiftFn monoShift;

@@ -9,6 +9,7 @@ constinit const KernelTable kTable = {
     .name = "avx2",
     .bayer8Row = bayer8Row,
     .bayer16Row = bayer16Row,
+    .bayerHalf8Row = bayerHalf8Row,
     .unpack10 = unpack10,
     .unpack12 = unpack12,
     .monoShift = monoShift,

@@ -18,6 +18,9 @@ void bayer16EdgeRow(const BayerRow& row, const void* adjacent);
 void bayer8RowEnds(const BayerRow& row, int from);
 void bayer16RowEnds(const BayerRow& row, int from);
 
+// Half-size cells of one 8-bit Bayer row pair; see BayerHalfRowFn.
+int bayerHalf8Row(const BayerHalfRow& row, int begin);
+
 std::size_t unpack10(const std::uint8_t* src, std::uint8_t* dst, std::size_t groups);
 std::size_t unpack12(const std::uint8_t* src, std::uint8_t* dst, std::size_t groups);
 

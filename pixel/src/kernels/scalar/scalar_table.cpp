@@ -7,6 +7,7 @@ constinit const KernelTable kTable = {
     .name = "scalar",
     .bayer8Row = bayer8Row,
     .bayer16Row = bayer16Row,
+    .bayerHalf8Row = bayerHalf8Row,
     .unpack10 = unpack10,
     .unpack12 = unpack12,
     .monoShift = monoShift,

@@ -7,6 +7,7 @@ namespace pixmill::kernels::sse2 {
 
 int bayer8Row(const BayerRow& row, int begin);
 int bayer16Row(const BayerRow& row, int begin);
+int bayerHalf8Row(const BayerHalfRow& row, int begin);
 std::size_t unpack10(const std::uint8_t* src, std::uint8_t* dst, std::size_t groups);
 std::size_t unpack12(const std::uint8_t* src, std::uint8_t* dst, std::size_t groups);
 std::size_t monoShift(const std::uint8_t* src, std::uint8_t* dst, std::size_t pixels, int shift);

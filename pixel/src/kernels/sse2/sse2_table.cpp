@@ -8,6 +8,7 @@ constinit const KernelTable kTable = {
     .name = "sse2",
     .bayer8Row = bayer8Row,
     .bayer16Row = bayer16Row,
+    .bayerHalf8Row = bayerHalf8Row,
     .unpack10 = unpack10,
     .unpack12 = unpack12,
     .monoShift = monoShift,
