@@ -103,7 +103,9 @@ RecordDlg::RecordDlg(QWidget* parent, std::function<bool(const RecordSettings&)>
     report_->setWordWrap(true);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("&File:"), fileRow);
+    auto* fileLabel = new QLabel(QStringLiteral("&File:"), this);
+    fileLabel->setBuddy(file_);
+    form->addRow(fileLabel, fileRow);
     form->addRow(QStringLiteral("Free space:"), freeSpace_);
     form->addRow(QStringLiteral("&Container:"), container_);
     form->addRow(QStringLiteral("C&odec:"), codec_);

@@ -5,17 +5,14 @@
 #include "tool_session.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <client/producer_calls.h>
 #include <cstdio>
 #include <fstream>
-#include <net/if.h>
-#include <netinet/in.h>
-#include <poll.h>
+#include <net/adapters.h>
+#include <net/endpoint.h>
+#include <net/udp_socket.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 #include <wire/bootstrap.h>
@@ -72,19 +69,13 @@ InterfaceParts splitInterfaceName(const std::string& name) {
     if (slash == std::string::npos || space == std::string::npos || prefix == std::string::npos)
         return p;
     p.ifName = name.substr(slash + 1, space - slash - 1);
-    in_addr a{};
-    if (inet_pton(AF_INET, name.substr(space + 1, prefix - space - 1).c_str(), &a) == 1)
-        p.address = ntohl(a.s_addr);
+    p.address = net::parseIpv4(std::string_view(name).substr(space + 1, prefix - space - 1)).value_or(0);
     return p;
 }
 
 int mtuOf(const std::string& ifName) {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ifreq r{};
-    std::snprintf(r.ifr_name, IFNAMSIZ, "%s", ifName.c_str());
-    const int mtu = ::ioctl(fd, SIOCGIFMTU, &r) == 0 ? r.ifr_mtu : -1;
-    ::close(fd);
-    return mtu;
+    const auto mtu = net::interfaceMtu(ifName);
+    return mtu ? static_cast<int>(*mtu) : -1;
 }
 
 constexpr uint64_t kRingPermittedRegister = 0x0030; // StreamRingPermitted of the producer
@@ -125,16 +116,11 @@ void reportDiscovery(TL_HANDLE tl, const std::string& name) {
 void reportHost(TL_HANDLE tl) {
     reportReceivePath(tl);
     const long rmemMax = readLong("/proc/sys/net/core/rmem_max");
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    const int wanted = static_cast<int>(kWantedReceiveBuffer);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
-    int granted = 0;
-    socklen_t len = sizeof granted;
-    ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len);
-    ::close(fd);
-    std::printf("socket receive buffer: asked %zu KiB, granted %d KiB (net.core.rmem_max = %ld bytes)\n",
-                kWantedReceiveBuffer / 1024, granted / 2 / 1024, rmemMax);
-    if (rmemMax >= 0 && static_cast<size_t>(rmemMax) < kWantedReceiveBuffer) {
+    // Asked the way a stream socket asks, so the grant is what a stream of this process gets.
+    const size_t granted = net::UdpSocket::open().setReceiveBuffer(kWantedReceiveBuffer);
+    std::printf("socket receive buffer: asked %zu KiB, granted %zu KiB (net.core.rmem_max = %ld bytes)\n",
+                kWantedReceiveBuffer / 1024, granted / 1024, rmemMax);
+    if (granted < kWantedReceiveBuffer) {
         std::printf("  rmem_max caps every stream socket; raise it for fast cameras:\n"
                     "    sudo sysctl -w net.core.rmem_max=%zu   (persist in /etc/sysctl.d/)\n",
                     kWantedReceiveBuffer);

@@ -9,10 +9,10 @@
 #include <camsim/test_pattern.h>
 #include <chrono>
 #include <cstdio>
+#include <net/event_fd.h>
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/eventfd.h>
 #include <unistd.h>
 #include <vector>
 #include <wire/bootstrap.h>
@@ -106,7 +106,7 @@ uint64_t bufferInfo(DS_HANDLE ds, BUFFER_HANDLE b, int32_t id) {
 struct StreamScope {
     DS_HANDLE ds{0};
     EVENT_HANDLE event{0};
-    int efd{-1};
+    net::EventFd newBuffers; // the new-buffer event this client polls
     std::vector<BUFFER_HANDLE> buffers;
     ~StreamScope() {
         if (ds == 0)
@@ -117,8 +117,6 @@ struct StreamScope {
         for (const BUFFER_HANDLE b : buffers)
             (void)DSRevokeBuffer(ds, b, nullptr, nullptr);
         (void)DSClose(ds);
-        if (efd >= 0)
-            ::close(efd);
     }
 };
 
@@ -185,8 +183,7 @@ int runGrab(const Args& args) {
         s.buffers.push_back(b);
         check(DSQueueBuffer(s.ds, b), "DSQueueBuffer");
     }
-    s.efd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    check(GCRegisterEvent(s.ds, CORVAN_EVENT_NEW_BUFFER, s.efd, &s.event), "GCRegisterEvent");
+    check(GCRegisterEvent(s.ds, CORVAN_EVENT_NEW_BUFFER, s.newBuffers.fd(), &s.event), "GCRegisterEvent");
     check(DSStartAcquisition(s.ds, 0, CORVAN_ACQUIRE_UNLIMITED), "DSStartAcquisition");
     features.execute("AcquisitionStart");
 
@@ -199,7 +196,7 @@ int runGrab(const Args& args) {
     bool stalled = false;
     while ((o.count == 0 || frames < o.count) &&
            (o.seconds <= 0 || steady_clock::now() - start < duration<double>(o.seconds))) {
-        pollfd p{s.efd, POLLIN, 0};
+        pollfd p{s.newBuffers.fd(), POLLIN, 0};
         if (::poll(&p, 1, 100) != 1) {
             if (steady_clock::now() - lastFrame > seconds(5)) {
                 stalled = true;
