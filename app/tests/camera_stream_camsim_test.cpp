@@ -231,7 +231,7 @@ TEST_F(CamsimStreamTest, CameraStreamingToAGroupIsWatchedWithoutWritingToIt) {
 
     ASSERT_TRUE(stream_->StartPlaying());
     ASSERT_TRUE(second->StartPlaying());
-    EXPECT_TRUE(eventually([&] { return stream_->frameCount() >= 20 && second->frameCount() >= 20; }))
+    EXPECT_TRUE(eventually([&] { return stream_->frameCount() >= 20 && second->frameCount() >= 20; }, 30s))
         << stream_->frameCount() << " and " << second->frameCount() << " frames";
     EXPECT_TRUE(stream_->StopThread());
     EXPECT_TRUE(second->StopThread());

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <linux/filter.h>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
@@ -24,6 +25,27 @@ GvcpCapture::GvcpCapture(const std::string& cameraAddress) {
     fd_ = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
     if (fd_ < 0) {
         unavailable_ = std::string("no packet socket (CAP_NET_RAW is needed): ") + std::strerror(errno);
+        return;
+    }
+    // Only UDP datagrams to the GVCP port reach the socket: the kernel drops the stream's packets, which
+    // would otherwise fill the socket's buffer on a busy machine and crowd out the commands looked for.
+    // The socket starts at the IP header (SOCK_DGRAM).
+    sock_filter code[] = {
+        {BPF_LD | BPF_B | BPF_ABS, 0, 0, 9},                  // IP protocol
+        {BPF_JMP | BPF_JEQ | BPF_K, 0, 5, IPPROTO_UDP},       // not UDP: drop
+        {BPF_LD | BPF_H | BPF_ABS, 0, 0, 6},                  // flags and fragment offset
+        {BPF_JMP | BPF_JSET | BPF_K, 3, 0, 0x1FFF},           // a later fragment: drop
+        {BPF_LDX | BPF_B | BPF_MSH, 0, 0, 0},                 // X = IP header length
+        {BPF_LD | BPF_H | BPF_IND, 0, 0, 2},                  // UDP destination port
+        {BPF_JMP | BPF_JEQ | BPF_K, 0, 1, wire::gvcp::kPort}, // not GVCP: drop
+        {BPF_RET | BPF_K, 0, 0, 0xFFFF},
+        {BPF_RET | BPF_K, 0, 0, 0},
+    };
+    const sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    const int buffer = 4 << 20;
+    if (::setsockopt(fd_, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) != 0 ||
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer) != 0) {
+        unavailable_ = std::string("cannot filter the capture: ") + std::strerror(errno);
         return;
     }
     sockaddr_ll where{};
