@@ -40,8 +40,12 @@ std::vector<std::uint32_t> bruteForce(const planes::HistogramFrame& f) {
                 continue;
             }
             const std::size_t i = y * f.width + x;
-            const unsigned v = f.sampleBytes == 1 ? static_cast<const std::uint8_t*>(f.data)[i]
-                                                  : static_cast<const std::uint16_t*>(f.data)[i];
+            // The frames start unaligned on purpose: 16-bit samples are read byte-wise.
+            const auto* bytes = static_cast<const std::uint8_t*>(f.data);
+            std::uint16_t wide = 0;
+            if (f.sampleBytes != 1)
+                std::memcpy(&wide, bytes + 2 * i, sizeof wide);
+            const unsigned v = f.sampleBytes == 1 ? bytes[i] : wide;
             const std::size_t site = f.bayer ? (x & 1) + 2 * (y & 1) : 0;
             ++out[site * bins + (v & (bins - 1))];
         }

@@ -42,8 +42,11 @@ std::size_t histogramRow(const std::uint16_t* row, std::size_t width, std::uint3
         ++even[(v >> 32) & m];
         ++odd[(v >> 48) & m];
     }
+    // Rows of 16-bit samples may start at any byte: the tail is read byte-wise too.
     for (; i < width; ++i) {
-        ++((i & 1) != 0 ? odd : even)[row[i] & mask];
+        std::uint16_t v;
+        std::memcpy(&v, row + i, sizeof v);
+        ++((i & 1) != 0 ? odd : even)[v & mask];
     }
     return width;
 }
