@@ -5,30 +5,11 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <wire/pixel_format.h>
 
 namespace recorder {
 
-// GigE Vision pixel-format codes (bits 16-23: bits per pixel).
-namespace pfnc {
-inline constexpr uint32_t Mono8 = 0x01080001;
-inline constexpr uint32_t Mono10 = 0x01100003;
-inline constexpr uint32_t Mono10Packed = 0x010C0004;
-inline constexpr uint32_t Mono12 = 0x01100005;
-inline constexpr uint32_t Mono12Packed = 0x010C0006;
-inline constexpr uint32_t Mono16 = 0x01100007;
-inline constexpr uint32_t BayerGR8 = 0x01080008;
-inline constexpr uint32_t BayerRG8 = 0x01080009;
-inline constexpr uint32_t BayerGB8 = 0x0108000A;
-inline constexpr uint32_t BayerBG8 = 0x0108000B;
-inline constexpr uint32_t BayerRG12 = 0x01100011;
-inline constexpr uint32_t BayerRG12Packed = 0x010C002B;
-inline constexpr uint32_t RGB8 = 0x02180014;
-inline constexpr uint32_t BGR8 = 0x02180015;
-inline constexpr uint32_t YUV411Packed = 0x020C001E;
-inline constexpr uint32_t YUV422Packed = 0x0210001F;
-inline constexpr uint32_t YUV444Packed = 0x02180020;
-inline constexpr uint32_t YUV422_8 = 0x02100032;
-} // namespace pfnc
+namespace pfnc = wire::pfnc;
 
 // What the camera sends: a pixel format and a size.
 struct FrameFormat {
