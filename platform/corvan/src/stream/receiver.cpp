@@ -79,7 +79,7 @@ Status Receiver::choosePath(ReceivePath wanted, size_t ringBytes) {
                                         0};
         const Status s = ring_.valid() ? ring_.setFilter(filter) : PacketRing::open(filter, ringBytes, ring_);
         if (ok(s) && ring_.valid()) {
-            uint64_t stale = 0; // what arrived between two acquisitions belongs to neither
+            PacketRing::Counts stale; // what arrived between two acquisitions belongs to neither
             (void)ring_.drain([](const PacketRing::Datagram&) {}, stale);
         }
         if (!ok(s)) {
@@ -178,6 +178,7 @@ void Receiver::receiveBatch() {
     if (count <= 0) {
         return;
     }
+    StreamStatistics::add(stats_.receiveCalls);
     const auto now = FrameAssembler::Clock::now();
 
     // Pass 1: find each packet's header and body. A predicted packet that is not the one its place was
@@ -251,8 +252,8 @@ void Receiver::receiveBatch() {
 
 void Receiver::receiveFromRing() {
     const auto now = FrameAssembler::Clock::now();
-    uint64_t malformed = 0;
-    (void)ring_.drain(
+    PacketRing::Counts counts;
+    const size_t blocks = ring_.drain(
         [&](const PacketRing::Datagram& d) {
             assemblerMutex_.assertHeld(); // drain calls back on this thread, inside the batch
             // A sender's segmentation offload on loopback hands the ring one datagram of several packets,
@@ -267,8 +268,12 @@ void Receiver::receiveFromRing() {
                 assembler_.onPacket(*header, packet.subspan(header->size()), now, d.sourcePort);
             }
         },
-        malformed);
-    StreamStatistics::add(stats_.packetsDropped, malformed);
+        counts);
+    if (blocks != 0) {
+        StreamStatistics::add(stats_.receiveCalls);
+    }
+    StreamStatistics::add(stats_.packetsDropped, counts.malformed);
+    StreamStatistics::add(stats_.checksumsComputed, counts.checksums);
     // Once the device's source port is known, the kernel drops a stranger's datagrams itself.
     if (const uint16_t port = assembler_.sourcePort(); port != ring_.filter().sourcePort) {
         PacketRing::Filter filter = ring_.filter();
