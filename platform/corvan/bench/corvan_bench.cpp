@@ -222,7 +222,6 @@ struct Camera {
     std::vector<std::vector<uint8_t>> memory;
 };
 
-
 bool openCamera(TL_HANDLE tl, const char* ifName, Camera& c, uint32_t packetSize) {
     for (int attempt = 0; attempt < 20 && c.device == 0; ++attempt) {
         IF_HANDLE iface = 0;

@@ -76,8 +76,8 @@ public:
     // of this host's own).
     static bool parse(const uint8_t* packet, Datagram& out, Counts& counts);
 
-    static constexpr size_t kBlockSize = 1u << 19;
-    static constexpr unsigned kBlockTimeoutMs = 2; // a partly filled block is handed over after this
+    static constexpr size_t kBlockSize = 1u << 20;
+    static constexpr unsigned kBlockTimeoutMs = 4; // a partly filled block is handed over after this
 
 private:
     // The block header at index i, and whether the kernel has handed it over.

@@ -178,7 +178,7 @@ void Receiver::receiveBatch() {
     if (count <= 0) {
         return;
     }
-    StreamStatistics::add(stats_.receiveCalls);
+    StreamStatistics::count(stats_.receiveCalls);
     const auto now = FrameAssembler::Clock::now();
 
     // Pass 1: find each packet's header and body. A predicted packet that is not the one its place was
@@ -196,7 +196,7 @@ void Receiver::receiveBatch() {
         Parsed& out = parsed[static_cast<size_t>(i)];
         if ((h.msg_flags & MSG_TRUNC) != 0 ||
             ntohl(senders_[static_cast<size_t>(i)].sin_addr.s_addr) != setup_.deviceAddress) {
-            StreamStatistics::add(stats_.packetsDropped);
+            StreamStatistics::count(stats_.packetsDropped);
             continue;
         }
         out.sourcePort = ntohs(senders_[static_cast<size_t>(i)].sin_port);
@@ -219,7 +219,7 @@ void Receiver::receiveBatch() {
             // Not the packet its place was meant for (or longer than it): join the pieces in staging, so that
             // a leader, trailer or other packet comes through whole, and parse it like any unpredicted one.
             if (length > stagingSize_) {
-                StreamStatistics::add(stats_.packetsDropped);
+                StreamStatistics::count(stats_.packetsDropped);
                 continue;
             }
             std::memmove(staging + headerPart + placed, staging, rest);
@@ -228,7 +228,7 @@ void Receiver::receiveBatch() {
         }
         const auto header = gvsp::parseHeader({staging, length});
         if (!header) {
-            StreamStatistics::add(stats_.packetsDropped);
+            StreamStatistics::count(stats_.packetsDropped);
             continue;
         }
         out.header = *header;
@@ -242,7 +242,7 @@ void Receiver::receiveBatch() {
             continue;
         }
         if (!assembler_.running()) {
-            StreamStatistics::add(stats_.packetsDropped); // no acquisition: nothing to fill
+            StreamStatistics::count(stats_.packetsDropped); // no acquisition: nothing to fill
             continue;
         }
         assembler_.onPacket(p.header, p.body, now, p.sourcePort);
@@ -262,7 +262,7 @@ void Receiver::receiveFromRing() {
                 const auto packet = d.payload.subspan(at, std::min(datagramSize_, d.payload.size() - at));
                 const auto header = gvsp::parseHeader(packet);
                 if (!header || !assembler_.running()) {
-                    StreamStatistics::add(stats_.packetsDropped);
+                    StreamStatistics::count(stats_.packetsDropped);
                     continue;
                 }
                 assembler_.onPacket(*header, packet.subspan(header->size()), now, d.sourcePort);
@@ -270,10 +270,10 @@ void Receiver::receiveFromRing() {
         },
         counts);
     if (blocks != 0) {
-        StreamStatistics::add(stats_.receiveCalls);
+        StreamStatistics::count(stats_.receiveCalls);
     }
-    StreamStatistics::add(stats_.packetsDropped, counts.malformed);
-    StreamStatistics::add(stats_.checksumsComputed, counts.checksums);
+    StreamStatistics::count(stats_.packetsDropped, counts.malformed);
+    StreamStatistics::count(stats_.checksumsComputed, counts.checksums);
     // Once the device's source port is known, the kernel drops a stranger's datagrams itself.
     if (const uint16_t port = assembler_.sourcePort(); port != ring_.filter().sourcePort) {
         PacketRing::Filter filter = ring_.filter();

@@ -32,6 +32,12 @@ struct StreamStatistics {
     static void add(std::atomic<uint64_t>& counter, uint64_t n = 1) {
         counter.fetch_add(n, std::memory_order_relaxed);
     }
+    // For the per-packet counters, which only the receiver's batches and the assembler write, always
+    // under the receiver's assembler lock: a plain load and store, not a locked instruction per packet.
+    // Readers still see every value whole.
+    static void count(std::atomic<uint64_t>& counter, uint64_t n = 1) {
+        counter.store(counter.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+    }
 };
 
 } // namespace corvan
