@@ -57,10 +57,11 @@ Status Receiver::startAcquisition(const FrameAssembler::Config& config) {
             stagingSize_ = need;
             staging_.assign(kBatch * stagingSize_, 0);
         }
-        (void)socket_.setReceiveBuffer(size_t{config.settings.socketBufferKiB} * 1024);
+        const size_t buffer = socket_.setReceiveBuffer(size_t{config.settings.socketBufferKiB} * 1024);
         assembler_.start(config);
         directPlacement_ = config.settings.directPlacement;
         datagramSize_ = std::max<size_t>(config.packetSize, gvsp::kIpUdpOverhead + 1) - gvsp::kIpUdpOverhead;
+        pacer_.start(kBatch, buffer, datagramSize_);
         stats_.bandwidthMbps.store(0, std::memory_order_relaxed);
         stats_.frameRate.store(0, std::memory_order_relaxed);
         rates_.reset();
@@ -141,18 +142,37 @@ void Receiver::run(const std::stop_token& stop) {
         if ((fds[1].revents & POLLIN) != 0) {
             wake_.clear();
         }
+        nanoseconds rest{0};
         if ((fds[0].revents & POLLIN) != 0) {
             const wire::MutexLock lock(assemblerMutex_);
             if (ring_.valid()) {
                 receiveFromRing();
             } else if (fd == socket_.fd()) {
-                receiveBatch();
+                rest = receiveFromSocket();
             }
+        }
+        if (rest > nanoseconds{0}) {
+            // Let a batch queue up in the socket; a stop or a new acquisition cuts the rest short.
+            const timespec span{0, static_cast<long>(std::min<int64_t>(rest.count(), 999999999))};
+            pollfd wake{wake_.fd(), POLLIN, 0};
+            (void)::ppoll(&wake, 1, &span, nullptr);
         }
     }
 }
 
-void Receiver::receiveBatch() {
+nanoseconds Receiver::receiveFromSocket() {
+    // A few full batches in a row at most, so that the time-outs are looked at between them.
+    size_t total = 0;
+    bool emptied = false;
+    for (int round = 0; round < 8 && !emptied; ++round) {
+        const size_t got = receiveBatch();
+        total += got;
+        emptied = got < kBatch;
+    }
+    return pacer_.onRead(FrameAssembler::Clock::now(), total, emptied);
+}
+
+size_t Receiver::receiveBatch() {
     const size_t predicted = assembler_.running() && directPlacement_ ? assembler_.predict(predictions_) : 0;
     for (size_t i = 0; i < kBatch; ++i) {
         uint8_t* staging = staging_.data() + i * stagingSize_;
@@ -176,7 +196,7 @@ void Receiver::receiveBatch() {
     }
     const int count = ::recvmmsg(socket_.fd(), messages_.data(), kBatch, MSG_DONTWAIT, nullptr);
     if (count <= 0) {
-        return;
+        return 0;
     }
     StreamStatistics::count(stats_.receiveCalls);
     const auto now = FrameAssembler::Clock::now();
@@ -248,6 +268,7 @@ void Receiver::receiveBatch() {
         assembler_.onPacket(p.header, p.body, now, p.sourcePort);
     }
     updateRates(now);
+    return static_cast<size_t>(count);
 }
 
 void Receiver::receiveFromRing() {
