@@ -1,63 +1,95 @@
-// Finding a device by its MAC address among the producer's interfaces, after a fresh discovery.
+// Finding a camera again by its MAC address, wherever and under whatever IP address it answers now.
 #include "client/device_finder.h"
 
 #include "client/producer_calls.h"
 
-#include <cctype>
-#include <stdexcept>
+#include <wire/mac_address.h>
 
 namespace client {
+
 namespace {
 
-// 12 upper-case hex digits, or empty when mac is not a MAC address.
-std::string canonicalMac(std::string_view mac) {
-    std::string digits;
-    for (const char c : mac) {
-        if (c == ':' || c == '-')
-            continue;
-        if (std::isxdigit(static_cast<unsigned char>(c)) == 0)
-            return {};
-        digits.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-    return digits.size() == 12 ? digits : std::string();
-}
+// An open interface handle, closed on every path.
+class OpenInterface {
+public:
+    OpenInterface(Producer& producer, GcHandle handle) : producer_(producer), handle_(handle) {}
+    ~OpenInterface() { (void)producer_.TLCloseInterface(handle_); }
+    OpenInterface(const OpenInterface&) = delete;
+    OpenInterface& operator=(const OpenInterface&) = delete;
 
-void require(GcError code, const char* what) {
-    if (code != kGcSuccess)
-        throw std::runtime_error(std::string(what) + " (" + errorName(code) + ")");
+    GcHandle handle() const { return handle_; }
+
+private:
+    Producer& producer_;
+    GcHandle handle_;
+};
+
+// The first failure of a search, kept until the search ends without a match.
+struct FirstFailure {
+    const char* call = nullptr;
+    GcError code = kGcSuccess;
+
+    // True when code is a success; else remembers the first failure.
+    bool ok(const char* what, GcError result) {
+        if (result == kGcSuccess)
+            return true;
+        if (call == nullptr) {
+            call = what;
+            code = result;
+        }
+        return false;
+    }
+};
+
+std::optional<FoundDevice> findOnInterface(Producer& producer, const OpenInterface& iface,
+                                           const std::string& interfaceName, const wire::MacAddress& wanted,
+                                           FirstFailure& failure) {
+    std::uint32_t count = 0;
+    if (!failure.ok("TLGetNumDevices", producer.TLGetNumDevices(iface.handle(), count)))
+        return std::nullopt;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        const auto mac = discoveredInfoText(producer, iface.handle(), index, DeviceInfo::MacAddress);
+        if (!failure.ok("TLGetDeviceInfo", mac.code) || wire::parseMac(mac.value) != wanted)
+            continue;
+        const auto name = deviceName(producer, iface.handle(), index);
+        const auto ip = discoveredInfoText(producer, iface.handle(), index, DeviceInfo::IpAddress);
+        if (!failure.ok("TLGetDeviceName", name.code) || !failure.ok("TLGetDeviceInfo", ip.code))
+            continue;
+        return FoundDevice{interfaceName, name.value, ip.value};
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
+ProducerCallError::ProducerCallError(const char* call, GcError code)
+    : std::runtime_error(std::string(call) + ": " + errorName(code)), code_(code) {}
+
 std::optional<FoundDevice> findDeviceByMac(Producer& producer, GcHandle producerHandle,
                                            std::string_view mac) {
-    const std::string wanted = canonicalMac(mac);
-    if (wanted.empty())
-        return std::nullopt;
-    const std::string suffix = "::MAC" + wanted;
+    const auto wanted = wire::parseMac(mac);
+    if (!wanted)
+        throw std::invalid_argument("not a MAC address: '" + std::string(mac) + "'");
+    FirstFailure failure;
     std::uint32_t interfaces = 0;
-    require(producer.TLGetNumInterfaces(producerHandle, interfaces), "Failed to count the interfaces");
+    if (!failure.ok("TLGetNumInterfaces", producer.TLGetNumInterfaces(producerHandle, interfaces)))
+        throw ProducerCallError(failure.call, failure.code);
     for (std::uint32_t index = 0; index < interfaces; ++index) {
+        // An adapter that went away since the listing (another thread's listing may have dropped it too)
+        // has no cameras to find.
         const auto name = interfaceName(producer, producerHandle, index);
-        require(name.code, "Failed to name an interface");
-        GcHandle interfaceHandle = 0;
-        require(producer.TLOpenInterface(producerHandle, name.value.c_str(), interfaceHandle),
-                "Failed to open interface");
-        std::uint32_t devices = 0;
-        std::optional<FoundDevice> found;
-        if (producer.TLGetNumDevices(interfaceHandle, devices) == kGcSuccess) {
-            for (std::uint32_t device = 0; device < devices && !found; ++device) {
-                const auto deviceText = deviceName(producer, interfaceHandle, device);
-                if (deviceText.ok() && deviceText.value.size() >= suffix.size() &&
-                    deviceText.value.compare(deviceText.value.size() - suffix.size(), suffix.size(),
-                                             suffix) == 0)
-                    found = FoundDevice{name.value, deviceText.value, {}};
-            }
-        }
-        (void)producer.TLCloseInterface(interfaceHandle);
-        if (found)
+        if (name.code == kGcInvalidId || !failure.ok("TLGetInterfaceName", name.code))
+            continue;
+        GcHandle handle = 0;
+        const GcError opened = producer.TLOpenInterface(producerHandle, name.value.c_str(), handle);
+        if (opened == kGcInvalidId || !failure.ok("TLOpenInterface", opened))
+            continue;
+        const OpenInterface iface(producer, handle);
+        if (auto found = findOnInterface(producer, iface, name.value, *wanted, failure))
             return found;
     }
+    if (failure.call != nullptr)
+        throw ProducerCallError(failure.call, failure.code);
     return std::nullopt;
 }
 
