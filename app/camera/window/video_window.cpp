@@ -6,14 +6,15 @@
 #include "camera/analysis/analysis_artwork.h"
 #include "camera/options/option_commands.h"
 #include "camera/parameters/parameter_change.h"
-#include "camera/recording/playback_window.h"
 #include "camera/stream/camera_stream.h"
 #include "camera/window/camera_commands.h"
 #include "camera/window/camera_window.h"
 #include "camera/window/device_handle_registry.h"
+#include "camera/window/playback_window.h"
 #include "camera/window/status_line.h"
 #include "camera/window/toolbar_artwork.h"
 #include "camera/window/video_client_area.h"
+#include "camera/window/view_menus.h"
 #include "config/configuration_commands.h"
 #include "ui/artwork.h"
 #include "ui/message_boxes.h"
@@ -113,6 +114,7 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
     recording_ = std::make_unique<CameraRecording>(*this, *stream_, nodeMaps_, boxes_);
     deviceParameters_ = std::make_unique<DeviceParametersCompanion>(
         *this, nodeMaps_, *stream_, [this] { runCommand(command::kDeviceParameters); });
+    prepareReconnect();
     ready_ = nodeMaps_.LoadNodeMaps(
         [this](const std::string& text) { showError(boxes_, this, QString::fromStdString(text)); });
     if (ready_)
@@ -141,7 +143,9 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
 }
 
 CVideoWindow::~CVideoWindow() {
-    // The device-parameters window closes first: it reads through this window's port and node maps.
+    // The reconnect thread ends first: it uses the node maps and may be opening the device again.
+    reconnect_.reset();
+    // The device-parameters window closes next: it reads through this window's port and node maps.
     deviceParameters_.reset();
     recording_.reset(); // a recording finishes its file
     // Then the thread ends, so nothing samples or saves any more; then the companion windows close
@@ -160,7 +164,7 @@ void CVideoWindow::initialise() {
     statusLine_ = new StatusLine(client_);
     statusLine_->show();
     placeClientParts();
-    (void)stream_->SetupStream(); // a failure has been shown; the window opens all the same
+    (void)setupStream(); // a failure has been shown; the window opens all the same
     toolBar_->setFocus();
     view_.initialise(static_cast<int>(stream_->imageWidth()), static_cast<int>(stream_->imageHeight()));
     drawAngle_ = view_.angle();
@@ -262,20 +266,18 @@ void CVideoWindow::buildMenu() {
     addMenuCommand(view, QStringLiteral("&Statistics"), command::kStatistics, true);
     addMenuCommand(view, QStringLiteral("&Histogram"), command::kHistogram, true);
     addMenuCommand(view, QStringLiteral("Saturation &marks"), command::kSaturationMarks, true);
-    QMenu* zoom = view->addMenu(QStringLiteral("&Zoom"));
-    addMenuCommand(zoom, QStringLiteral("Zoom &in"), command::kZoomIn);
-    addMenuCommand(zoom, QStringLiteral("Zoom &out"), command::kZoomOut);
-    addMenuCommand(zoom, QStringLiteral("&Fit to window"), command::kFitToWindow);
-    addMenuCommand(zoom, QStringLiteral("&Actual pixels"), command::kActualPixels);
-    QMenu* rotate = view->addMenu(QStringLiteral("&Rotate"));
-    addMenuCommand(rotate, QStringLiteral("&Left 90\u00B0"), command::kRotateLeft);
-    addMenuCommand(rotate, QStringLiteral("&Right 90\u00B0"), command::kRotateRight);
+    addZoomAndRotateMenus(
+        view, [this](QMenu* menu, const QString& text, int command) { addMenuCommand(menu, text, command); });
 
     QMenu* options = menuBar_->addMenu(QStringLiteral("&Options"));
     addMenuCommand(options, QStringLiteral("&Image timeout..."), command::kImageTimeout);
     addMenuCommand(options, QStringLiteral("&Buffer size..."), command::kBufferSize);
     addMenuCommand(options, QStringLiteral("M&ulticast address..."), command::kMulticastAddress);
     addMenuCommand(options, QStringLiteral("&Max. display FPS..."), command::kMaxDisplayRate);
+    options->addSeparator();
+    addMenuCommand(options, QStringLiteral("&Reconnect automatically"), command::kReconnectAutomatically,
+                   true)
+        ->setChecked(reconnectOn_);
     menuAction(command::kVideo)->setChecked(true);
 }
 
@@ -349,8 +351,13 @@ void CVideoWindow::refresh() {
     const bool playing = stream_->playing();
     // A lost camera cannot play until it is opened again.
     const bool lost = !playing && stream_->deviceLost().has_value();
-    if (lost)
-        statusLine_->setPartText(kPartState, QString::fromLatin1(kCameraLostText));
+    if (lost) {
+        if (link_ == Link::Healthy)
+            noticeLoss(false);
+        statusLine_->setPartText(kPartState, lostStateText());
+        statusLine_->setPartText(kPartFrames, lostDetailText());
+    }
+    menuAction(command::kReconnectAutomatically)->setChecked(reconnectOn_);
     toolbarAction(command::kPlay)->setEnabled(!playing && !lost);
     toolbarAction(command::kStop)->setEnabled(playing);
 
@@ -428,7 +435,7 @@ void CVideoWindow::openRecording() {
                                      QStringLiteral("Recordings (*.mkv *.nut);;All files (*)"));
     if (path.isEmpty())
         return;
-    auto* playback = new PlaybackWindow(path, this);
+    auto* playback = new PlaybackWindow(path, boxes_, this);
     playback->setAttribute(Qt::WA_DeleteOnClose);
     playback->show();
 }
@@ -500,6 +507,9 @@ void CVideoWindow::runCommand(int command) {
     case command::kMaxDisplayRate:
         runMaxDisplayRateCommand(*stream_, boxes_, this);
         break;
+    case command::kReconnectAutomatically:
+        setReconnectAutomatically(!reconnectOn_);
+        break;
     case command::kOpenStreamMore:
         if (const std::optional<std::uint32_t> channel = askStreamChannel(this, numberOfStreams()))
             owner_.openStreamWindow(*this, *channel);
@@ -537,7 +547,7 @@ void CVideoWindow::play() {
 void CVideoWindow::stop() {
     (void)stream_->StopThread(); // a second Stop finds no thread and only refreshes the status line
     companions_->acquisitionStopped();
-    statusLine_->setPartText(kPartState, stream_->deviceLost() ? QString::fromLatin1(kCameraLostText)
+    statusLine_->setPartText(kPartState, stream_->deviceLost() ? lostStateText()
                                                                : stateText(QStringLiteral("   STOPPED")));
 }
 
@@ -559,7 +569,7 @@ long CVideoWindow::parameterChanged(const char* featureName) {
             // The thread posts its Stop on the way out; the restart posted after it comes after it.
             (void)stream_->StopThread();
         }
-        // Made anew once the sender has its answer, with the device's new values.
+        // Made anew once the sender has its answer, with the device's new values (and copied then).
         postMessage(this, WM_RESTART_STREAM);
         return 0;
     case ParameterReaction::StartAcquisition:
@@ -569,6 +579,8 @@ long CVideoWindow::parameterChanged(const char* featureName) {
         runCommand(command::kStop);
         return 0;
     case ParameterReaction::None:
+        // The configuration a reconnect writes back holds the new value.
+        reconnect_->saveConfiguration();
         break;
     }
     return 0;
@@ -576,7 +588,14 @@ long CVideoWindow::parameterChanged(const char* featureName) {
 
 void CVideoWindow::restartStream() {
     (void)stream_->ReleaseStream();
-    (void)stream_->SetupStream();
+    (void)setupStream();
+}
+
+bool CVideoWindow::setupStream() {
+    if (!stream_->SetupStream())
+        return false;
+    reconnect_->saveConfiguration();
+    return true;
 }
 
 // ---- Private messages and window events ------------------------------------------------------------

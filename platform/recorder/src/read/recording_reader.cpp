@@ -3,6 +3,7 @@
 // for files cut short alike.
 #include "recorder/recording_reader.h"
 
+#include "av/av_log.h"
 #include "av/av_ptr.h"
 #include "write/container_writer.h"
 
@@ -111,6 +112,14 @@ public:
         return all;
     }
 
+    std::optional<RecordedFrame> frameTags(uint64_t n) const {
+        if (n >= index_.size()) {
+            return std::nullopt;
+        }
+        return RecordedFrame{n, index_[n].tags.blockId, index_[n].tags.deviceTimestamp, secondsOf(n), format_,
+                             {}};
+    }
+
     const RecordedFrame* read(uint64_t n) {
         if (n >= index_.size()) {
             return nullptr;
@@ -129,17 +138,17 @@ public:
             return nullptr;
         }
         next_ = n + 1;
-        const double base = av_q2d(stream_->time_base);
-        frame_ = RecordedFrame{n,
-                               index_[n].tags.blockId,
-                               index_[n].tags.deviceTimestamp,
-                               static_cast<double>(index_[n].pts - index_[0].pts) * base,
-                               format_,
-                               {out_.data(), out_.size()}};
+        frame_ =
+            RecordedFrame{n,       index_[n].tags.blockId,    index_[n].tags.deviceTimestamp, secondsOf(n),
+                          format_, {out_.data(), out_.size()}};
         return &frame_;
     }
 
 private:
+    double secondsOf(uint64_t n) const {
+        return static_cast<double>(index_[n].pts - index_[0].pts) * av_q2d(stream_->time_base);
+    }
+
     // Lists every frame of the stream, then returns to the start.
     void scan() {
         const int64_t fileBytes = avio_size(context_->pb);
@@ -276,7 +285,10 @@ private:
     RecordedFrame frame_;
 };
 
-RecordingReader::RecordingReader(const std::string& path) : impl_(std::make_unique<ReaderImpl>(path)) {}
+RecordingReader::RecordingReader(const std::string& path) {
+    av::routeLog();
+    impl_ = std::make_unique<ReaderImpl>(path);
+}
 RecordingReader::~RecordingReader() = default;
 uint64_t RecordingReader::frameCount() const {
     return impl_->frameCount();
@@ -295,6 +307,9 @@ std::string RecordingReader::tag(std::string_view key) const {
 }
 std::vector<std::pair<std::string, std::string>> RecordingReader::tags() const {
     return impl_->tags();
+}
+std::optional<RecordedFrame> RecordingReader::frameTags(uint64_t index) const {
+    return impl_->frameTags(index);
 }
 const RecordedFrame* RecordingReader::read(uint64_t index) {
     return impl_->read(index);
