@@ -115,10 +115,11 @@ struct CameraSpec {
 };
 
 // The link camsim paces a camera to: its frames at 8 KiB packets with GVSP, UDP, IP and Ethernet
-// framing, and a tenth to spare for the pacer's slack.
+// framing, twice over: camsim's pacer reaches about two thirds of a link above 2 Gbit/s (measured:
+// 1.68 Gbit/s on a 2.7 Gbit/s link), so a frame takes at most half its period on the wire.
 std::uint32_t linkMbitFor(const CameraSpec& camera) {
     const double frameBits = static_cast<double>(camera.width) * camera.height * camera.bitsPerPixel;
-    const double wireFactor = static_cast<double>(kJumboPacket + 38) / (kJumboPacket - 36) * 1.1;
+    const double wireFactor = static_cast<double>(kJumboPacket + 38) / (kJumboPacket - 36) * 2;
     return static_cast<std::uint32_t>(camera.fps * frameBits * wireFactor / 1e6) + 1;
 }
 
@@ -414,7 +415,7 @@ BENCHMARK(BM_WindowFittedBayerRG8_2448x2048)->Arg(30)->Iterations(1)->Unit(bench
 void BM_WindowMono12Packed_2448x2048(benchmark::State& state) {
     streamWindows(state, {{"Mono12Packed", 2448, 2048, static_cast<double>(state.range(0)), 12}}, 5s);
 }
-BENCHMARK(BM_WindowMono12Packed_2448x2048)->Arg(66)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowMono12Packed_2448x2048)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A 5-megapixel 12-bit Bayer camera at 30 frames per second, drawn with the histogram window and the
 // saturation marks off (0) and on (1).
