@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <client/parameter_lock.h>
 #include <climits>
+#include <string>
 #include <vector>
 
 namespace varda {
@@ -48,8 +49,23 @@ QString refusedSummary(const QStringList& refused) {
         .arg(lines);
 }
 
-bool exportFeatures(const std::string& path, GenApi::CNodeMapRef& deviceMap, ProgressReporter& progress) {
-    DcfWriter writer;
+// What the memory variants report instead of a progress window: the texts of the boxes the file
+// variants would show, in order.
+class CollectedProblems {
+public:
+    explicit CollectedProblems(std::vector<std::string>& problems) : problems_(problems) {}
+    void setSteps(int) {}
+    void step() {}
+    void setLabel(const QString&) {}
+    void showError(const QString& text) { problems_.push_back(text.toStdString()); }
+    void showWarning(const QString& text) { problems_.push_back(text.toStdString()); }
+
+private:
+    std::vector<std::string>& problems_;
+};
+
+template <typename Report>
+void exportFeatures(GenApi::CNodeMapRef& deviceMap, DcfWriter& writer, Report& progress) {
     GenApi::NodeList_t nodes;
     deviceMap._GetNodes(nodes);
     progress.setSteps(progressSteps(nodes.size()));
@@ -67,6 +83,11 @@ bool exportFeatures(const std::string& path, GenApi::CNodeMapRef& deviceMap, Pro
             progress.showError(text(error));
         }
     }
+}
+
+bool exportFile(const std::string& path, GenApi::CNodeMapRef& deviceMap, ProgressReporter& progress) {
+    DcfWriter writer;
+    exportFeatures(deviceMap, writer, progress);
     if (const std::string failure = writer.save(path); !failure.empty()) {
         progress.showError(QString::fromStdString(failure));
         return false;
@@ -74,8 +95,8 @@ bool exportFeatures(const std::string& path, GenApi::CNodeMapRef& deviceMap, Pro
     return true;
 }
 
-bool importFeatures(const std::string& path, GenApi::CNodeMapRef& deviceMap, ProgressReporter& progress) {
-    const DcfContents contents = readDcfFile(path);
+template <typename Report>
+bool importFeatures(const DcfContents& contents, GenApi::CNodeMapRef& deviceMap, Report& progress) {
     if (!contents.loadFailure.empty()) {
         progress.showError(QString::fromStdString(contents.loadFailure));
         return false;
@@ -127,7 +148,7 @@ bool ExportDeviceConfiguration(const QString& path, GenApi::CNodeMapRef& deviceM
                                QWidget* window) {
     CDevCfgExportImportDlg dialog(window, QStringLiteral("Exporting device configuration..."));
     return runWithProgress(dialog, boxes, window, [&](ProgressReporter& progress) {
-        return exportFeatures(path.toStdString(), deviceMap, progress);
+        return exportFile(path.toStdString(), deviceMap, progress);
     });
 }
 
@@ -135,8 +156,23 @@ bool ImportDeviceConfiguration(const QString& path, GenApi::CNodeMapRef& deviceM
                                QWidget* window) {
     CDevCfgExportImportDlg dialog(window, QStringLiteral("Importing device configuration..."));
     return runWithProgress(dialog, boxes, window, [&](ProgressReporter& progress) {
-        return importFeatures(path.toStdString(), deviceMap, progress);
+        return importFeatures(readDcfFile(path.toStdString()), deviceMap, progress);
     });
+}
+
+ConfigurationText ExportDeviceConfigurationText(GenApi::CNodeMapRef& deviceMap) {
+    ConfigurationText exported;
+    DcfWriter writer;
+    CollectedProblems problems(exported.failures);
+    exportFeatures(deviceMap, writer, problems);
+    exported.text = writer.text();
+    return exported;
+}
+
+bool ImportDeviceConfigurationText(const std::string& text, GenApi::CNodeMapRef& deviceMap,
+                                   std::vector<std::string>& problems) {
+    CollectedProblems report(problems);
+    return importFeatures(parseDcfText(text, "the configuration in memory"), deviceMap, report);
 }
 
 } // namespace varda

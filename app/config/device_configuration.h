@@ -3,6 +3,8 @@
 
 #include <GenApi/GenApi.h>
 #include <QString>
+#include <string>
+#include <vector>
 
 class QWidget;
 
@@ -34,5 +36,20 @@ bool ExportDeviceConfiguration(const QString& path, GenApi::CNodeMapRef& deviceM
 // The window offers this command only while no acquisition thread runs.
 bool ImportDeviceConfiguration(const QString& path, GenApi::CNodeMapRef& deviceMap, MessageBoxes& boxes,
                                QWidget* window);
+
+// The same export and import on a text in memory, run on the calling thread (never the GUI thread: they
+// read and write the device) with no window and no box: a camera window keeps its camera's
+// configuration this way, to write it back once the camera returns. The node map locks itself.
+
+struct ConfigurationText {
+    std::string text;                  // the document a file export would write
+    std::vector<std::string> failures; // the texts of the features that failed to read (left out)
+};
+ConfigurationText ExportDeviceConfigurationText(GenApi::CNodeMapRef& deviceMap);
+
+// Writes text into the device by the file import's rules; problems receives, in order, the texts the
+// file import would show in its boxes. The result is the file import's.
+bool ImportDeviceConfigurationText(const std::string& text, GenApi::CNodeMapRef& deviceMap,
+                                   std::vector<std::string>& problems);
 
 } // namespace varda

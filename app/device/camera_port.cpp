@@ -6,11 +6,17 @@
 namespace varda {
 
 HRESULT CameraPort::Read(int64_t address, void* buffer, int64_t length) {
-    return client::readData(producer_, device_, address, buffer, length) == kGcSuccess ? S_OK : E_FAIL;
+    return client::readData(producer_, device_.load(std::memory_order_acquire), address, buffer, length) ==
+                   kGcSuccess
+               ? S_OK
+               : E_FAIL;
 }
 
 HRESULT CameraPort::Write(int64_t address, const void* buffer, int64_t length) {
-    return client::writeData(producer_, device_, address, buffer, length) == kGcSuccess ? S_OK : E_FAIL;
+    return client::writeData(producer_, device_.load(std::memory_order_acquire), address, buffer, length) ==
+                   kGcSuccess
+               ? S_OK
+               : E_FAIL;
 }
 
 } // namespace varda

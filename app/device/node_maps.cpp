@@ -40,4 +40,9 @@ void NodeMaps::load() {
     numberOfStreams_ = std::min(streams.value, wire::bootstrap::kMaxStreamChannels);
 }
 
+void NodeMaps::setDevice(GcHandle device) {
+    devicePort_.setHandle(device);
+    cameraPort_.setDevice(device);
+}
+
 } // namespace varda

@@ -35,12 +35,16 @@ public:
     std::uint32_t numberOfStreams() const { return numberOfStreams_; }
     CameraPort& cameraPort() { return cameraPort_; }
 
+    // Any thread, after LoadNodeMaps: the device was opened again under another handle (the same
+    // camera, so the same description); both maps' device accesses go to it from now on.
+    void setDevice(GcHandle device);
+
 private:
     void load();
 
     Producer& producer_;
     const GcHandle producerHandle_;
-    const GcHandle device_;
+    const GcHandle device_; // the handle the description was read from
     // The ports come before the maps, so the maps that call them are destroyed first.
     _CCameraPort devicePort_;
     _GrabberPort grabberPort_;

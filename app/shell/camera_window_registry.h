@@ -51,10 +51,12 @@ public:
 
     void setStreamOpener(StreamOpener opener) { streamOpener_ = std::move(opener); }
     void setClosedHandler(std::function<void()> closed) { closedHandler_ = std::move(closed); }
+    void setDeviceOpener(DeviceOpener opener) { deviceOpener_ = std::move(opener); }
 
     // ---- CameraWindowOwner --------------------------------------------------------------------
     void openStreamWindow(const CameraWindow& caller, std::uint32_t streamIndex) override;
     void cameraWindowClosed(CameraWindow& window) override;
+    DeviceOpener deviceOpener() const override { return deviceOpener_; }
 
 private:
     // Guards windows_ and lastOpened_. Recursive: a window being closed or destroyed under it may run a
@@ -65,6 +67,7 @@ private:
     CameraWindow* lastOpened_ = nullptr;
     StreamOpener streamOpener_;
     std::function<void()> closedHandler_;
+    DeviceOpener deviceOpener_;
 };
 
 } // namespace varda

@@ -103,6 +103,11 @@ GcError ResponsiveProducer::TLGetDeviceName(GcHandle interfaceHandle, std::uint3
     return run([&] { return inner_.TLGetDeviceName(interfaceHandle, index, name, size); });
 }
 
+GcError ResponsiveProducer::TLGetDeviceInfo(GcHandle interfaceHandle, std::uint32_t index, DeviceInfo id,
+                                            char* buffer, std::uint32_t& size) {
+    return run([&] { return inner_.TLGetDeviceInfo(interfaceHandle, index, id, buffer, size); });
+}
+
 GcError ResponsiveProducer::TLOpenDevice(GcHandle interfaceHandle, const char* name, std::int32_t access,
                                          GcHandle& device) {
     return run([&] { return inner_.TLOpenDevice(interfaceHandle, name, access, device); });

@@ -58,6 +58,11 @@ CVardaSoftwareDlg::CVardaSoftwareDlg(Producer& producer, MessageBoxes& boxes, bo
     cameraWindows_.setStreamOpener([this](const CameraWindow& caller, std::uint32_t streamIndex) {
         OpenStreamWindow(caller, streamIndex);
     });
+    // A window whose camera was lost opens it again the way the tree does.
+    cameraWindows_.setDeviceOpener([](Producer& windowProducer, GcHandle producerHandle,
+                                      const std::string& interfaceName, const std::string& deviceName) {
+        return openDevice(windowProducer, producerHandle, DeviceRecord{interfaceName, deviceName});
+    });
     // A closed camera window restarts the poll.
     cameraWindows_.setClosedHandler([this] { pollTimer_.start(1); });
 

@@ -68,10 +68,14 @@ std::string deviceName(const camsim::CameraOptions& options) {
 
 class CameraWindowTest : public ::testing::Test {
 protected:
-    void start(std::vector<camsim::CameraOptions> cameras) {
+    // alsoDiscover: addresses a camera may come back under later, which discovery asks too.
+    void start(std::vector<camsim::CameraOptions> cameras,
+               const std::vector<std::string>& alsoDiscover = {}) {
         std::string addresses;
         for (const auto& options : cameras)
             addresses += (addresses.empty() ? "" : ",") + options.address;
+        for (const std::string& address : alsoDiscover)
+            addresses += "," + address;
         ::setenv("CORVAN_INTERFACES", "lo", 1);
         ::setenv("CORVAN_DISCOVERY_ADDRESSES", addresses.c_str(), 1);
         simulator_.emplace(std::move(cameras));
@@ -499,6 +503,193 @@ TEST_F(CameraWindowTest, ACameraThatIsLostShowsCameraLostWithoutABox) {
     std::printf(
         "lost camera noticed after %lld ms\n",
         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(noticed).count()));
+    window->close();
+}
+
+// A camera that goes and comes back: the window notices, looks for it by MAC address, opens it again,
+// writes back the configuration it had and plays again, asking nothing.
+class ReconnectTest : public CameraWindowTest {
+protected:
+    static constexpr std::uint32_t kChangedWidth = 96;
+    static constexpr float kChangedExposure = 2500.0F;
+
+    static camsim::CameraOptions reconnectCamera(int block, int host) {
+        auto options = camera(block, host, "BayerRG8", 128, 96); // the sensor's width is the largest Width
+        options.heartbeatTimeoutMs = 1000;
+        return options;
+    }
+    // Opens the camera, changes Width and ExposureTime from the defaults as the device-parameters window
+    // does (the feature written, then the window told), and plays until the copy the window keeps
+    // holds them.
+    CVideoWindow* openChangedAndPlaying(const camsim::CameraOptions& options) {
+        CVideoWindow* window = openFromTree(options);
+        if (window == nullptr)
+            return nullptr;
+        simulator_->writeRegister(0, camsim::Simulator::FeatureAddresses::kWidth, kChangedWidth);
+        simulator_->writeRegister(0, camsim::Simulator::FeatureAddresses::kExposureTime,
+                                  std::bit_cast<std::uint32_t>(kChangedExposure));
+        (void)sendMessage(window, WM_PARAMETER_CHANGED, "Width");
+        (void)sendMessage(window, WM_PARAMETER_CHANGED, "ExposureTime");
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return window->stream().imageWidth() == kChangedWidth &&
+                       window->reconnectWorker().configurationCurrent();
+            },
+            5000))
+            << "the window set its stream up with the new Width and kept a copy; " << errors();
+        EXPECT_TRUE(playUntilPainted(*window, 3)) << errors();
+        return window;
+    }
+    static bool waitForState(CVideoWindow& window, const QString& state, int milliseconds) {
+        return QTest::qWaitFor(
+            [&] {
+                window.refresh();
+                return window.statusLine().partText(0) == state;
+            },
+            milliseconds);
+    }
+    // Plays again: the state says so and new frames are painted.
+    static bool playsAgain(CVideoWindow& window, int milliseconds) {
+        const std::uint64_t painted = window.paintedFrames();
+        return QTest::qWaitFor(
+            [&] {
+                return window.statusLine().partText(0) == QStringLiteral("   PLAYING") &&
+                       window.paintedFrames() >= painted + 2;
+            },
+            milliseconds);
+    }
+    // What the camera itself holds (read on its side, not through the window).
+    void expectChangedSettings(CVideoWindow& window) {
+        EXPECT_EQ(simulator_->readRegister(0, camsim::Simulator::FeatureAddresses::kWidth), kChangedWidth);
+        EXPECT_EQ(std::bit_cast<float>(
+                      simulator_->readRegister(0, camsim::Simulator::FeatureAddresses::kExposureTime)),
+                  kChangedExposure);
+        EXPECT_EQ(window.stream().imageWidth(), kChangedWidth);
+        EXPECT_TRUE(window.statusLine().partText(kPartSize).startsWith(QStringLiteral(" 96 X")))
+            << window.statusLine().partText(kPartSize).toStdString();
+    }
+    static long long ms(std::chrono::steady_clock::duration duration) {
+        return static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
+    }
+};
+
+TEST_F(ReconnectTest, ACameraThatPausesIsNoticedThenPlaysAgainWithItsSettings) {
+    const auto options = reconnectCamera(50, 1);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openChangedAndPlaying(options);
+    ASSERT_NE(window, nullptr) << errors();
+    ASSERT_FALSE(HasFailure());
+
+    simulator_->setOffline(0, true);
+    const auto pausedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitForState(*window, QStringLiteral("   CAMERA LOST"), 3000))
+        << window->statusLine().partText(0).toStdString();
+    const auto noticed = std::chrono::steady_clock::now() - pausedAt;
+    const std::uint32_t framesAtLoss = window->stream().frameCount();
+    ASSERT_TRUE(waitForState(*window, QStringLiteral("   RECONNECTING (1)"), 3000))
+        << window->statusLine().partText(0).toStdString();
+    EXPECT_FALSE(window->toolbarAction(command::kPlay)->isEnabled()) << "no Play while it looks";
+
+    simulator_->setOffline(0, false);
+    const auto returnedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(playsAgain(*window, 3000))
+        << window->statusLine().partText(0).toStdString() << "; " << errors();
+    const auto back = std::chrono::steady_clock::now() - returnedAt;
+    expectChangedSettings(*window);
+    EXPECT_EQ(window->reconnects(), 1u);
+    EXPECT_GT(window->stream().frameCount(), framesAtLoss) << "the frame count goes on";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+    std::printf("paused camera: noticed after %lld ms, playing %lld ms after its return\n", ms(noticed),
+                ms(back));
+    window->close();
+}
+
+// Killed and started again with the same MAC under another address: found by MAC, and the new process's
+// defaults are overwritten by what the window had. A second loss counts 2.
+TEST_F(ReconnectTest, ACameraBackUnderAnotherAddressIsFoundByMacAndGetsItsSettingsBack) {
+    const auto options = reconnectCamera(51, 1);
+    auto moved = options;
+    moved.address = "127.3.51.2";
+    start({options}, {moved.address});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openChangedAndPlaying(options);
+    ASSERT_NE(window, nullptr) << errors();
+    ASSERT_FALSE(HasFailure());
+
+    simulator_->setOffline(0, true);
+    ASSERT_TRUE(waitForState(*window, QStringLiteral("   RECONNECTING (1)"), 5000));
+    simulator_->setOffline(0, false);
+    ASSERT_TRUE(playsAgain(*window, 3000)) << errors();
+
+    simulator_.reset(); // the process ends
+    const auto killedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitForState(*window, QStringLiteral("   CAMERA LOST"), 3000))
+        << window->statusLine().partText(0).toStdString();
+    const auto noticed = std::chrono::steady_clock::now() - killedAt;
+    ASSERT_TRUE(waitForState(*window, QStringLiteral("   RECONNECTING (2)"), 3000))
+        << window->statusLine().partText(0).toStdString();
+    simulator_.emplace(std::vector<camsim::CameraOptions>{moved});
+    try {
+        simulator_->start();
+    } catch (const std::exception& error) {
+        VARDA_CAMSIM_CANNOT_START(std::string("cannot start the camera again: ") + error.what());
+    }
+    ASSERT_EQ(simulator_->readRegister(0, camsim::Simulator::FeatureAddresses::kWidth), options.width)
+        << "a new process starts with its defaults";
+    const auto startedAt = std::chrono::steady_clock::now();
+    ASSERT_TRUE(playsAgain(*window, 5000))
+        << window->statusLine().partText(0).toStdString() << "; " << errors();
+    const auto back = std::chrono::steady_clock::now() - startedAt;
+    expectChangedSettings(*window);
+    EXPECT_EQ(window->reconnects(), 2u);
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(window->device()), 1u)
+        << "the window holds its new handle";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+    std::printf("restarted camera at a new address: noticed after %lld ms, playing %lld ms after its start\n",
+                ms(noticed), ms(back));
+    window->close();
+}
+
+TEST_F(ReconnectTest, WithReconnectOffTheWindowStaysStoppedAndSaysWhy) {
+    const auto options = reconnectCamera(52, 1);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    QAction* option = window->menuAction(command::kReconnectAutomatically);
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->isCheckable());
+    EXPECT_TRUE(option->isChecked()) << "on by default";
+    option->trigger();
+    EXPECT_FALSE(window->reconnectAutomatically());
+    EXPECT_FALSE(option->isChecked());
+    ASSERT_TRUE(playUntilPainted(*window, 3)) << errors();
+
+    simulator_->setOffline(0, true);
+    ASSERT_TRUE(waitForState(*window, QStringLiteral("   CAMERA LOST"), 3000));
+    simulator_->setOffline(0, false);
+    QTest::qWait(3000);
+    window->refresh();
+    EXPECT_EQ(window->statusLine().partText(0), QStringLiteral("   CAMERA LOST"));
+    EXPECT_TRUE(
+        window->statusLine().partText(kPartFrames).contains(QStringLiteral("Reconnect automatically is off")))
+        << window->statusLine().partText(kPartFrames).toStdString();
+    EXPECT_EQ(window->reconnectWorker().lookups(), 0u);
+    EXPECT_FALSE(window->stream().playing());
+    EXPECT_FALSE(window->toolbarAction(command::kPlay)->isEnabled());
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+
+    // Turned on again, it looks at once and plays as it did.
+    option->trigger();
+    EXPECT_TRUE(window->reconnectAutomatically());
+    EXPECT_EQ(window->statusLine().partText(0), QStringLiteral("   RECONNECTING (1)"));
+    EXPECT_TRUE(playsAgain(*window, 5000)) << errors();
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
     window->close();
 }
 

@@ -233,6 +233,48 @@ INSTANTIATE_TEST_SUITE_P(Acquisition, SavedWhileLocked, ::testing::Values(false,
                              return std::string(playing.param ? "WhilePlaying" : "WhileStopped");
                          });
 
+// The copy a camera window keeps to write back after a reconnect: the file's document and rules on a text,
+// taken while playing, with what a file import would show collected instead of shown.
+TEST_F(DeviceConfigurationTest, AConfigurationInMemoryRestoresWhatItsFileWouldAndShowsNoBox) {
+    port_.setU32(kTLParamsLocked, 1);
+    map_._InvalidateNodes();
+    ASSERT_TRUE(exportTo(path("saved.dcf")));
+    const ConfigurationText kept = ExportDeviceConfigurationText(map_);
+    EXPECT_TRUE(kept.failures.empty()) << kept.failures.front();
+    QFile file(path("saved.dcf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.text, file.readAll().toStdString()) << "the document a file export writes";
+
+    // The camera comes back stopped, with other settings.
+    port_.setU32(kTLParamsLocked, 0);
+    port_.setU32(kWidth, 1024);
+    port_.setU32(kGain, 3);
+    port_.setDouble(kExposureTime, 10.0);
+    map_._InvalidateNodes();
+    std::vector<std::string> problems;
+    ASSERT_TRUE(ImportDeviceConfigurationText(kept.text, map_, problems));
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(port_.u32(kWidth), 640u);
+    EXPECT_EQ(port_.u32(kGain), 12u);
+    EXPECT_DOUBLE_EQ(port_.f64(kExposureTime), 1234.567890123);
+    EXPECT_EQ(port_.u32(kTLParamsLocked), 0u) << "writing back locked the camera";
+
+    // A value the camera refuses is reported, in words, and the rest is set.
+    problems.clear();
+    ASSERT_TRUE(
+        ImportDeviceConfigurationText("<CameraDeviceConfiguration><Integer Name=\"Width\">5000</Integer>"
+                                      "<Integer Name=\"Gain\">7</Integer></CameraDeviceConfiguration>",
+                                      map_, problems));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("Width"), std::string::npos) << problems[0];
+    EXPECT_EQ(port_.u32(kWidth), 640u);
+    EXPECT_EQ(port_.u32(kGain), 7u);
+    problems.clear();
+    EXPECT_FALSE(ImportDeviceConfigurationText("<CameraDeviceConfiguration><Integer", map_, problems));
+    EXPECT_EQ(problems.size(), 1u) << "a text that is no configuration says so";
+    EXPECT_TRUE(boxes_.boxes.empty()) << "never a box: " << boxes_.boxes.front().text.toStdString();
+}
+
 TEST_F(DeviceConfigurationTest, AnOldFileThatHoldsTheLockDoesNotLockTheCamera) {
     write(path("old.dcf"), "<CameraDeviceConfiguration><Integer Name=\"TLParamsLocked\">1</Integer>"
                            "<Integer Name=\"Gain\">7</Integer></CameraDeviceConfiguration>");

@@ -4,6 +4,7 @@
 #include "camera/recording/camera_recording.h"
 #include "camera/recording/playback_window.h"
 #include "camera/recording/record_dlg.h"
+#include "camera/recording/recording_threads.h"
 #include "camera/window/camera_commands.h"
 #include "camera/window/status_line.h"
 #include "camera/window/video_window.h"
@@ -11,6 +12,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -193,9 +195,46 @@ TEST_F(RecordingWindowTest, aFileThatCannotBeMadeIsShownAndNothingRecords) {
     QPushButton* start = dialog.findChild<QPushButton*>(QStringLiteral("recordStart"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 2000));
     start->click();
-    EXPECT_FALSE(window_->recording().active());
+    // The file is made off the GUI thread; its failure comes back as a box and the dialog's report.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window_->recording().active(); }, 5000));
     EXPECT_NE(errors().find("/nonexistent-folder/x.nut"), std::string::npos) << errors();
+    EXPECT_NE(dialog.report().indexOf(QStringLiteral("/nonexistent-folder/x.nut")), -1);
     EXPECT_TRUE(start->isEnabled());
+}
+
+TEST_F(RecordingWindowTest, aWindowClosedWhileRecordingGoesAtOnceAndItsFileHoldsEveryFrame) {
+    RecordDlg& dialog = openDialog();
+    const std::string path = folder_.filePath(QStringLiteral("closed.nut")).toStdString();
+    dialog.findChild<QLineEdit*>(QStringLiteral("recordFile"))->setText(QString::fromStdString(path));
+    QPushButton* start = dialog.findChild<QPushButton*>(QStringLiteral("recordStart"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 2000));
+    start->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window_->statusLine().partText(6).contains(QRegularExpression(" ([5-9]|[1-9][0-9]+) fr"));
+        },
+        5000))
+        << window_->statusLine().partText(6).toStdString();
+    const QPointer<CVideoWindow> window(window_);
+    window_->close();
+    window_ = nullptr;
+    // The window is destroyed by its deferred deletion; the file is finished by RecordingThreads.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    RecordingThreads::instance().waitForAll();
+
+    recorder::RecordingReader reader(path);
+    const std::uint64_t frames = reader.frameCount();
+    ASSERT_GE(frames, 5u);
+    EXPECT_EQ(libavformatFrames(path), frames);
+    // Every frame the camera sent from the first recorded one to the last, none lost on the way out.
+    const recorder::RecordedFrame* first = reader.read(0);
+    ASSERT_NE(first, nullptr);
+    const std::uint64_t firstBlock = first->blockId;
+    const recorder::RecordedFrame* last = reader.read(frames - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->blockId - firstBlock + 1, frames);
+    const auto expected = cameraFrame(camsim::pfnc::BayerRG8, last->blockId);
+    EXPECT_TRUE(std::equal(last->data.begin(), last->data.end(), expected.begin(), expected.end()));
 }
 
 // A recording made here, block ids 100 on, played back in its window.

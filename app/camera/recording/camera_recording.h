@@ -18,9 +18,11 @@ class CameraStream;
 class MessageBoxes;
 class NodeMaps;
 
-// GUI thread. The recorder's writer thread does the disk work; the camera stream's acquisition thread
-// offers each complete frame to it (CameraStream::setRecorder). Nothing here waits for the disk except the
-// destructor, which lets a recording still being written finish its file.
+// GUI thread; nothing here waits for the network or the disk. A start reads the camera's features and
+// makes the file on a thread of RecordingThreads, which posts the recorder back here; from then on the
+// recorder's writer thread does the disk work and the camera stream's acquisition thread offers each
+// complete frame to it (CameraStream::setRecorder). The destructor hands a recording still being written
+// to RecordingThreads, which finishes its file after the window has gone.
 class CameraRecording final : public QObject {
     Q_OBJECT
 
@@ -34,12 +36,13 @@ public:
     void showDialog();
     RecordDlg* dialog() const { return dialog_; }
 
-    // False after showing why (a box, and the dialog's report).
+    // Begins to start a recording: the file is made off this thread, and a failure is shown then (a box,
+    // and the dialog's report). False when a recording is already on.
     bool start(const RecordSettings& settings);
     // Stops taking frames; the file is finished by the writer, then reported by refresh().
     void stop();
-    // A recorder exists (taking frames or finishing its file).
-    bool active() const { return recorder_ != nullptr; }
+    // A recording is starting, taking frames or finishing its file.
+    bool active() const { return starting_ != nullptr || recorder_ != nullptr; }
 
     // The window's refresh (150 ms): ends a recording whose camera stopped, reports and drops a finished
     // one, keeps the dialog's buttons right.
@@ -49,6 +52,11 @@ public:
     QString countText() const;
 
 private:
+    struct Start;
+    // The starter's result has arrived.
+    void started();
+    // The window goes while a start runs: the starter's recorder, if it makes one, is finished without it.
+    void abandonStart();
     void finish();
 
     QWidget& window_;
@@ -56,6 +64,9 @@ private:
     NodeMaps& nodeMaps_;
     MessageBoxes& boxes_;
     QPointer<RecordDlg> dialog_;
+    // Shared with the thread that starts the recording; null when no start runs.
+    std::shared_ptr<Start> starting_;
+    bool stopWhenStarted_ = false; // Stop came, or the camera stopped, while the start ran
     std::unique_ptr<recorder::Recorder> recorder_;
 };
 

@@ -2,6 +2,7 @@
 // camera window's own conversion (Pixmill, into preallocated working buffers).
 #include "camera/recording/playback_reader.h"
 
+#include "camera/recording/recording_log.h"
 #include "camera/stream/frame_converter.h"
 #include "camera/stream/pixel_format_table.h"
 #include "camera/stream/working_buffers.h"
@@ -15,7 +16,10 @@ PlaybackReader::PlaybackReader(std::string path, std::function<void(RecordingSum
                                std::function<void(QString)> failed,
                                std::function<void(PlaybackFrame)> delivered)
     : path_(std::move(path)), opened_(std::move(opened)), failed_(std::move(failed)),
-      delivered_(std::move(delivered)), thread_([this](std::stop_token stop) { run(stop); }) {}
+      delivered_(std::move(delivered)) {
+    sendRecorderLogToQt();
+    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+}
 
 PlaybackReader::~PlaybackReader() = default;
 

@@ -108,6 +108,24 @@ std::optional<std::string> CameraStream::deviceLost() {
     return lostText_;
 }
 
+void CameraStream::reattach(GcHandle device) {
+    joinThread();
+    if (deviceEventHandle_ != 0)
+        (void)producer_.GCUnregisterEvent(deviceEventHandle_, kDeviceModuleEvent);
+    deviceEventHandle_ = 0;
+    // A signal of the lost device's event must not wake the next acquisition's wait.
+    deviceEvent_.clear();
+    device_ = device;
+    if (deviceEvent_.valid() && producer_.GCRegisterEvent(device_, kDeviceModuleEvent, deviceEvent_.fd(),
+                                                          deviceEventHandle_) != kGcSuccess)
+        deviceEventHandle_ = 0;
+    {
+        const std::lock_guard lock(lostMutex_);
+        lostText_.reset();
+    }
+    keepFrameCount_ = true;
+}
+
 std::uint64_t CameraStream::counterNow() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                           std::chrono::steady_clock::now().time_since_epoch())
@@ -181,7 +199,8 @@ bool CameraStream::SetupStream() {
             return false;
         announceFrameBuffers();
 
-        frameCount_ = 0;
+        if (!keepFrameCount_)
+            frameCount_ = 0;
         forgetShownFrame();
         host_.streamPrepared();
 
@@ -395,7 +414,9 @@ bool CameraStream::StartPlaying() {
     }
     frameTimes_.clear();
     frameRate_ = 0;
-    frameCount_ = 0;
+    if (!keepFrameCount_)
+        frameCount_ = 0;
+    keepFrameCount_ = false;
     try {
         thread_.start(
             [this](const std::stop_token& stop, const net::EventFd& wake) { AcquisitionLoop(stop, wake); });

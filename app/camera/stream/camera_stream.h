@@ -86,8 +86,14 @@ public:
     // The producer lost the device (it stopped answering, or control went): its text ("control lost",
     // "device not answering"), or nothing. The acquisition thread learns it from the device's event
     // while it runs and then ends without a message; otherwise this call (GUI thread, while no thread
-    // runs) looks at the event. Once lost, the device stays lost for this stream.
+    // runs) looks at the event. Once lost, the device stays lost for this stream until reattach.
     std::optional<std::string> deviceLost();
+    // GUI thread, while no thread runs: the lost device was opened again as device. The stream listens
+    // for that device's loss from now on, forgets the old one, and the next SetupStream and Play go on
+    // counting frames from where the lost stream stopped. The stream itself is made by the next
+    // SetupStream (release the old one first).
+    void reattach(GcHandle device);
+    GcHandle device() const { return device_; }
 
     // Builds the statistics list from the grabber's "StatsIds" entries, then "LostBuffersQueueFull".
     // Called once, at the window's initialisation; a GenICam failure is shown and ends the building.
@@ -202,7 +208,7 @@ private:
     MessageBoxes& boxes_;
     QWidget* const parent_;
     const GcHandle transportLayer_;
-    const GcHandle device_;
+    GcHandle device_; // GUI thread (reattach), read by it while no thread runs and by SetupStream
     const std::uint32_t streamIndex_;
     NodeMaps& nodeMaps_;
     StreamHost& host_;
@@ -222,6 +228,8 @@ private:
     std::vector<FrameBuffer> frameBuffers_;
     WorkingBuffers working_;
     bool heartbeatWarned_ = false;
+    // GUI thread: set by reattach, so that the next SetupStream and Play keep the frame count.
+    bool keepFrameCount_ = false;
     mutable wire::Mutex nameMutex_;
     std::string pixelFormatName_ KIT_GUARDED_BY(nameMutex_);
 

@@ -35,5 +35,7 @@ inline constexpr int kSaturationMarks = 32902;
 // Recording and playback.
 inline constexpr int kRecord = 32910;
 inline constexpr int kOpenRecording = 32911;
+// "Reconnect automatically" of the Options menu.
+inline constexpr int kReconnectAutomatically = 32920;
 
 } // namespace varda::command

@@ -7,7 +7,9 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace varda {
 
@@ -24,6 +26,15 @@ public:
     // The user closed window: it leaves the set of open camera windows, is no longer the last opened
     // one, and is destroyed once its close has been handled.
     virtual void cameraWindowClosed(CameraWindow& window) = 0;
+
+    // Opens a device by the interface and device names a lookup found it under, as the device tree's
+    // opening does (control access asked for where no other application holds it); raises FailureText
+    // as that does. Callable from any thread.
+    using DeviceOpener =
+        std::function<GcHandle(Producer& producer, GcHandle producerHandle, const std::string& interfaceName,
+                               const std::string& deviceName)>;
+    // How a window opens its lost device again; empty when this owner cannot open devices.
+    virtual DeviceOpener deviceOpener() const { return {}; }
 
 protected:
     CameraWindowOwner() = default;

@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <map>
 #include <mutex>
+#include <optional>
 
 namespace varda {
 
 // Process-wide: one entry per existing camera window, for its device, so that the stream windows of one
 // device share its handle. Taken by camera window construction and destruction on the GUI thread; the
-// main window's registry lock, when held too, is always taken first.
+// main window's registry lock, when held too, is always taken first. A window's reconnect thread asks
+// for replacements.
 class DeviceHandleRegistry {
 public:
     static DeviceHandleRegistry& instance();
@@ -24,11 +26,19 @@ public:
     void remove(Producer& producer, GcHandle device);
     std::size_t users(GcHandle device) const;
 
+    // A window whose device was lost moves to the handle its device was opened again under: one entry
+    // leaves lost (which closes when none is left) and joins reopened. While other windows still use
+    // lost, replacement(lost) gives them reopened, so that they take it up instead of opening the
+    // device once more. Any thread.
+    void replace(Producer& producer, GcHandle lost, GcHandle reopened);
+    std::optional<GcHandle> replacement(GcHandle lost) const;
+
 private:
     DeviceHandleRegistry() = default;
 
-    mutable std::mutex mutex_;              // guards users_
-    std::map<GcHandle, std::size_t> users_; // device handle -> camera windows on it
+    mutable std::mutex mutex_;                  // guards users_ and replacements_
+    std::map<GcHandle, std::size_t> users_;     // device handle -> camera windows on it
+    std::map<GcHandle, GcHandle> replacements_; // lost handle still in use -> the handle reopened
 };
 
 } // namespace varda

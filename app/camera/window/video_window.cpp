@@ -113,6 +113,7 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
     recording_ = std::make_unique<CameraRecording>(*this, *stream_, nodeMaps_, boxes_);
     deviceParameters_ = std::make_unique<DeviceParametersCompanion>(
         *this, nodeMaps_, *stream_, [this] { runCommand(command::kDeviceParameters); });
+    prepareReconnect();
     ready_ = nodeMaps_.LoadNodeMaps(
         [this](const std::string& text) { showError(boxes_, this, QString::fromStdString(text)); });
     if (ready_)
@@ -141,7 +142,9 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
 }
 
 CVideoWindow::~CVideoWindow() {
-    // The device-parameters window closes first: it reads through this window's port and node maps.
+    // The reconnect thread ends first: it uses the node maps and may be opening the device again.
+    reconnect_.reset();
+    // The device-parameters window closes next: it reads through this window's port and node maps.
     deviceParameters_.reset();
     recording_.reset(); // a recording finishes its file
     // Then the thread ends, so nothing samples or saves any more; then the companion windows close
@@ -160,7 +163,7 @@ void CVideoWindow::initialise() {
     statusLine_ = new StatusLine(client_);
     statusLine_->show();
     placeClientParts();
-    (void)stream_->SetupStream(); // a failure has been shown; the window opens all the same
+    (void)setupStream(); // a failure has been shown; the window opens all the same
     toolBar_->setFocus();
     view_.initialise(static_cast<int>(stream_->imageWidth()), static_cast<int>(stream_->imageHeight()));
     drawAngle_ = view_.angle();
@@ -276,6 +279,10 @@ void CVideoWindow::buildMenu() {
     addMenuCommand(options, QStringLiteral("&Buffer size..."), command::kBufferSize);
     addMenuCommand(options, QStringLiteral("M&ulticast address..."), command::kMulticastAddress);
     addMenuCommand(options, QStringLiteral("&Max. display FPS..."), command::kMaxDisplayRate);
+    options->addSeparator();
+    addMenuCommand(options, QStringLiteral("&Reconnect automatically"), command::kReconnectAutomatically,
+                   true)
+        ->setChecked(reconnectOn_);
     menuAction(command::kVideo)->setChecked(true);
 }
 
@@ -349,8 +356,13 @@ void CVideoWindow::refresh() {
     const bool playing = stream_->playing();
     // A lost camera cannot play until it is opened again.
     const bool lost = !playing && stream_->deviceLost().has_value();
-    if (lost)
-        statusLine_->setPartText(kPartState, QString::fromLatin1(kCameraLostText));
+    if (lost) {
+        if (link_ == Link::Healthy)
+            noticeLoss(false);
+        statusLine_->setPartText(kPartState, lostStateText());
+        statusLine_->setPartText(kPartFrames, lostDetailText());
+    }
+    menuAction(command::kReconnectAutomatically)->setChecked(reconnectOn_);
     toolbarAction(command::kPlay)->setEnabled(!playing && !lost);
     toolbarAction(command::kStop)->setEnabled(playing);
 
@@ -500,6 +512,9 @@ void CVideoWindow::runCommand(int command) {
     case command::kMaxDisplayRate:
         runMaxDisplayRateCommand(*stream_, boxes_, this);
         break;
+    case command::kReconnectAutomatically:
+        setReconnectAutomatically(!reconnectOn_);
+        break;
     case command::kOpenStreamMore:
         if (const std::optional<std::uint32_t> channel = askStreamChannel(this, numberOfStreams()))
             owner_.openStreamWindow(*this, *channel);
@@ -537,7 +552,7 @@ void CVideoWindow::play() {
 void CVideoWindow::stop() {
     (void)stream_->StopThread(); // a second Stop finds no thread and only refreshes the status line
     companions_->acquisitionStopped();
-    statusLine_->setPartText(kPartState, stream_->deviceLost() ? QString::fromLatin1(kCameraLostText)
+    statusLine_->setPartText(kPartState, stream_->deviceLost() ? lostStateText()
                                                                : stateText(QStringLiteral("   STOPPED")));
 }
 
@@ -559,7 +574,7 @@ long CVideoWindow::parameterChanged(const char* featureName) {
             // The thread posts its Stop on the way out; the restart posted after it comes after it.
             (void)stream_->StopThread();
         }
-        // Made anew once the sender has its answer, with the device's new values.
+        // Made anew once the sender has its answer, with the device's new values (and copied then).
         postMessage(this, WM_RESTART_STREAM);
         return 0;
     case ParameterReaction::StartAcquisition:
@@ -569,6 +584,8 @@ long CVideoWindow::parameterChanged(const char* featureName) {
         runCommand(command::kStop);
         return 0;
     case ParameterReaction::None:
+        // The configuration a reconnect writes back holds the new value.
+        reconnect_->saveConfiguration();
         break;
     }
     return 0;
@@ -576,7 +593,14 @@ long CVideoWindow::parameterChanged(const char* featureName) {
 
 void CVideoWindow::restartStream() {
     (void)stream_->ReleaseStream();
-    (void)stream_->SetupStream();
+    (void)setupStream();
+}
+
+bool CVideoWindow::setupStream() {
+    if (!stream_->SetupStream())
+        return false;
+    reconnect_->saveConfiguration();
+    return true;
 }
 
 // ---- Private messages and window events ------------------------------------------------------------

@@ -9,11 +9,13 @@
 #include "camera/stream/stream_host.h"
 #include "camera/window/camera_companions.h"
 #include "camera/window/camera_window.h"
+#include "camera/window/reconnect_worker.h"
 #include "camera/window/view_state.h"
 #include "device/node_maps.h"
 #include "device/producer.h"
 
 #include <QIcon>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -120,6 +122,16 @@ public:
     // The histogram window, saturation marks and the region and line drawn on the picture.
     AnalysisCompanion& analysis() const { return *analysis_; }
 
+    // ---- Reconnect (video_window_reconnect.cpp) ---------------------------------------------------
+    // "Reconnect automatically" of the Options menu: on by default, kept in the user's settings.
+    bool reconnectAutomatically() const { return reconnectOn_; }
+    void setReconnectAutomatically(bool on);
+    // How often the device was opened again since the window was made, and how long the last return took
+    // from the loss the window noticed to the stream set up again.
+    unsigned reconnects() const { return reconnects_; }
+    std::chrono::milliseconds lastTimeBack() const { return lastTimeBack_; }
+    const ReconnectWorker& reconnectWorker() const { return *reconnect_; }
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -183,13 +195,32 @@ private:
     void stop();
     QString stateText(const QString& state) const;
     void restartStream();
+    // SetupStream, then a fresh copy of the configuration for a later reconnect when it worked.
+    bool setupStream();
+
+    enum class Link {
+        Healthy, // the device answers (as far as the window knows)
+        Lost,    // lost; the search starts after kFirstLookDelay, or not at all with the option off
+        Looking, // the reconnect thread looks for the camera
+    };
+    // The reconnect thread, the device's MAC address and the stored option; from the constructor.
+    void prepareReconnect();
+    // The window learned that its device is lost; wasPlaying: an acquisition ran when it was lost.
+    void noticeLoss(bool wasPlaying);
+    void startLooking();
+    // The reconnect thread has the device back: the window moves to it, sets its stream up again and
+    // plays if it played when the camera went.
+    void takeUpReopened();
+    // The state part while the device is lost, and what the frames part says of it.
+    QString lostStateText() const;
+    QString lostDetailText() const;
     long parameterChanged(const char* featureName);
 
     Producer& producer_;
     MessageBoxes& boxes_;
     CameraWindowOwner& owner_;
     const GcHandle producerHandle_;
-    const GcHandle device_;
+    GcHandle device_; // GUI thread; replaced when the device is opened again after a loss
     const std::uint32_t streamIndex_;
     bool ready_ = false;
     bool broughtToFront_ = false;
@@ -228,6 +259,17 @@ private:
     std::chrono::nanoseconds totalDeliveryToPaint_{0};
     std::chrono::nanoseconds longestDeliveryToPaint_{0};
 
+    // ---- Reconnect: GUI thread, beside the reconnect thread's own state -------------------------------
+    std::string mac_; // of the device, read when the window was made
+    Link link_ = Link::Healthy;
+    bool reconnectOn_ = true;
+    bool resumePlay_ = false; // play again once back: an acquisition ran when the device was lost
+    unsigned losses_ = 0;
+    unsigned reconnects_ = 0;
+    std::chrono::steady_clock::time_point lostAt_{};
+    std::chrono::milliseconds lastTimeBack_{0};
+    QTimer firstLook_;
+
     StatvfsFreeSpace freeSpace_;
     // Made right after the stream; the destructor ends the stream's thread before it goes.
     std::unique_ptr<CameraCompanions> companions_;
@@ -237,6 +279,8 @@ private:
     std::unique_ptr<AnalysisCompanion> analysis_;
     // Made with the companions; ended (its file finished) before the stream's thread.
     std::unique_ptr<CameraRecording> recording_;
+    // Made with the companions; reset first of all by the destructor: its thread uses the node maps.
+    std::unique_ptr<ReconnectWorker> reconnect_;
     // Declared last: destroyed first, so its thread ends before anything it calls goes away.
     std::unique_ptr<CameraStream> stream_;
 };

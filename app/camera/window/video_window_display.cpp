@@ -61,7 +61,12 @@ void CVideoWindow::postStreamError(std::string text) {
 void CVideoWindow::postDeviceLost(std::string /*text*/) {
     // No box: the status line tells, and the window stays as usable as a camera that is gone allows.
     QMetaObject::invokeMethod(
-        this, [this] { refresh(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            noticeLoss(true);
+            refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void CVideoWindow::postStopCommand() {

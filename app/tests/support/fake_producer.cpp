@@ -207,6 +207,20 @@ GcError FakeProducer::TLGetDeviceName(GcHandle interfaceHandle, std::uint32_t in
     return copyText(devices[index].name, name, size);
 }
 
+GcError FakeProducer::TLGetDeviceInfo(GcHandle interfaceHandle, std::uint32_t index, DeviceInfo id,
+                                      char* buffer, std::uint32_t& size) {
+    const std::lock_guard lock(mutex_);
+    if (const auto failure = injectedFailure("TLGetDeviceInfo"))
+        return *failure;
+    const auto found = openInterfaces_.find(interfaceHandle);
+    if (found == openInterfaces_.end())
+        return kInvalidHandle;
+    const auto& devices = interfaces[found->second].devices;
+    if (index >= devices.size() || id == DeviceInfo::AccessStatus)
+        return kInvalidId;
+    return infoText(devices[index], id, buffer, size);
+}
+
 GcError FakeProducer::TLOpenDevice(GcHandle interfaceHandle, const char* name, std::int32_t /*access*/,
                                    GcHandle& deviceHandle) {
     const std::lock_guard lock(mutex_);
@@ -241,21 +255,25 @@ GcError FakeProducer::DevGetInfo(GcHandle deviceHandle, DeviceInfo id, char* buf
     const FakeDevice* found = device(deviceHandle);
     if (found == nullptr)
         return kInvalidHandle;
-    if (found->failInfo)
+    return infoText(*found, id, buffer, size);
+}
+
+GcError FakeProducer::infoText(const FakeDevice& device, DeviceInfo id, char* buffer, std::uint32_t& size) {
+    if (device.failInfo)
         return -6;
     switch (id) {
     case DeviceInfo::Version:
-        return copyText(found->version, buffer, size);
+        return copyText(device.version, buffer, size);
     case DeviceInfo::Vendor:
-        return copyText(found->vendor, buffer, size);
+        return copyText(device.vendor, buffer, size);
     case DeviceInfo::Model:
-        return copyText(found->model, buffer, size);
+        return copyText(device.model, buffer, size);
     case DeviceInfo::Id:
-        return copyText(found->id, buffer, size);
+        return copyText(device.id, buffer, size);
     case DeviceInfo::IpAddress:
-        return copyText(found->ip, buffer, size);
+        return copyText(device.ip, buffer, size);
     case DeviceInfo::MacAddress:
-        return copyText("0011223344AA", buffer, size);
+        return copyText(device.mac, buffer, size);
     case DeviceInfo::AccessStatus:
         break; // a producer that does not say: the window probes the privilege register
     }

@@ -32,6 +32,7 @@ struct FakeDevice {
     std::string version = "1.0";
     std::string id = "ID";
     std::string ip = "169.254.0.1";
+    std::string mac = "0011223344AA";
     std::string url;
     FakeRegisterSpace registers;
     bool refuseControl = false; // a write of 2 to 0x0A00 is refused (another application holds control)
@@ -85,6 +86,8 @@ public:
     GcError TLCloseInterface(GcHandle interfaceHandle) override;
     GcError TLGetNumDevices(GcHandle interfaceHandle, std::uint32_t& count) override;
     GcError TLGetDeviceName(GcHandle interfaceHandle, std::uint32_t index, char* name,
+                            std::uint32_t& size) override;
+    GcError TLGetDeviceInfo(GcHandle interfaceHandle, std::uint32_t index, DeviceInfo id, char* buffer,
                             std::uint32_t& size) override;
     GcError TLOpenDevice(GcHandle interfaceHandle, const char* name, std::int32_t access,
                          GcHandle& device) override;
@@ -140,6 +143,8 @@ private:
     FakeDevice* device(GcHandle handle);
     FakeRegisterSpace* space(GcHandle handle);
     static GcError copyText(const std::string& text, char* buffer, std::uint32_t& size);
+    // A device's info text by id, as DevGetInfo and TLGetDeviceInfo give it.
+    static GcError infoText(const FakeDevice& device, DeviceInfo id, char* buffer, std::uint32_t& size);
 
     mutable std::recursive_mutex mutex_; // guards everything below and the public data during calls
     std::map<std::string, Failure> failures_;

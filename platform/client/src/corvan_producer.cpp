@@ -39,6 +39,11 @@ GcError CorvanProducer::TLGetDeviceName(GcHandle interfaceHandle, std::uint32_t 
     return ::TLGetDeviceName(interfaceHandle, index, name, &size);
 }
 
+GcError CorvanProducer::TLGetDeviceInfo(GcHandle interfaceHandle, std::uint32_t index, DeviceInfo id,
+                                        char* buffer, std::uint32_t& size) {
+    return ::TLGetDeviceInfo(interfaceHandle, index, static_cast<std::int32_t>(id), nullptr, buffer, &size);
+}
+
 GcError CorvanProducer::TLOpenDevice(GcHandle interfaceHandle, const char* name, std::int32_t access,
                                      GcHandle& device) {
     return ::TLOpenDevice(interfaceHandle, name, access, &device);

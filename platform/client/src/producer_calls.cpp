@@ -61,6 +61,13 @@ Result<std::string> deviceName(Producer& producer, GcHandle interfaceHandle, std
     });
 }
 
+Result<std::string> discoveredInfoText(Producer& producer, GcHandle interfaceHandle, std::uint32_t index,
+                                       DeviceInfo id) {
+    return readText(kInfoTextCapacity, [&](char* buffer, std::uint32_t& size) {
+        return producer.TLGetDeviceInfo(interfaceHandle, index, id, buffer, size);
+    });
+}
+
 Result<std::string> producerVendor(Producer& producer) {
     return readText(kInfoTextCapacity,
                     [&](char* buffer, std::uint32_t& size) { return producer.GCInfo(buffer, size); });

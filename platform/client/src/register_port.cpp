@@ -9,12 +9,12 @@ RegisterPort::RegisterPort(Producer& producer, GcHandle handle, const Texts& tex
     : producer_(producer), handle_(handle), texts_(texts) {}
 
 void RegisterPort::Read(void* Buffer, int64_t Address, int64_t Length) {
-    if (readData(producer_, handle_, Address, Buffer, Length) != kGcSuccess)
+    if (readData(producer_, handle(), Address, Buffer, Length) != kGcSuccess)
         throw GenICam::AccessException(texts_.readFailure, texts_.sourceName, __LINE__);
 }
 
 void RegisterPort::Write(const void* Buffer, int64_t Address, int64_t Length) {
-    if (writeData(producer_, handle_, Address, Buffer, Length) != kGcSuccess)
+    if (writeData(producer_, handle(), Address, Buffer, Length) != kGcSuccess)
         throw GenICam::AccessException(texts_.writeFailure, texts_.sourceName, __LINE__);
 }
 

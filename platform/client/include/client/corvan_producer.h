@@ -18,6 +18,8 @@ public:
     GcError TLGetNumDevices(GcHandle interfaceHandle, std::uint32_t& count) override;
     GcError TLGetDeviceName(GcHandle interfaceHandle, std::uint32_t index, char* name,
                             std::uint32_t& size) override;
+    GcError TLGetDeviceInfo(GcHandle interfaceHandle, std::uint32_t index, DeviceInfo id, char* buffer,
+                            std::uint32_t& size) override;
     GcError TLOpenDevice(GcHandle interfaceHandle, const char* name, std::int32_t access,
                          GcHandle& device) override;
     GcError DevClose(GcHandle device) override;

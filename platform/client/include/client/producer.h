@@ -51,6 +51,10 @@ public:
     virtual GcError TLGetNumDevices(GcHandle interfaceHandle, std::uint32_t& count) = 0;
     virtual GcError TLGetDeviceName(GcHandle interfaceHandle, std::uint32_t index, char* name,
                                     std::uint32_t& size) = 0;
+    // What the interface's last discovery told of device index (every id but AccessStatus), without
+    // opening the device or sending anything.
+    virtual GcError TLGetDeviceInfo(GcHandle interfaceHandle, std::uint32_t index, DeviceInfo id,
+                                    char* buffer, std::uint32_t& size) = 0;
     virtual GcError TLOpenDevice(GcHandle interfaceHandle, const char* name, std::int32_t access,
                                  GcHandle& device) = 0;
     virtual GcError DevClose(GcHandle device) = 0;

@@ -42,6 +42,9 @@ Result<std::string> interfaceName(Producer& producer, GcHandle producerHandle, s
                                   std::uint32_t capacity = kInfoTextCapacity);
 Result<std::string> deviceName(Producer& producer, GcHandle interfaceHandle, std::uint32_t index,
                                std::uint32_t capacity = kInfoTextCapacity);
+// What an interface's last discovery told of its device at index (TLGetDeviceInfo): no device is opened.
+Result<std::string> discoveredInfoText(Producer& producer, GcHandle interfaceHandle, std::uint32_t index,
+                                       DeviceInfo id);
 // The producer's vendor (GCInfo).
 Result<std::string> producerVendor(Producer& producer);
 // The description URL of a device or of the producer, read into capacity bytes.

@@ -83,6 +83,9 @@ GcError ScriptedProducer::TLGetNumDevices(GcHandle, std::uint32_t&) {
 GcError ScriptedProducer::TLGetDeviceName(GcHandle, std::uint32_t, char*, std::uint32_t&) {
     return kError;
 }
+GcError ScriptedProducer::TLGetDeviceInfo(GcHandle, std::uint32_t, DeviceInfo, char*, std::uint32_t&) {
+    return kError;
+}
 GcError ScriptedProducer::TLOpenDevice(GcHandle, const char*, std::int32_t, GcHandle&) {
     return kError;
 }

@@ -23,6 +23,4 @@ struct DiscoveredDevice {
     bool infoText(int32_t id, std::string& text) const;
 };
 
-std::string formatMac(const std::array<uint8_t, 6>& mac);
-
 } // namespace corvan

@@ -3,6 +3,7 @@
 // for files cut short alike.
 #include "recorder/recording_reader.h"
 
+#include "av/av_log.h"
 #include "av/av_ptr.h"
 #include "write/container_writer.h"
 
@@ -276,7 +277,10 @@ private:
     RecordedFrame frame_;
 };
 
-RecordingReader::RecordingReader(const std::string& path) : impl_(std::make_unique<ReaderImpl>(path)) {}
+RecordingReader::RecordingReader(const std::string& path) {
+    av::routeLog();
+    impl_ = std::make_unique<ReaderImpl>(path);
+}
 RecordingReader::~RecordingReader() = default;
 uint64_t RecordingReader::frameCount() const {
     return impl_->frameCount();

@@ -1,6 +1,7 @@
 // The recording's two sides: offer() on the acquisition thread, the writer loop on the writer thread.
 #include "recorder/recorder.h"
 
+#include "av/av_log.h"
 #include "write/container_writer.h"
 #include "write/slot_ring.h"
 
@@ -193,7 +194,10 @@ private:
     std::jthread thread_; // last: stopped and joined first
 };
 
-Recorder::Recorder(RecordingOptions options) : impl_(std::make_unique<RecorderImpl>(std::move(options))) {}
+Recorder::Recorder(RecordingOptions options) {
+    av::routeLog();
+    impl_ = std::make_unique<RecorderImpl>(std::move(options));
+}
 Recorder::~Recorder() {
     if (impl_) {
         impl_->stop();
