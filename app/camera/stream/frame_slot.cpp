@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstring>
+#include <pixmill.h>
 #include <utility>
 
 namespace varda {
@@ -35,6 +36,22 @@ void FrameSlot::Frame::prepare(std::uint32_t frameWidth, std::uint32_t frameHeig
                 : QImage(pixels.data(), static_cast<int>(width), static_cast<int>(height),
                          static_cast<qsizetype>(width * kShownBytesPerColourPixel), QImage::Format_RGB32);
     greyMarks = 0;
+}
+
+void FrameSlot::Frame::rotateFrom(std::uint32_t pictureWidth, std::uint32_t pictureHeight,
+                                  const std::uint8_t* source, std::uint32_t pictureBytesPerPixel, int turn) {
+    const bool quarterTurn = turn == 90 || turn == 270 || turn == -90 || turn == -270;
+    prepare(quarterTurn ? pictureHeight : pictureWidth, quarterTurn ? pictureWidth : pictureHeight,
+            pictureBytesPerPixel);
+    angle = turn;
+    RotateRecord record{};
+    record.width = pictureWidth;
+    record.height = pictureHeight;
+    record.bytesPerPixel = pictureBytesPerPixel;
+    record.angle = static_cast<std::int16_t>(turn);
+    record.data = source;
+    RotateImage(&record, data(), nullptr);
+    widenBgr();
 }
 
 void FrameSlot::Frame::widenBgr() {

@@ -32,7 +32,13 @@ public:
         // geometry changes.
         void prepare(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel);
         std::uint8_t* data() { return pixels.data(); }
-        // The BGR8 pixels written from the start of a 3-byte frame become its RGB32 pixels.
+        // Prepares the frame for a picture of width x height (before rotation) and rotates source into
+        // it by angle (0, +-90, +-180, +-270), rows bottom-up, then widens a BGR8 picture to RGB32. The
+        // picture is tightly packed, top-down.
+        void rotateFrom(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
+                        std::uint32_t bytesPerPixel, int angle);
+        // The BGR8 pixels written from the start of a 3-byte frame become its RGB32 pixels (rotateFrom
+        // ends with this).
         void widenBgr();
         // A grey frame whose values are the camera's own (Mono8) shows 255 red and, with bottom, 0 blue:
         // the image then reads the pixels through a colour table. Changes the image only when the marks

@@ -106,24 +106,14 @@ void CVideoWindow::renderFrame(std::uint32_t width, std::uint32_t height, const 
                                std::uint32_t bytesPerPixel, int angle, const std::uint8_t* halfSize) {
     // The marks are pixels of the whole frame: a picture that shows them is drawn from all of it.
     const bool half = halfSize != nullptr && bytesPerPixel == 3 && !analysis_->marksOn();
-    const std::uint32_t pictureWidth = half ? width / 2 : width;
-    const std::uint32_t pictureHeight = half ? height / 2 : height;
-    const bool quarterTurn = ViewState::isQuarterTurn(angle);
     FrameSlot::Frame& frame = frames_.write();
-    frame.prepare(quarterTurn ? pictureHeight : pictureWidth, quarterTurn ? pictureWidth : pictureHeight,
-                  bytesPerPixel);
-    frame.angle = angle;
-    frame.halfSize = half;
-    RotateRecord record{};
-    record.width = pictureWidth;
-    record.height = pictureHeight;
-    record.bytesPerPixel = bytesPerPixel;
-    record.angle = static_cast<std::int16_t>(angle);
-    record.data = half ? halfSize : source;
-    RotateImage(&record, frame.data(), nullptr);
-    if (!half)
+    if (half) {
+        frame.rotateFrom(width / 2, height / 2, halfSize, bytesPerPixel, angle);
+    } else {
+        frame.rotateFrom(width, height, source, bytesPerPixel, angle);
         analysis_->markPicture(frame.data(), frame.width, frame.height, bytesPerPixel, angle);
-    frame.widenBgr();
+    }
+    frame.halfSize = half;
     // Mono8 is drawn as delivered: its grey values are the camera's, so a colour table marks them.
     const bool greyMarks = bytesPerPixel == 1 && stream_->pixelFormat() == kMono8 && analysis_->marksOn();
     frame.markGreyExtremes(greyMarks, greyMarks && analysis_->analysis().marksBottom());
@@ -179,9 +169,8 @@ void CVideoWindow::paintClient(QPaintEvent*) {
     // The picture stays inside the image area, whatever its size and scroll position.
     painter.setClipRect(imageArea());
     // The rows are stored bottom-up: the flip puts the first stored row at the bottom of the target.
-    painter.translate(-view_.offsetX(), ViewState::kImageTop - view_.offsetY() + view_.displayedHeight());
-    painter.scale(static_cast<double>(view_.displayedWidth()) / frame->width,
-                  -static_cast<double>(view_.displayedHeight()) / frame->height);
+    painter.setTransform(
+        view_.frameTransform(static_cast<int>(frame->width), static_cast<int>(frame->height)));
     painter.drawImage(0, 0, frame->image);
     if (frame->published != shownPublication_) {
         shownPublication_ = frame->published;
