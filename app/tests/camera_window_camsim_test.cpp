@@ -654,6 +654,44 @@ TEST_F(ReconnectTest, ACameraBackUnderAnotherAddressIsFoundByMacAndGetsItsSettin
     window->close();
 }
 
+// Two stream windows of one device: the first to find the camera opens it, the other takes up the same
+// handle instead of opening the camera a second time, and the lost handle closes with the last of them.
+TEST_F(ReconnectTest, StreamWindowsOfOneDeviceComeBackOnOneHandle) {
+    auto options = reconnectCamera(53, 1);
+    options.streams = 2;
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* first = openFromTree(options);
+    ASSERT_NE(first, nullptr) << errors();
+    first->runCommand(command::kOpenStream[1]);
+    CVideoWindow* second = CVideoWindow::findByTitle(first->BuildWindowTitle(1));
+    ASSERT_NE(second, nullptr) << errors();
+    const GcHandle lost = first->device();
+    ASSERT_EQ(second->device(), lost);
+    ASSERT_TRUE(playUntilPainted(*first, 2)) << errors();
+    ASSERT_TRUE(playUntilPainted(*second, 2)) << errors();
+
+    simulator_->setOffline(0, true);
+    for (CVideoWindow* window : {first, second})
+        ASSERT_TRUE(waitForState(*window, QStringLiteral("   RECONNECTING (1)"), 5000))
+            << window->streamIndex() << ": " << window->statusLine().partText(0).toStdString();
+    simulator_->setOffline(0, false);
+    for (CVideoWindow* window : {first, second})
+        ASSERT_TRUE(playsAgain(*window, 5000))
+            << window->streamIndex() << ": " << window->statusLine().partText(0).toStdString() << "; "
+            << errors();
+
+    EXPECT_EQ(first->device(), second->device()) << "one handle for both streams again";
+    EXPECT_NE(first->device(), lost);
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(first->device()), 2u);
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(lost), 0u);
+    EXPECT_FALSE(deviceAnswers(lost)) << "the lost handle closed with its last window";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+    second->close();
+    first->close();
+}
+
 TEST_F(ReconnectTest, WithReconnectOffTheWindowStaysStoppedAndSaysWhy) {
     const auto options = reconnectCamera(52, 1);
     start({options});
