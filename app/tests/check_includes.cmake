@@ -18,7 +18,7 @@ set(allowed_camera/stream camera/analysis camera/statistics device ui)
 set(allowed_camera/snapshots camera/stream camera/statistics device ui)
 set(allowed_camera/parameters camera/stream device ui)
 set(allowed_camera/options camera/stream device ui)
-set(allowed_camera/recording camera/stream device ui)
+set(allowed_camera/recording camera/snapshots camera/stream device ui)
 set(allowed_camera/window camera/analysis camera/snapshots camera/parameters camera/options camera/recording camera/stream
   camera/statistics config device ui)
 set(allowed_shell camera/window device ui)

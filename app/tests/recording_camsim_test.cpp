@@ -1,16 +1,15 @@
-// Recording from a camera window on a simulated camera through the real producer, and playing a
-// recording back: the dialog, the status line, the file as libavformat and ffprobe read it, the frames
-// equal to what the camera sent, stepping and seeking to the exact frame.
+// Recording from a camera window on a simulated camera through the real producer: the dialog, the status
+// line, the file as libavformat and ffprobe read it, the frames equal to what the camera sent, and a window
+// closed while it records. The playback window has its own tests (playback_window_test.cpp).
 #include "camera/recording/camera_recording.h"
-#include "camera/recording/playback_window.h"
 #include "camera/recording/record_dlg.h"
 #include "camera/recording/recording_threads.h"
 #include "camera/window/camera_commands.h"
 #include "camera/window/status_line.h"
 #include "camera/window/video_window.h"
+#include "support/pattern_frame.h"
 #include "support/shell_fixture.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -56,13 +55,7 @@ camsim::CameraOptions camera(int host) {
 }
 
 std::vector<std::uint8_t> cameraFrame(std::uint32_t format, std::uint64_t block) {
-    camsim::FrameGeometry g;
-    g.pixelFormat = format;
-    g.width = kWidth;
-    g.height = kHeight;
-    std::vector<std::uint8_t> f(camsim::payloadSize(g));
-    camsim::fillTestPattern(g, block, f);
-    return f;
+    return patternFrame(format, kWidth, kHeight, block);
 }
 
 // Frames of a file as libavformat alone counts them.
@@ -235,89 +228,6 @@ TEST_F(RecordingWindowTest, aWindowClosedWhileRecordingGoesAtOnceAndItsFileHolds
     EXPECT_EQ(last->blockId - firstBlock + 1, frames);
     const auto expected = cameraFrame(camsim::pfnc::BayerRG8, last->blockId);
     EXPECT_TRUE(std::equal(last->data.begin(), last->data.end(), expected.begin(), expected.end()));
-}
-
-// A recording made here, block ids 100 on, played back in its window.
-class PlaybackWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(folder_.isValid());
-        path_ = folder_.filePath(QStringLiteral("mono.mkv")).toStdString();
-        recorder::RecordingOptions o;
-        o.path = path_;
-        o.format = {recorder::pfnc::Mono8, kWidth, kHeight};
-        o.tags = {{"AcquisitionFrameRate", "200"}};
-        recorder::Recorder r(std::move(o));
-        for (std::uint64_t i = 0; i < kFrames; ++i)
-            ASSERT_TRUE(r.offer(cameraFrame(camsim::pfnc::Mono8, 100 + i), 100 + i, 1'000'000 * i));
-        ASSERT_EQ(r.stop().framesWritten, kFrames);
-    }
-
-    // Waits for the window to show frame `index`.
-    static bool shows(PlaybackWindow& w, std::uint64_t index) {
-        return QTest::qWaitFor([&] { return w.frameIndex() == index && !w.shownFrame().image.isNull(); },
-                               5000);
-    }
-
-    static constexpr std::uint64_t kFrames = 20;
-    QTemporaryDir folder_;
-    std::string path_;
-};
-
-TEST_F(PlaybackWindowTest, stepsAndSeeksToTheExactFrame) {
-    PlaybackWindow w(QString::fromStdString(path_));
-    w.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.frameCount() == kFrames; }, 5000));
-    ASSERT_TRUE(shows(w, 0));
-    EXPECT_EQ(w.shownFrame().blockId, 100u);
-    w.step(1);
-    ASSERT_TRUE(shows(w, 1));
-    EXPECT_EQ(w.shownFrame().blockId, 101u);
-    w.step(-1);
-    ASSERT_TRUE(shows(w, 0));
-    w.seek(15);
-    ASSERT_TRUE(shows(w, 15));
-    EXPECT_EQ(w.shownFrame().blockId, 115u);
-    EXPECT_NE(w.statusText().indexOf(QStringLiteral("Frame 16 / 20   Block 115")), -1)
-        << w.statusText().toStdString();
-    EXPECT_EQ(w.findChild<QLabel*>(QStringLiteral("playbackStatus"))->text(), w.statusText());
-    // What is drawn is the camera's frame 115, pixel for pixel.
-    const auto expected = cameraFrame(camsim::pfnc::Mono8, 115);
-    const QImage& image = w.shownFrame().image;
-    ASSERT_EQ(image.format(), QImage::Format_Grayscale8);
-    for (std::uint32_t y = 0; y < kHeight; ++y) {
-        ASSERT_EQ(std::memcmp(image.constScanLine(static_cast<int>(y)), expected.data() + y * kWidth, kWidth),
-                  0)
-            << "row " << y;
-    }
-}
-
-TEST_F(PlaybackWindowTest, playsToTheLastFrameAndStops) {
-    PlaybackWindow w(QString::fromStdString(path_));
-    w.show();
-    ASSERT_TRUE(shows(w, 0));
-    std::vector<std::uint64_t> seen;
-    QObject::connect(&w, &PlaybackWindow::frameShown, [&] { seen.push_back(w.frameIndex()); });
-    w.play();
-    ASSERT_TRUE(shows(w, kFrames - 1));
-    QTest::qWait(100);
-    EXPECT_EQ(w.frameIndex(), kFrames - 1) << "played past the end";
-    ASSERT_EQ(seen.size(), kFrames - 1);
-    for (std::size_t i = 0; i < seen.size(); ++i)
-        EXPECT_EQ(seen[i], i + 1);
-}
-
-TEST_F(PlaybackWindowTest, aFileThatIsNoRecordingSaysSo) {
-    const std::string bogus = folder_.filePath(QStringLiteral("bogus.mkv")).toStdString();
-    std::FILE* f = std::fopen(bogus.c_str(), "w");
-    std::fputs("not a recording", f);
-    std::fclose(f);
-    PlaybackWindow w(QString::fromStdString(bogus));
-    QString failure;
-    QObject::connect(&w, &PlaybackWindow::failed, [&](const QString& text) { failure = text; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failure.isEmpty(); }, 5000));
-    EXPECT_NE(failure.indexOf(QStringLiteral("Cannot open")), -1) << failure.toStdString();
-    EXPECT_EQ(w.frameCount(), 0u);
 }
 
 } // namespace

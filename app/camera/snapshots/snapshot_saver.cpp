@@ -2,6 +2,7 @@
 #include "camera/snapshots/snapshot_saver.h"
 
 #include "camera/snapshots/snapshot_writer.h"
+#include "ui/message_boxes.h"
 
 #include <QMetaObject>
 #include <optional>
@@ -32,6 +33,16 @@ bool SnapshotSaver::save(std::string path, SnapshotCopy copy) {
             Qt::QueuedConnection);
     });
     return true;
+}
+
+void saveSnapshotCopy(SnapshotSaver& saver, MessageBoxes& boxes, QWidget* window, const std::string& path,
+                      SnapshotCopy copy) {
+    if (copy.empty())
+        return;
+    if (!saver.save(path, std::move(copy)))
+        showError(boxes, window,
+                  QString::fromStdString(snapshotFailureText(path)) +
+                      QStringLiteral(": the previous snapshot is still being written"));
 }
 
 } // namespace varda

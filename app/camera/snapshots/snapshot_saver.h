@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QWidget>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -33,5 +34,12 @@ private:
     std::atomic<bool> busy_{false}; // set by save(), cleared on the GUI thread when the result arrives
     std::jthread worker_;           // declared last: joined before the rest goes away
 };
+
+class MessageBoxes;
+
+// The single snapshot of a window: copy (empty when no frame has been shown: nothing happens) written to
+// path on the saver's thread; a save still running is shown in an "Error" box. GUI thread.
+void saveSnapshotCopy(SnapshotSaver& saver, MessageBoxes& boxes, QWidget* window, const std::string& path,
+                      SnapshotCopy copy);
 
 } // namespace varda

@@ -1,6 +1,7 @@
 // FrameSlot: the triple buffer that carries rotated frames from the acquisition thread to the paint.
 #include "camera/stream/frame_slot.h"
 
+#include <pixmill.h>
 #include <utility>
 
 namespace varda {
@@ -21,6 +22,21 @@ void FrameSlot::Frame::prepare(std::uint32_t frameWidth, std::uint32_t frameHeig
                    static_cast<qsizetype>(width) * bytesPerPixel,
                    bytesPerPixel == 1 ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
     greyMarks = 0;
+}
+
+void FrameSlot::Frame::rotateFrom(std::uint32_t pictureWidth, std::uint32_t pictureHeight,
+                                  const std::uint8_t* source, std::uint32_t pictureBytesPerPixel, int turn) {
+    const bool quarterTurn = turn == 90 || turn == 270 || turn == -90 || turn == -270;
+    prepare(quarterTurn ? pictureHeight : pictureWidth, quarterTurn ? pictureWidth : pictureHeight,
+            pictureBytesPerPixel);
+    angle = turn;
+    RotateRecord record{};
+    record.width = pictureWidth;
+    record.height = pictureHeight;
+    record.bytesPerPixel = pictureBytesPerPixel;
+    record.angle = static_cast<std::int16_t>(turn);
+    record.data = source;
+    RotateImage(&record, data(), nullptr);
 }
 
 void FrameSlot::Frame::markGreyExtremes(bool top, bool bottom) {

@@ -29,6 +29,10 @@ public:
         // wraps the image anew only when the geometry changes.
         void prepare(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel);
         std::uint8_t* data() { return pixels.data(); }
+        // Prepares the frame for a picture of width x height (before rotation) and rotates source into
+        // it by angle (0, +-90, +-180, +-270), rows bottom-up. The picture is tightly packed, top-down.
+        void rotateFrom(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
+                        std::uint32_t bytesPerPixel, int angle);
         // A grey frame whose values are the camera's own (Mono8) shows 255 red and, with bottom, 0 blue:
         // the image then reads the pixels through a colour table. Changes the image only when the marks
         // change.

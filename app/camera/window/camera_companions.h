@@ -2,9 +2,8 @@
 // few calls the window makes.
 #pragma once
 
-#include "camera/snapshots/multi_snap_dlg.h"
+#include "camera/snapshots/multi_snapshot_run.h"
 #include "camera/snapshots/snapshot_saver.h"
-#include "camera/snapshots/snapshot_series.h"
 #include "camera/statistics/statistics_window.h"
 #include "camera/statistics/statistics_window_link.h"
 #include "ui/closing_windows.h"
@@ -22,9 +21,8 @@ class MessageBoxes;
 //   GUI thread: the three commands, acquisitionStopped() and the accessors of the windows;
 //   acquisition thread: postStatisticsUpdate() and frameShown() (under the frame lock);
 //   any thread: statisticsWindowOpen().
-// The series' writer thread reports through queued calls to this object, so the dialog and message
-// boxes are only touched on the GUI thread.
-class CameraCompanions final : public QObject, private SnapshotSeriesListener, private MultiSnapHost {
+// The multi-snapshot run tells its dialog and message boxes on the GUI thread only.
+class CameraCompanions final : public QObject {
     Q_OBJECT
 public:
     CameraCompanions(QWidget& window, CameraStream& stream, MessageBoxes& boxes, const FreeSpace& space);
@@ -44,32 +42,26 @@ public:
     const SnapshotSaver& saver() const { return saver_; }
 
     // "Save &multi snapshot" (32866): opens or closes the multi-snapshot dialog.
-    void toggleMultiSnapshot() override;
-    CMultiSnapDlg* multiSnapDialog() const { return dialog_; }
-    MultiSnapState multiSnapState() const { return series_.state(); }
-    const SnapshotSeries& series() const { return series_; }
+    void toggleMultiSnapshot() { multiSnapshot_.toggleMultiSnapshot(); }
+    CMultiSnapDlg* multiSnapDialog() const { return multiSnapshot_.dialog(); }
+    MultiSnapState multiSnapState() const { return multiSnapshot_.state(); }
+    const SnapshotSeries& series() const { return multiSnapshot_.series(); }
     // Stopping the acquisition ends a run.
-    void acquisitionStopped() { series_.deactivate(); }
+    void acquisitionStopped() { multiSnapshot_.series().deactivate(); }
 
     // Acquisition thread.
     void postStatisticsUpdate(const StatisticsRecord& record) { (void)statisticsLink_.post(record); }
     void frameShown();
 
 private:
-    void applyMultiSnapState(const MultiSnapState& state) override;
-    void seriesSaved(std::int32_t index) override;
-    void seriesEnded(SeriesEnd end, const std::string& failure) override;
-    void runEnded(SeriesEnd end, const QString& failure);
-
     QWidget& window_;
     CameraStream& stream_;
     MessageBoxes& boxes_;
     StatisticsWindowLink statisticsLink_; // outlives every statistics window
     QPointer<CStatisticsWindow> statistics_;
-    QPointer<CMultiSnapDlg> dialog_;
     ClosingWindows closing_; // closed windows whose deletion is still queued
     SnapshotSaver saver_;
-    SnapshotSeries series_; // declared last: its writer ends before the rest goes
+    MultiSnapshotRun multiSnapshot_; // declared last: its series' writer ends before the rest goes
 };
 
 } // namespace varda

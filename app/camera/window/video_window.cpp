@@ -6,14 +6,15 @@
 #include "camera/analysis/analysis_artwork.h"
 #include "camera/options/option_commands.h"
 #include "camera/parameters/parameter_change.h"
-#include "camera/recording/playback_window.h"
 #include "camera/stream/camera_stream.h"
 #include "camera/window/camera_commands.h"
 #include "camera/window/camera_window.h"
 #include "camera/window/device_handle_registry.h"
+#include "camera/window/playback_window.h"
 #include "camera/window/status_line.h"
 #include "camera/window/toolbar_artwork.h"
 #include "camera/window/video_client_area.h"
+#include "camera/window/view_menus.h"
 #include "config/configuration_commands.h"
 #include "ui/artwork.h"
 #include "ui/message_boxes.h"
@@ -265,14 +266,8 @@ void CVideoWindow::buildMenu() {
     addMenuCommand(view, QStringLiteral("&Statistics"), command::kStatistics, true);
     addMenuCommand(view, QStringLiteral("&Histogram"), command::kHistogram, true);
     addMenuCommand(view, QStringLiteral("Saturation &marks"), command::kSaturationMarks, true);
-    QMenu* zoom = view->addMenu(QStringLiteral("&Zoom"));
-    addMenuCommand(zoom, QStringLiteral("Zoom &in"), command::kZoomIn);
-    addMenuCommand(zoom, QStringLiteral("Zoom &out"), command::kZoomOut);
-    addMenuCommand(zoom, QStringLiteral("&Fit to window"), command::kFitToWindow);
-    addMenuCommand(zoom, QStringLiteral("&Actual pixels"), command::kActualPixels);
-    QMenu* rotate = view->addMenu(QStringLiteral("&Rotate"));
-    addMenuCommand(rotate, QStringLiteral("&Left 90\u00B0"), command::kRotateLeft);
-    addMenuCommand(rotate, QStringLiteral("&Right 90\u00B0"), command::kRotateRight);
+    addZoomAndRotateMenus(
+        view, [this](QMenu* menu, const QString& text, int command) { addMenuCommand(menu, text, command); });
 
     QMenu* options = menuBar_->addMenu(QStringLiteral("&Options"));
     addMenuCommand(options, QStringLiteral("&Image timeout..."), command::kImageTimeout);
@@ -440,7 +435,7 @@ void CVideoWindow::openRecording() {
                                      QStringLiteral("Recordings (*.mkv *.nut);;All files (*)"));
     if (path.isEmpty())
         return;
-    auto* playback = new PlaybackWindow(path, this);
+    auto* playback = new PlaybackWindow(path, boxes_, this);
     playback->setAttribute(Qt::WA_DeleteOnClose);
     playback->show();
 }

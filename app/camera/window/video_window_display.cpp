@@ -104,17 +104,8 @@ void CVideoWindow::postExplorerLocked(bool locked) {
 
 void CVideoWindow::renderFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
                                std::uint32_t bytesPerPixel, int angle) {
-    const bool quarterTurn = ViewState::isQuarterTurn(angle);
     FrameSlot::Frame& frame = frames_.write();
-    frame.prepare(quarterTurn ? height : width, quarterTurn ? width : height, bytesPerPixel);
-    frame.angle = angle;
-    RotateRecord record{};
-    record.width = width;
-    record.height = height;
-    record.bytesPerPixel = bytesPerPixel;
-    record.angle = static_cast<std::int16_t>(angle);
-    record.data = source;
-    RotateImage(&record, frame.data(), nullptr);
+    frame.rotateFrom(width, height, source, bytesPerPixel, angle);
     analysis_->markPicture(frame.data(), frame.width, frame.height, bytesPerPixel, angle);
     // Mono8 is drawn as delivered: its grey values are the camera's, so a colour table marks them.
     const bool greyMarks = bytesPerPixel == 1 && stream_->pixelFormat() == kMono8 && analysis_->marksOn();
@@ -152,9 +143,8 @@ void CVideoWindow::paintClient(QPaintEvent*) {
     // The picture stays inside the image area, whatever its size and scroll position.
     painter.setClipRect(imageArea());
     // The rows are stored bottom-up: the flip puts the first stored row at the bottom of the target.
-    painter.translate(-view_.offsetX(), ViewState::kImageTop - view_.offsetY() + view_.displayedHeight());
-    painter.scale(static_cast<double>(view_.displayedWidth()) / frame->width,
-                  -static_cast<double>(view_.displayedHeight()) / frame->height);
+    painter.setTransform(
+        view_.frameTransform(static_cast<int>(frame->width), static_cast<int>(frame->height)));
     painter.drawImage(0, 0, frame->image);
     if (frame->published != shownPublication_) {
         shownPublication_ = frame->published;

@@ -104,6 +104,16 @@ std::optional<QPoint> ViewState::readout(QPoint client) const {
     return QPoint(pixelX, pixelY);
 }
 
+QTransform ViewState::frameTransform(int frameWidth, int frameHeight) const {
+    if (frameWidth <= 0 || frameHeight <= 0)
+        return {};
+    QTransform transform;
+    transform.translate(-offsetX_, kImageTop - offsetY_ + displayedHeight_);
+    transform.scale(static_cast<double>(displayedWidth_) / frameWidth,
+                    -static_cast<double>(displayedHeight_) / frameHeight);
+    return transform;
+}
+
 void ViewState::resetOffsets() {
     offsetX_ = 0;
     offsetY_ = 0;

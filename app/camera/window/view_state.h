@@ -3,6 +3,7 @@
 
 #include <QPoint>
 #include <QSize>
+#include <QTransform>
 #include <optional>
 
 namespace varda {
@@ -41,6 +42,10 @@ public:
     int zoomPercent() const;
     // The image pixel under a client point, 1-based where the rule clamps it; none outside the image.
     std::optional<QPoint> readout(QPoint client) const;
+    // Where a rotated frame of frameWidth x frameHeight pixels, rows stored bottom-up, lands in the client
+    // area: stretched to the displayed size, its first stored row at the bottom, scrolled by the offsets.
+    // A painter with this transform draws the frame's image at (0, 0).
+    QTransform frameTransform(int frameWidth, int frameHeight) const;
     // A page of a scroll bar: a tenth of the displayed size along its axis.
     int pageStepX() const { return displayedWidth_ / 10; }
     int pageStepY() const { return displayedHeight_ / 10; }

@@ -107,8 +107,12 @@ FeatureMap::FeatureMap(client::Producer& calls, client::GcHandle handle, Descrip
         throw std::runtime_error("the description has no Port node");
 }
 
+GenApi::INode* FeatureMap::find(const std::string& name) const {
+    return map_._GetNode(name.c_str());
+}
+
 GenApi::INode& FeatureMap::node(const std::string& name) const {
-    GenApi::INode* found = map_._GetNode(name.c_str());
+    GenApi::INode* found = find(name);
     if (found == nullptr)
         throw std::invalid_argument("the description has no feature '" + name + "'");
     return *found;

@@ -25,6 +25,8 @@ public:
 
     // The node of that name; std::invalid_argument when the description has none.
     GenApi::INode& node(const std::string& name) const;
+    // The node of that name, or null.
+    GenApi::INode* find(const std::string& name) const;
     // The feature's value as text, read from the device.
     std::string get(const std::string& name) const;
     // Writes the value with the engine's access, range and read-back checks; the value read back.

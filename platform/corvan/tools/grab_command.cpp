@@ -1,15 +1,22 @@
 // grab: stream frames from a device, print each one, the rate, the bandwidth and every statistic, verify
-// the simulator's test pattern with --check, and record the complete frames with --record.
+// the simulator's test pattern with --check, record the complete frames with --record, and with
+// --reconnect find a lost camera again by its MAC and go on grabbing.
 #include "commands.h"
 #include "device_features.h"
 #include "grab_recording.h"
+#include "grab_stream.h"
+#include "interrupt_signal.h"
+#include "stream_shape.h"
 #include "tool_session.h"
 
 #include <GenApi/GenApi.h>
+#include <algorithm>
 #include <camsim/test_pattern.h>
 #include <chrono>
+#include <client/device_finder.h>
 #include <cstdio>
-#include <net/event_fd.h>
+#include <ctime>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <stdexcept>
@@ -24,20 +31,20 @@ namespace {
 
 using namespace std::chrono;
 
-// What grab allocates for its buffers at most unless told otherwise: the payload size comes from the device,
-// and 16 buffers of a forged 4 GiB payload would take 64 GiB.
-constexpr uint64_t kDefaultBufferMemoryMiB = 1024;
+// How often a lost camera is looked for.
+constexpr auto kSearchPeriod = seconds(1);
+// A stream that delivers nothing for this long (its camera still answering) ends the grab.
+constexpr auto kStallLimit = seconds(5);
 
 struct GrabOptions {
     std::string device;
     uint64_t count{0}; // 0: until --seconds ends (or 10 frames when neither is given)
-    uint32_t stream{0};
     double seconds{0};
     bool check{false};
     uint32_t packetSize{0};
-    uint32_t buffers{16};
-    uint64_t bufferMemoryMiB{kDefaultBufferMemoryMiB}; // bound on buffers x payload size
+    StreamRequest request;
     bool resend{true};
+    bool reconnect{false};
     std::optional<RecordRequest> record; // --record FILE [--codec NAME]
     // Features set before the stream is made, in this order (the payload size follows from them).
     std::vector<std::pair<const char*, std::string>> features;
@@ -55,7 +62,7 @@ GrabOptions parse(const Args& args) {
         if (a == "--count")
             o.count = parseNumber(value(), "count");
         else if (a == "--stream")
-            o.stream = static_cast<uint32_t>(parseNumber(value(), "stream"));
+            o.request.stream = static_cast<uint32_t>(parseNumber(value(), "stream"));
         else if (a == "--seconds")
             o.seconds = std::stod(value());
         else if (a == "--check")
@@ -65,9 +72,11 @@ GrabOptions parse(const Args& args) {
         else if (a == "--packet-size")
             o.packetSize = static_cast<uint32_t>(parseNumber(value(), "packet size"));
         else if (a == "--buffers")
-            o.buffers = static_cast<uint32_t>(parseNumber(value(), "buffers"));
+            o.request.buffers = static_cast<uint32_t>(parseNumber(value(), "buffers"));
         else if (a == "--buffer-memory")
-            o.bufferMemoryMiB = parseNumber(value(), "buffer memory");
+            o.request.bufferMemoryMiB = parseNumber(value(), "buffer memory");
+        else if (a == "--reconnect")
+            o.reconnect = true;
         else if (a == "--record")
             o.record.emplace().path = value();
         else if (a == "--codec") {
@@ -90,7 +99,7 @@ GrabOptions parse(const Args& args) {
         throw std::invalid_argument("grab needs a DEVICE");
     if (o.count == 0 && o.seconds <= 0)
         o.count = 10;
-    if (o.buffers == 0)
+    if (o.request.buffers == 0)
         throw std::invalid_argument("--buffers must be at least 1");
     return o;
 }
@@ -102,23 +111,121 @@ uint64_t bufferInfo(DS_HANDLE ds, BUFFER_HANDLE b, int32_t id) {
     return v;
 }
 
-// Closes what grab opened on every path, in reverse order.
-struct StreamScope {
-    DS_HANDLE ds{0};
-    EVENT_HANDLE event{0};
-    net::EventFd newBuffers; // the new-buffer event this client polls
-    std::vector<BUFFER_HANDLE> buffers;
-    ~StreamScope() {
-        if (ds == 0)
-            return;
-        (void)DSStopAcquisition(ds, 0);
-        if (event != 0)
-            (void)GCUnregisterEvent(event, CORVAN_EVENT_NEW_BUFFER);
-        for (const BUFFER_HANDLE b : buffers)
-            (void)DSRevokeBuffer(ds, b, nullptr, nullptr);
-        (void)DSClose(ds);
-    }
+const uint8_t* bufferBase(DS_HANDLE ds, BUFFER_HANDLE b) {
+    void* base = nullptr;
+    uint32_t size = sizeof base;
+    check(DSGetBufferInfo(ds, b, CORVAN_BUFFER_INFO_BASE, nullptr, &base, &size), "DSGetBufferInfo");
+    return static_cast<const uint8_t*>(base);
+}
+
+// What the grab took, over every acquisition of the run.
+struct Totals {
+    uint64_t frames{0};
+    uint64_t complete{0};
+    uint64_t bad{0}; // incomplete, or (--check) not the expected pattern
+    uint64_t bytes{0};
 };
+
+// Prints one delivered frame, checks and records it, and hands its buffer back.
+void takeFrame(DS_HANDLE ds, BUFFER_HANDLE b, const GrabOptions& o, std::optional<GrabRecording>& recording,
+               Totals& totals) {
+    ++totals.frames;
+    camsim::FrameGeometry g;
+    g.pixelFormat = static_cast<uint32_t>(bufferInfo(ds, b, CORVAN_BUFFER_INFO_PIXEL_FORMAT));
+    g.width = static_cast<uint32_t>(bufferInfo(ds, b, CORVAN_BUFFER_INFO_WIDTH));
+    g.height = static_cast<uint32_t>(bufferInfo(ds, b, CORVAN_BUFFER_INFO_HEIGHT));
+    g.offsetX = static_cast<uint32_t>(bufferInfo(ds, b, CORVAN_BUFFER_INFO_OFFSET_X));
+    g.offsetY = static_cast<uint32_t>(bufferInfo(ds, b, CORVAN_BUFFER_INFO_OFFSET_Y));
+    const uint64_t block = bufferInfo(ds, b, CORVAN_BUFFER_INFO_FRAME_ID);
+    const uint64_t filled = bufferInfo(ds, b, CORVAN_BUFFER_INFO_SIZE_FILLED);
+    const bool complete = bufferInfo(ds, b, CORVAN_BUFFER_INFO_IS_INCOMPLETE) == 0;
+    totals.bytes += filled;
+    totals.complete += complete ? 1 : 0;
+    std::string verdict =
+        complete ? "complete"
+                 : "INCOMPLETE (" + std::to_string(bufferInfo(ds, b, CORVAN_BUFFER_INFO_PACKETS_MISSING)) +
+                       " packets missing)";
+    bool good = complete;
+    if (recording && complete) {
+        recording->offer({bufferBase(ds, b), filled}, block, bufferInfo(ds, b, CORVAN_BUFFER_INFO_TIMESTAMP));
+    }
+    if (o.check && complete) {
+        const uint64_t expected = camsim::payloadSize(g);
+        const auto mismatch = expected != filled
+                                  ? std::optional<uint64_t>(0)
+                                  : camsim::findPatternMismatch(g, block, {bufferBase(ds, b), filled});
+        if (mismatch) {
+            good = false;
+            verdict += ", pattern differs at byte " + std::to_string(*mismatch);
+        } else {
+            verdict += ", verified";
+        }
+    }
+    totals.bad += good ? 0 : 1;
+    std::printf("frame %llu block %llu %ux%u %s 0x%08X %llu bytes %s\n",
+                static_cast<unsigned long long>(totals.frames), static_cast<unsigned long long>(block),
+                g.width, g.height, std::string(camsim::pixelFormatName(g.pixelFormat)).c_str(), g.pixelFormat,
+                static_cast<unsigned long long>(filled), verdict.c_str());
+    check(DSQueueBuffer(ds, b), "DSQueueBuffer");
+}
+
+// The device's node map and its running stream; the stream is declared last, so it closes first.
+struct Acquisition {
+    std::unique_ptr<FeatureMap> features;
+    std::unique_ptr<GrabStream> stream;
+};
+
+void writePacketSize(DEV_HANDLE d, const GrabOptions& o) {
+    if (o.packetSize != 0) {
+        writeRegister(
+            d, wire::bootstrap::streamChannelRegister(o.request.stream, wire::bootstrap::kScpsPacketSize),
+            o.packetSize);
+    }
+}
+
+void startStream(Acquisition& a, DEV_HANDLE d, const GrabOptions& o) {
+    a.stream = std::make_unique<GrabStream>(d, *a.features, o.request);
+    a.features->execute("AcquisitionStart");
+}
+
+// Opens the camera found again, writes back the shape its stream had and starts streaming. Throws as the
+// first opening does; the caller closes what stays open.
+Acquisition reopen(ToolSession& session, const client::FoundDevice& found, const GrabOptions& o,
+                   const StreamShape& shape) {
+    const DEV_HANDLE d = session.open(found.deviceName, CORVAN_ACCESS_CONTROL);
+    Acquisition a;
+    writePacketSize(d, o);
+    a.features = std::make_unique<FeatureMap>(session.calls(), d, client::DescriptionOwner::Device);
+    for (const std::string& refused : shape.restore(*a.features)) {
+        std::fprintf(stderr, "corvan-tool: cannot write back %s\n", wire::terminalText(refused).c_str());
+    }
+    startStream(a, d, o);
+    return a;
+}
+
+// "15:04:05.123 UTC" of a steady-clock instant.
+std::string wallTime(steady_clock::time_point at) {
+    const auto wall = system_clock::now() - duration_cast<system_clock::duration>(steady_clock::now() - at);
+    const std::time_t t = system_clock::to_time_t(wall);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    const auto ms = duration_cast<milliseconds>(wall.time_since_epoch()).count() % 1000;
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d UTC", utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(ms));
+    return text;
+}
+
+// A lost camera: since when (the producer's CLOCK_MONOTONIC, which steady_clock reads) and why.
+struct Loss {
+    steady_clock::time_point at;
+    std::string why;
+};
+
+Loss lossOf(const CORVAN_DEVICE_EVENT_DATA& event) {
+    const steady_clock::time_point at{duration_cast<steady_clock::duration>(nanoseconds(event.iTimestampNs))};
+    return {at, std::string(event.sText) + " (" + GCErrorName(event.iCode) + ")"};
+}
 
 constexpr std::pair<int32_t, const char*> kStatistics[] = {
     {CORVAN_STREAM_INFO_FRAMES_DELIVERED, "FramesDelivered"},
@@ -140,153 +247,151 @@ constexpr std::pair<int32_t, const char*> kStatistics[] = {
 
 int runGrab(const Args& args) {
     const GrabOptions o = parse(args);
+    // A line per frame as it comes, in order with the loss and return lines on stderr, also into a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const InterruptSignal interrupt; // before the producer starts its threads
     ToolSession session;
-    const DEV_HANDLE d = session.open(o.device, CORVAN_ACCESS_CONTROL);
+    DEV_HANDLE d = session.open(o.device, CORVAN_ACCESS_CONTROL);
     if (!o.resend) {
         const FeatureMap producerFeatures(session.calls(), session.producer(),
                                           client::DescriptionOwner::Producer);
         producerFeatures.set("StreamResendEnabled", "0");
     }
-    if (o.packetSize != 0) {
-        writeRegister(d, wire::bootstrap::streamChannelRegister(o.stream, wire::bootstrap::kScpsPacketSize),
-                      o.packetSize);
-    }
-    const FeatureMap features(session.calls(), d, client::DescriptionOwner::Device);
+    writePacketSize(d, o);
+    Acquisition a;
+    a.features = std::make_unique<FeatureMap>(session.calls(), d, client::DescriptionOwner::Device);
     for (const auto& [name, value] : o.features) {
-        std::printf("%s = %s\n", name, wire::terminalText(features.set(name, value)).c_str());
+        std::printf("%s = %s\n", name, wire::terminalText(a.features->set(name, value)).c_str());
     }
-    const int64_t payload = features.integer("PayloadSize");
-    if (payload <= 0 || payload > UINT32_MAX) {
-        throw std::runtime_error("the device reports a payload size of " + std::to_string(payload) +
-                                 " bytes");
-    }
-    const auto total = static_cast<uint64_t>(payload) * o.buffers;
-    const uint64_t limit = o.bufferMemoryMiB > (UINT64_MAX >> 20) ? UINT64_MAX : o.bufferMemoryMiB << 20;
-    if (total > limit) {
-        throw std::runtime_error("refused: the device reports a payload size of " + std::to_string(payload) +
-                                 " bytes, and " + std::to_string(o.buffers) + " buffers would take " +
-                                 std::to_string((total + (1 << 20) - 1) >> 20) + " MiB, more than the " +
-                                 std::to_string(o.bufferMemoryMiB) + " MiB allowed (--buffer-memory MIB)");
-    }
+    // Read while the camera is there: once lost it answers nothing.
+    const std::string mac = deviceInfo(d, CORVAN_DEV_INFO_MAC_ADDRESS);
+    const StreamShape shape = o.reconnect ? StreamShape::read(*a.features) : StreamShape{};
     // Made before the stream, so that a file that cannot be written fails before any frame is asked for.
     std::optional<GrabRecording> recording;
     if (o.record) {
-        recording.emplace(*o.record, features);
+        recording.emplace(*o.record, *a.features);
     }
-    StreamScope s;
-    check(DevCreateDataStream(d, o.stream, &s.ds), "DevCreateDataStream");
-    std::vector<std::vector<uint8_t>> memory(o.buffers, std::vector<uint8_t>(static_cast<size_t>(payload)));
-    for (auto& m : memory) {
-        BUFFER_HANDLE b = 0;
-        check(DSAnnounceBuffer(s.ds, m.data(), static_cast<uint32_t>(m.size()), nullptr, &b),
-              "DSAnnounceBuffer");
-        s.buffers.push_back(b);
-        check(DSQueueBuffer(s.ds, b), "DSQueueBuffer");
-    }
-    check(GCRegisterEvent(s.ds, CORVAN_EVENT_NEW_BUFFER, s.newBuffers.fd(), &s.event), "GCRegisterEvent");
-    check(DSStartAcquisition(s.ds, 0, CORVAN_ACQUIRE_UNLIMITED), "DSStartAcquisition");
-    features.execute("AcquisitionStart");
+    startStream(a, d, o);
 
     const auto start = steady_clock::now();
+    Totals totals;
+    const auto running = [&] {
+        return (o.count == 0 || totals.frames < o.count) &&
+               (o.seconds <= 0 || steady_clock::now() - start < duration<double>(o.seconds));
+    };
     auto lastFrame = start;
-    uint64_t frames = 0;
-    uint64_t completeFrames = 0;
-    uint64_t bad = 0;
-    uint64_t bytes = 0;
+    std::optional<Loss> lost;
+    auto nextSearch = start;
+    std::string lastRefusal; // why the last try to reopen failed, printed when it changes
     bool stalled = false;
-    while ((o.count == 0 || frames < o.count) &&
-           (o.seconds <= 0 || steady_clock::now() - start < duration<double>(o.seconds))) {
-        pollfd p{s.newBuffers.fd(), POLLIN, 0};
-        if (::poll(&p, 1, 100) != 1) {
-            if (steady_clock::now() - lastFrame > seconds(5)) {
+    while (running() && !interrupt.raised()) {
+        if (lost) {
+            if (steady_clock::now() >= nextSearch) {
+                nextSearch = steady_clock::now() + kSearchPeriod;
+                std::string refusal;
+                try {
+                    if (const auto found =
+                            client::findDeviceByMac(session.calls(), session.producer(), mac)) {
+                        a = reopen(session, *found, o, shape);
+                        const auto back = steady_clock::now();
+                        std::fprintf(
+                            stderr,
+                            "corvan-tool: camera back at %s after %.1f s (%.1f s without frames), at "
+                            "%s, from frame %llu on\n",
+                            wallTime(back).c_str(), duration<double>(back - lost->at).count(),
+                            duration<double>(back - lastFrame).count(),
+                            wire::terminalText(found->ipAddress).c_str(),
+                            static_cast<unsigned long long>(totals.frames + 1));
+                        lost.reset();
+                        lastFrame = back;
+                        lastRefusal.clear();
+                        continue;
+                    }
+                } catch (const CallError& e) {
+                    refusal = e.text;
+                } catch (const GenICam::GenericException& e) {
+                    refusal = e.GetDescription();
+                } catch (const std::exception& e) {
+                    refusal = e.what();
+                }
+                a = Acquisition{};
+                session.closeDevice();
+                if (!refusal.empty() && refusal != lastRefusal) {
+                    std::fprintf(stderr, "corvan-tool: found, not back yet: %s\n",
+                                 wire::terminalText(refusal).c_str());
+                }
+                lastRefusal = refusal;
+            }
+            pollfd p{interrupt.fd(), POLLIN, 0};
+            const auto wait = duration_cast<milliseconds>(nextSearch - steady_clock::now()).count();
+            (void)::poll(&p, 1, static_cast<int>(std::clamp<long long>(wait, 0, 100)));
+            continue;
+        }
+        pollfd p[2] = {{a.stream->framesFd(), POLLIN, 0}, {a.stream->lossFd(), POLLIN, 0}};
+        (void)::poll(p, 2, 100);
+        if ((p[1].revents & POLLIN) != 0) {
+            if (const auto event = a.stream->loss()) {
+                lost = lossOf(*event);
+                std::fprintf(stderr, "corvan-tool: camera lost at %s: %s\n", wallTime(lost->at).c_str(),
+                             wire::terminalText(lost->why).c_str());
+                // The frames it delivered before are taken; then it is closed, to be opened anew.
+                while (const BUFFER_HANDLE b = a.stream->nextFilled()) {
+                    takeFrame(a.stream->handle(), b, o, recording, totals);
+                }
+                a = Acquisition{};
+                session.closeDevice();
+                if (!o.reconnect)
+                    break;
+                nextSearch = steady_clock::now();
+                continue;
+            }
+        }
+        const BUFFER_HANDLE b = (p[0].revents & POLLIN) != 0 ? a.stream->nextFilled() : 0;
+        if (b == 0) {
+            if (steady_clock::now() - lastFrame > kStallLimit) {
                 stalled = true;
                 break;
             }
             continue;
         }
-        BUFFER_HANDLE b = 0;
-        uint32_t size = sizeof b;
-        if (GCGetEventData(s.event, &b, &size) != GC_ERR_SUCCESS) {
-            continue;
-        }
         lastFrame = steady_clock::now();
-        ++frames;
-        camsim::FrameGeometry g;
-        g.pixelFormat = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_PIXEL_FORMAT));
-        g.width = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_WIDTH));
-        g.height = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_HEIGHT));
-        g.offsetX = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_OFFSET_X));
-        g.offsetY = static_cast<uint32_t>(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_OFFSET_Y));
-        const uint64_t block = bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_FRAME_ID);
-        const uint64_t filled = bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_SIZE_FILLED);
-        const bool complete = bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_IS_INCOMPLETE) == 0;
-        bytes += filled;
-        completeFrames += complete ? 1 : 0;
-        std::string verdict =
-            complete
-                ? "complete"
-                : "INCOMPLETE (" + std::to_string(bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_PACKETS_MISSING)) +
-                      " packets missing)";
-        bool good = complete;
-        if (recording && complete) {
-            void* base = nullptr;
-            uint32_t baseSize = sizeof base;
-            check(DSGetBufferInfo(s.ds, b, CORVAN_BUFFER_INFO_BASE, nullptr, &base, &baseSize),
-                  "DSGetBufferInfo");
-            recording->offer({static_cast<const uint8_t*>(base), filled}, block,
-                             bufferInfo(s.ds, b, CORVAN_BUFFER_INFO_TIMESTAMP));
-        }
-        if (o.check && complete) {
-            void* base = nullptr;
-            uint32_t baseSize = sizeof base;
-            check(DSGetBufferInfo(s.ds, b, CORVAN_BUFFER_INFO_BASE, nullptr, &base, &baseSize),
-                  "DSGetBufferInfo");
-            const uint64_t expected = camsim::payloadSize(g);
-            const auto mismatch =
-                expected != filled
-                    ? std::optional<uint64_t>(0)
-                    : camsim::findPatternMismatch(g, block, {static_cast<const uint8_t*>(base), filled});
-            if (mismatch) {
-                good = false;
-                verdict += ", pattern differs at byte " + std::to_string(*mismatch);
-            } else {
-                verdict += ", verified";
-            }
-        }
-        bad += good ? 0 : 1;
-        std::printf("frame %llu block %llu %ux%u %s 0x%08X %llu bytes %s\n",
-                    static_cast<unsigned long long>(frames), static_cast<unsigned long long>(block), g.width,
-                    g.height, std::string(camsim::pixelFormatName(g.pixelFormat)).c_str(), g.pixelFormat,
-                    static_cast<unsigned long long>(filled), verdict.c_str());
-        check(DSQueueBuffer(s.ds, b), "DSQueueBuffer");
+        takeFrame(a.stream->handle(), b, o, recording, totals);
     }
     const double elapsed = duration<double>(steady_clock::now() - start).count();
-    try {
-        features.execute("AcquisitionStop");
-    } catch (const GenICam::GenericException& e) {
-        // The frames are in; a device that will not stop is worth a line, not the verdict.
-        std::fprintf(stderr, "corvan-tool: AcquisitionStop: %s\n",
-                     wire::terminalText(e.GetDescription()).c_str());
+    if (a.stream) {
+        try {
+            a.features->execute("AcquisitionStop");
+        } catch (const GenICam::GenericException& e) {
+            // The frames are in; a device that will not stop is worth a line, not the verdict.
+            std::fprintf(stderr, "corvan-tool: AcquisitionStop: %s\n",
+                         wire::terminalText(e.GetDescription()).c_str());
+        }
+        a.stream->stop();
     }
-    check(DSStopAcquisition(s.ds, 0), "DSStopAcquisition");
     // Incomplete frames are no frames to a user: the rate counts complete ones only.
     std::printf("%llu frames (%llu complete) in %.2f s: %.1f complete frames/s, %.1f Mbit/s\n",
-                static_cast<unsigned long long>(frames), static_cast<unsigned long long>(completeFrames),
-                elapsed, elapsed > 0 ? completeFrames / elapsed : 0.0,
-                elapsed > 0 ? bytes * 8 / elapsed / 1e6 : 0.0);
+                static_cast<unsigned long long>(totals.frames),
+                static_cast<unsigned long long>(totals.complete), elapsed,
+                elapsed > 0 ? totals.complete / elapsed : 0.0,
+                elapsed > 0 ? totals.bytes * 8 / elapsed / 1e6 : 0.0);
     for (const auto& [id, name] : kStatistics) {
         uint64_t v = 0;
         uint32_t size = sizeof v;
-        if (DSGetStreamInfo(s.ds, id, nullptr, &v, &size) == GC_ERR_SUCCESS) {
+        if (a.stream && DSGetStreamInfo(a.stream->handle(), id, nullptr, &v, &size) == GC_ERR_SUCCESS) {
             std::printf("  %-22s %llu\n", name, static_cast<unsigned long long>(v));
         }
     }
     if (stalled) {
-        std::fprintf(stderr, "corvan-tool: no frame for 5 s\n");
+        std::fprintf(stderr, "corvan-tool: no frame for %lld s\n",
+                     static_cast<long long>(kStallLimit.count()));
+    }
+    if (lost) {
+        std::fprintf(stderr, "corvan-tool: the camera was lost at %s and %s\n", wallTime(lost->at).c_str(),
+                     o.reconnect ? "did not come back" : "the grab ended (--reconnect looks for it again)");
     }
     const bool recorded = !recording || recording->finish();
-    const bool allGood =
-        !stalled && bad == 0 && frames > 0 && (o.count == 0 || frames == o.count) && recorded;
+    const bool allGood = !stalled && !lost && totals.bad == 0 && totals.frames > 0 &&
+                         (o.count == 0 || totals.frames == o.count) && recorded;
     return allGood ? 0 : 1;
 }
 

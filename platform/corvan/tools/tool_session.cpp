@@ -2,6 +2,7 @@
 #include "tool_session.h"
 
 #include <client/producer_calls.h>
+#include <utility>
 
 namespace corvan::tool {
 
@@ -32,13 +33,18 @@ ToolSession::ToolSession() {
 }
 
 ToolSession::~ToolSession() {
+    closeDevice();
+    (void)TLClose(tl_);
+}
+
+void ToolSession::closeDevice() {
     if (device_ != 0) {
-        (void)DevClose(device_);
+        (void)DevClose(std::exchange(device_, 0));
     }
     if (iface_ != 0) {
-        (void)TLCloseInterface(iface_);
+        (void)TLCloseInterface(std::exchange(iface_, 0));
     }
-    (void)TLClose(tl_);
+    deviceInterface_.clear();
 }
 
 std::vector<InterfaceEntry> ToolSession::list() {

@@ -43,6 +43,8 @@ public:
     std::vector<InterfaceEntry> list();
     // Opens the device that `key` names; throws CallError when no interface finds it.
     DEV_HANDLE open(const std::string& key, int32_t flags);
+    // Closes the open device (a lost one, say) and its interface, so that open() may be called again.
+    void closeDevice();
     std::string interfaceOfDevice() const { return deviceInterface_; }
 
     TL_HANDLE producer() const { return tl_; }

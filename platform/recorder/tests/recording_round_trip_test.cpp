@@ -109,6 +109,17 @@ TEST_P(RecordingRoundTrip, theReaderGivesBackEachFrameWithItsBlockIdAndTimestamp
         }
     }
     EXPECT_EQ(reader.read(kFrames), nullptr);
+    // The tags of every frame are known without reading it, and agree with what a read gives.
+    for (const uint64_t i : {uint64_t{0}, uint64_t{16}, kFrames - 1}) {
+        const std::optional<RecordedFrame> tags = reader.frameTags(i);
+        ASSERT_TRUE(tags.has_value()) << "frame " << i;
+        EXPECT_EQ(tags->blockId, blockOf(i));
+        EXPECT_EQ(tags->deviceTimestamp, timestampOf(i));
+        EXPECT_TRUE(tags->data.empty());
+        const double seconds = tags->seconds;
+        EXPECT_EQ(reader.read(i)->seconds, seconds);
+    }
+    EXPECT_FALSE(reader.frameTags(kFrames).has_value());
 }
 
 // Bayer 10/12 have no FFmpeg layout of their own: 16-bit Bayer with the significant bits in a tag.

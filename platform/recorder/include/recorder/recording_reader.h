@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,6 +46,9 @@ public:
     std::string tag(std::string_view key) const;
     std::vector<std::pair<std::string, std::string>> tags() const;
 
+    // Frame `index`'s block id, device timestamp and presentation time, from the scan at open (nothing is
+    // read or decoded; data stays empty); nullopt past the end.
+    std::optional<RecordedFrame> frameTags(uint64_t index) const;
     // Frame `index` exactly (sequential reads decode on; others seek); nullptr past the end or on a
     // damaged frame.
     const RecordedFrame* read(uint64_t index);

@@ -112,6 +112,14 @@ public:
         return all;
     }
 
+    std::optional<RecordedFrame> frameTags(uint64_t n) const {
+        if (n >= index_.size()) {
+            return std::nullopt;
+        }
+        return RecordedFrame{n, index_[n].tags.blockId, index_[n].tags.deviceTimestamp, secondsOf(n), format_,
+                             {}};
+    }
+
     const RecordedFrame* read(uint64_t n) {
         if (n >= index_.size()) {
             return nullptr;
@@ -130,17 +138,17 @@ public:
             return nullptr;
         }
         next_ = n + 1;
-        const double base = av_q2d(stream_->time_base);
-        frame_ = RecordedFrame{n,
-                               index_[n].tags.blockId,
-                               index_[n].tags.deviceTimestamp,
-                               static_cast<double>(index_[n].pts - index_[0].pts) * base,
-                               format_,
-                               {out_.data(), out_.size()}};
+        frame_ =
+            RecordedFrame{n,       index_[n].tags.blockId,    index_[n].tags.deviceTimestamp, secondsOf(n),
+                          format_, {out_.data(), out_.size()}};
         return &frame_;
     }
 
 private:
+    double secondsOf(uint64_t n) const {
+        return static_cast<double>(index_[n].pts - index_[0].pts) * av_q2d(stream_->time_base);
+    }
+
     // Lists every frame of the stream, then returns to the start.
     void scan() {
         const int64_t fileBytes = avio_size(context_->pb);
@@ -299,6 +307,9 @@ std::string RecordingReader::tag(std::string_view key) const {
 }
 std::vector<std::pair<std::string, std::string>> RecordingReader::tags() const {
     return impl_->tags();
+}
+std::optional<RecordedFrame> RecordingReader::frameTags(uint64_t index) const {
+    return impl_->frameTags(index);
 }
 const RecordedFrame* RecordingReader::read(uint64_t index) {
     return impl_->read(index);
