@@ -10,6 +10,8 @@
 #include "camera/window/video_window.h"
 #include "shell/task_page.h"
 #include "support/camsim_device.h"
+#include "support/gvcp_capture.h"
+#include "support/holding_helper.h"
 #include "support/modal_answer.h"
 #include "support/shell_fixture.h"
 #include "ui/wait_dlg.h"
@@ -38,8 +40,10 @@
 #include <cstdlib>
 #include <optional>
 #include <pixmill.h>
+#include <set>
 #include <string>
 #include <vector>
+#include <wire/gvcp_header.h>
 
 namespace varda::testing {
 namespace {
@@ -652,6 +656,96 @@ TEST_F(ReconnectTest, ACameraBackUnderAnotherAddressIsFoundByMacAndGetsItsSettin
     std::printf("restarted camera at a new address: noticed after %lld ms, playing %lld ms after its start\n",
                 ms(noticed), ms(back));
     window->close();
+}
+
+// Two stream windows of one device: the first to find the camera opens it, the other takes up the same
+// handle instead of opening the camera a second time, and the lost handle closes with the last of them.
+TEST_F(ReconnectTest, StreamWindowsOfOneDeviceComeBackOnOneHandle) {
+    auto options = reconnectCamera(53, 1);
+    options.streams = 2;
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* first = openFromTree(options);
+    ASSERT_NE(first, nullptr) << errors();
+    first->runCommand(command::kOpenStream[1]);
+    CVideoWindow* second = CVideoWindow::findByTitle(first->BuildWindowTitle(1));
+    ASSERT_NE(second, nullptr) << errors();
+    const GcHandle lost = first->device();
+    ASSERT_EQ(second->device(), lost);
+    ASSERT_TRUE(playUntilPainted(*first, 2)) << errors();
+    ASSERT_TRUE(playUntilPainted(*second, 2)) << errors();
+
+    simulator_->setOffline(0, true);
+    for (CVideoWindow* window : {first, second})
+        ASSERT_TRUE(waitForState(*window, QStringLiteral("   RECONNECTING (1)"), 5000))
+            << window->streamIndex() << ": " << window->statusLine().partText(0).toStdString();
+    simulator_->setOffline(0, false);
+    for (CVideoWindow* window : {first, second})
+        ASSERT_TRUE(playsAgain(*window, 5000))
+            << window->streamIndex() << ": " << window->statusLine().partText(0).toStdString() << "; "
+            << errors();
+
+    EXPECT_EQ(first->device(), second->device()) << "one handle for both streams again";
+    EXPECT_NE(first->device(), lost);
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(first->device()), 2u);
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(lost), 0u);
+    EXPECT_FALSE(deviceAnswers(lost)) << "the lost handle closed with its last window";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+    second->close();
+    first->close();
+}
+
+// The camera comes back, but another application takes control of it first: the window opens it as the
+// tree would, only to watch what that application streams to its group, and writes nothing to it (its
+// kept configuration included): judged by the commands on the wire.
+TEST_F(ReconnectTest, ACameraBackUnderAnotherApplicationsControlIsOnlyWatched) {
+    const auto options = reconnectCamera(54, 1);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openChangedAndPlaying(options);
+    ASSERT_NE(window, nullptr) << errors();
+    ASSERT_FALSE(HasFailure());
+    window->setReconnectAutomatically(false); // so that the other application is first
+    simulator_->setOffline(0, true);
+    ASSERT_TRUE(waitForState(*window, QStringLiteral("   CAMERA LOST"), 3000));
+    simulator_->setOffline(0, false);
+
+    HoldingHelper other;
+    ASSERT_TRUE(other.hold(options.address, "239.255.54.54:20254")) << "the helper could not take the camera";
+    GvcpCapture capture(options.address);
+    QTest::qWait(1000); // the holder's heartbeats show its port
+    std::set<std::uint16_t> holder;
+    for (const CapturedCommand& c : capture.commands())
+        holder.insert(c.sourcePort);
+
+    const std::uint64_t painted = window->paintedFrames();
+    window->setReconnectAutomatically(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->statusLine().partText(0) == QStringLiteral("   PLAYING  MONITOR") &&
+                   window->paintedFrames() >= painted + 2;
+        },
+        5000))
+        << window->statusLine().partText(0).toStdString() << "; " << errors();
+    EXPECT_EQ(window->reconnects(), 1u);
+    EXPECT_TRUE(window->stream().monitorOnly());
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+    window->runCommand(command::kStop);
+
+    if (!capture.unavailable().empty())
+        GTEST_SKIP() << "it came back as a watcher; the wire check needs a capture: "
+                     << capture.unavailable();
+    ASSERT_FALSE(holder.empty()) << "the capture saw nothing of the holder";
+    for (const CapturedCommand& c : capture.commands()) {
+        if (holder.count(c.sourcePort) != 0 || c.command == wire::gvcp::command::Discovery)
+            continue;
+        EXPECT_NE(c.command, wire::gvcp::command::WriteReg)
+            << "the watcher wrote 0x" << std::hex << c.address;
+        EXPECT_NE(c.command, wire::gvcp::command::WriteMem)
+            << "the watcher wrote 0x" << std::hex << c.address;
+    }
 }
 
 TEST_F(ReconnectTest, WithReconnectOffTheWindowStaysStoppedAndSaysWhy) {
