@@ -4,6 +4,7 @@
 #include "client/corvan_producer.h"
 #include "client/description_reader.h"
 #include "client/producer_calls.h"
+#include "support/loopback_camera.h"
 
 #include <camsim/simulator.h>
 #include <chrono>
@@ -22,24 +23,17 @@ using namespace std::chrono;
 
 constexpr int kPendingMs = 200;
 
-class SlowDescription : public testing::Test {
+class SlowDescription : public ::testing::Test {
 protected:
     void SetUp() override {
-        // 127.7.<pid-derived>.20: apart from this room's other camsim tests.
-        address_ = "127.7." + std::to_string(static_cast<unsigned>(::getpid()) % 250U + 1U) + ".20";
-        ::setenv("CORVAN_INTERFACES", "lo", 1);
-        ::setenv("CORVAN_DISCOVERY_BROADCAST", "0", 1);
-        ::setenv("CORVAN_DISCOVERY_ADDRESSES", address_.c_str(), 1);
+        address_ = testing::testAddress(20); // apart from this room's other camsim tests
+        testing::discoverOnly(address_);
         camsim::CameraOptions options;
         options.address = address_;
-        options.width = 64;
-        options.height = 48;
-        camera_ = std::make_unique<camsim::Simulator>(std::vector<camsim::CameraOptions>{options});
-        try {
-            camera_->start();
-        } catch (const camsim::AddressInUse& e) {
-            GTEST_SKIP() << "the test address is taken: " << e.what();
-        }
+        std::string whyNot;
+        camera_ = testing::startSmallCamera(options, whyNot);
+        if (!camera_)
+            GTEST_SKIP() << whyNot;
         ASSERT_EQ(calls_.TLOpen(producer_), kGcSuccess);
         const auto name = interfaceName(calls_, producer_, 0);
         ASSERT_TRUE(name.ok());
