@@ -25,8 +25,10 @@ ResponsiveProducer::OffloadScope::~OffloadScope() {
 
 bool ResponsiveProducer::offloadsHere() const {
     const QCoreApplication* application = QCoreApplication::instance();
-    return scopes_ > 0 && !callPending_ && application != nullptr &&
-           QThread::currentThread() == application->thread();
+    // The thread first: the scope count and the pending flag belong to the GUI thread, and other threads
+    // (a recording's start, a reconnect) call through here too.
+    return application != nullptr && QThread::currentThread() == application->thread() && scopes_ > 0 &&
+           !callPending_;
 }
 
 void ResponsiveProducer::serve(const std::stop_token& stop) {

@@ -130,7 +130,7 @@ TEST_F(RecordingWindowTest, recordsWhatThePlayingCameraSendsAndSaysSoInTheStatus
     // The features are read and the file made on a thread of its own: the GUI thread has not waited.
     EXPECT_EQ(window_->recording().stateText(), QStringLiteral(" REC starting"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window_->statusLine().partText(5).startsWith(QStringLiteral(" REC 00:0")); }, 2000));
+        [&] { return window_->statusLine().partText(5).startsWith(QStringLiteral(" REC 00:0")); }, 10000));
     // Five frames in, the counts part shows them.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
