@@ -24,9 +24,9 @@ ResponsiveProducer::OffloadScope::~OffloadScope() {
 }
 
 bool ResponsiveProducer::offloadsHere() const {
+    // The thread first: the two counts are the GUI thread's, and other threads (acquisition, reconnect)
+    // must not read them.
     const QCoreApplication* application = QCoreApplication::instance();
-    // The thread first: the scope count and the pending flag belong to the GUI thread, and other threads
-    // (a recording's start, a reconnect) call through here too.
     return application != nullptr && QThread::currentThread() == application->thread() && scopes_ > 0 &&
            !callPending_;
 }

@@ -5,6 +5,7 @@
 #include "bench_registry.h"
 #include "pixmill.h"
 
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -52,8 +53,103 @@ std::vector<std::uint8_t> frameBytes(const FrameSize& size, int bits, bool ramp)
     return out;
 }
 
+// The floors a histogram of the frame cannot go below on this machine, each over the same frame:
+// - frameSum: the frame read once (a plain sum of its 64-bit words), the memory-bandwidth floor;
+// - storeFloor: one store per sample at the sample's counter without the read-modify-write, the rate at
+//   which the core commits stores to scattered cache lines, which bounds any one-counter-per-sample method.
+void addFloorPeers(std::vector<std::string>& peers, const FrameSize& size, int bits) {
+    const auto pixels = static_cast<std::size_t>(size.width) * size.height;
+    const std::size_t bytes = pixels * (bits == 8 ? 1 : 2);
+    const std::string sum = "frameSum" + std::to_string(bytes);
+    addPeerCase(sum, size, [bytes](benchmark::State& state) {
+        const std::vector<std::uint8_t> frame = randomFrame(bytes);
+        const std::size_t words = bytes / sizeof(std::uint64_t);
+        std::uint64_t expected = 0;
+        for (std::size_t i = 0; i < words * sizeof(std::uint64_t); ++i) {
+            expected += static_cast<std::uint64_t>(frame[i]) << (8 * (i % 8));
+        }
+        std::uint64_t total = 0;
+        for (auto _ : state) {
+            // Four independent sums keep several loads in flight.
+            std::uint64_t s[4] = {0, 0, 0, 0};
+            std::size_t i = 0;
+            for (; i + 4 <= words; i += 4) {
+                for (std::size_t k = 0; k < 4; ++k) {
+                    std::uint64_t w;
+                    std::memcpy(&w, frame.data() + 8 * (i + k), sizeof w);
+                    s[k] += w;
+                }
+            }
+            for (; i < words; ++i) {
+                std::uint64_t w;
+                std::memcpy(&w, frame.data() + 8 * i, sizeof w);
+                s[0] += w;
+            }
+            total = s[0] + s[1] + s[2] + s[3];
+            benchmark::DoNotOptimize(total);
+        }
+        if (total != expected) {
+            state.SkipWithError("the sum does not match the frame");
+            return;
+        }
+        state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    });
+    peers.push_back(sum);
+    const std::string stores = "storeFloor_" + std::to_string(bits) + "bit";
+    addPeerCase(stores, size, [size, pixels, bits](benchmark::State& state) {
+        const std::vector<std::uint8_t> frame = frameBytes(size, bits, false);
+        const std::size_t bins = std::size_t{1} << bits;
+        std::vector<std::uint32_t> counters(2 * bins);
+        // As the counting kernels read: four 16-bit or eight 8-bit samples per 64-bit load, taken from
+        // local pointers (a store through the counters could otherwise alias the frame's bytes).
+        const std::uint8_t* const samples = frame.data();
+        std::uint32_t* const even = counters.data();
+        std::uint32_t* const odd = even + bins;
+        const std::uint64_t mask = bins - 1;
+        const auto index = [](std::size_t i) { return static_cast<std::uint32_t>(i); };
+        for (auto _ : state) {
+            if (bits == 8) {
+                for (std::size_t i = 0; i + 8 <= pixels; i += 8) {
+                    std::uint64_t w;
+                    std::memcpy(&w, samples + i, sizeof w);
+                    even[w & 0xFF] = index(i);
+                    odd[(w >> 8) & 0xFF] = index(i + 1);
+                    even[(w >> 16) & 0xFF] = index(i + 2);
+                    odd[(w >> 24) & 0xFF] = index(i + 3);
+                    even[(w >> 32) & 0xFF] = index(i + 4);
+                    odd[(w >> 40) & 0xFF] = index(i + 5);
+                    even[(w >> 48) & 0xFF] = index(i + 6);
+                    odd[w >> 56] = index(i + 7);
+                }
+            } else {
+                for (std::size_t i = 0; i + 4 <= pixels; i += 4) {
+                    std::uint64_t w;
+                    std::memcpy(&w, samples + 2 * i, sizeof w);
+                    even[w & mask] = index(i);
+                    odd[(w >> 16) & mask] = index(i + 1);
+                    even[(w >> 32) & mask] = index(i + 2);
+                    odd[(w >> 48) & mask] = index(i + 3);
+                }
+            }
+            benchmark::DoNotOptimize(counters.data());
+            benchmark::ClobberMemory();
+        }
+        // Every sample was stored: the last sample's counter holds its index (the frame is whole words).
+        const std::size_t last = pixels - 1;
+        const std::size_t v =
+            bits == 8 ? frame[last] : (frame[2 * last] | static_cast<std::size_t>(frame[2 * last + 1]) << 8);
+        if (counters[(last & 1) * bins + v] != last) {
+            state.SkipWithError("the stores did not run");
+            return;
+        }
+        state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pixels));
+    });
+    peers.push_back(stores);
+}
+
 std::vector<std::string> histogramPeers(const FrameSize& size, int bits) {
     std::vector<std::string> peers;
+    addFloorPeers(peers, size, bits);
 #if PIXMILL_BENCH_OPENCV
     const std::string name = "calcHist_" + std::to_string(bits) + "bit";
     addPeerCase(name, size, [size, bits](benchmark::State& state) {

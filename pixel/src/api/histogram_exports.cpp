@@ -5,7 +5,8 @@
 #include "pixmill.h"
 #include "planes/histogram_plane.h"
 
-static_assert(PIXMILL_HISTOGRAM_WORK_BYTES == pixmill::planes::kHistogramPairCounters * sizeof(uint32_t));
+// The scratch size callers were built with stays valid: it may exceed what the plane needs, never fall short.
+static_assert(PIXMILL_HISTOGRAM_WORK_BYTES >= pixmill::planes::kHistogramPairCounters * sizeof(uint32_t));
 
 extern "C" {
 

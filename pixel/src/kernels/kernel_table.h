@@ -75,6 +75,9 @@ using QuarterTurnFn = TurnExtent (*)(const std::uint8_t* src, std::uint8_t* dst,
 // Pairs of 8-bit samples (a, b) at pixels 2i and 2i + 1 counted at pairs[a | b << 8] (65536 counters):
 // one store per two samples. Returns how many samples it did (even).
 using HistogramPairsFn = std::size_t (*)(const std::uint8_t* row, std::size_t width, std::uint32_t* pairs);
+// Adds a pair table to the counters of its two samples' sites: first[a] gains every pair whose first sample
+// is a, second[b] every pair whose second sample is b.
+using HistogramFoldFn = void (*)(const std::uint32_t* pairs, std::uint32_t* first, std::uint32_t* second);
 // 16-bit samples: pixel 2i counted in even[v & mask], pixel 2i + 1 in odd[v & mask]; even and odd may be
 // the same counters. Returns how many samples it did.
 using HistogramRowFn = std::size_t (*)(const std::uint16_t* row, std::size_t width, std::uint32_t* even,
@@ -102,6 +105,7 @@ struct KernelTable {
     QuarterTurnFn rotate90;
     QuarterTurnFn rotate270;
     HistogramPairsFn histogramPairs;
+    HistogramFoldFn histogramFold;
     HistogramRowFn histogramRow;
     HistogramTripletsFn histogramTriplets;
 };

@@ -8,8 +8,8 @@
 
 namespace pixmill::planes {
 
-// 32-bit counters of the pair tables that 8-bit frames need: two (one per row parity) of 65536.
-inline constexpr std::size_t kHistogramPairCounters = 2 * 65536;
+// 32-bit counters of the pair table that one-channel 8-bit frames need: one counter per pair of samples.
+inline constexpr std::size_t kHistogramPairCounters = 65536;
 
 struct HistogramFrame {
     const void* data = nullptr; // top row; rows of width samples without padding

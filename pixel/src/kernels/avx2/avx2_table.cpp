@@ -24,6 +24,7 @@ constinit const KernelTable kTable = {
     .rotate270 = rotate270,
     // Measured: the vector loads and extracts gain nothing over the scalar wide loads (store-bound).
     .histogramPairs = scalar::histogramPairs,
+    .histogramFold = sse2::histogramFold,
     .histogramRow = scalar::histogramRow,
     .histogramTriplets = scalar::histogramTriplets,
 };

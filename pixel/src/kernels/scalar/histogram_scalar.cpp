@@ -31,6 +31,18 @@ std::size_t histogramPairs(const std::uint8_t* row, std::size_t width, std::uint
     return i;
 }
 
+void histogramFold(const std::uint32_t* pairs, std::uint32_t* first, std::uint32_t* second) {
+    for (std::size_t b = 0; b < 256; ++b) {
+        const std::uint32_t* line = pairs + 256 * b; // pairs whose second sample is b
+        std::uint32_t sum = 0;
+        for (std::size_t a = 0; a < 256; ++a) {
+            first[a] += line[a];
+            sum += line[a];
+        }
+        second[b] += sum;
+    }
+}
+
 std::size_t histogramRow(const std::uint16_t* row, std::size_t width, std::uint32_t* even, std::uint32_t* odd,
                          std::uint32_t mask) {
     const std::uint64_t m = mask;

@@ -56,6 +56,7 @@ void rotate270Region(const std::uint8_t* src, std::uint8_t* dst, std::size_t wid
                      std::size_t bytesPerPixel, const TurnRegion& region);
 
 std::size_t histogramPairs(const std::uint8_t* row, std::size_t width, std::uint32_t* pairs);
+void histogramFold(const std::uint32_t* pairs, std::uint32_t* first, std::uint32_t* second);
 std::size_t histogramRow(const std::uint16_t* row, std::size_t width, std::uint32_t* even, std::uint32_t* odd,
                          std::uint32_t mask);
 std::size_t histogramTriplets(const std::uint8_t* row, std::size_t width, std::uint32_t* first,

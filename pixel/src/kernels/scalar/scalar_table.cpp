@@ -21,6 +21,7 @@ constinit const KernelTable kTable = {
     .rotate90 = rotate90,
     .rotate270 = rotate270,
     .histogramPairs = histogramPairs,
+    .histogramFold = histogramFold,
     .histogramRow = histogramRow,
     .histogramTriplets = histogramTriplets,
 };

@@ -17,6 +17,7 @@ std::size_t yuv444(const std::uint8_t* src, std::uint8_t* dst, std::size_t group
 std::size_t mirrorRow(const std::uint8_t* src, std::uint8_t* dst, std::size_t width,
                       std::size_t bytesPerPixel);
 void flipRowsStreaming(const std::uint8_t* src, std::uint8_t* dst, std::size_t rowBytes, std::size_t rows);
+void histogramFold(const std::uint32_t* pairs, std::uint32_t* first, std::uint32_t* second);
 TurnExtent rotate90(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t height,
                     std::size_t bytesPerPixel);
 TurnExtent rotate270(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t height,

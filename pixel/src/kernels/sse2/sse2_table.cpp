@@ -23,6 +23,7 @@ constinit const KernelTable kTable = {
     .rotate270 = rotate270,
     // Measured: the vector loads and extracts gain nothing over the scalar wide loads (store-bound).
     .histogramPairs = scalar::histogramPairs,
+    .histogramFold = histogramFold,
     .histogramRow = scalar::histogramRow,
     .histogramTriplets = scalar::histogramTriplets,
 };
