@@ -1148,6 +1148,77 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"BayerBG12Packed", kPixmillBayerBG12Packed}),
     [](const auto& tested) { return std::string(tested.param.name); });
 
+// A 1280 x 960 BayerRG8 camera fitted to exactly half its size is drawn from the frame demosaiced to
+// half size, pixel for pixel; a snapshot still holds the whole frame as Pixmill converts it, and once
+// stopped, the actual-pixels view draws the whole frame again.
+TEST_F(CameraWindowTest, AtHalfSizeThePictureIsDemosaicedToItsSizeAndSnapshotsStayWhole) {
+    const auto options = camera(42, 1, "BayerRG8", 1280, 960);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    // Fit makes the picture as wide as the client area less its margin of 20: 640 x 480.
+    const QSize frame = window->size() - window->clientArea().size();
+    window->resize(QSize(660, 600) + frame);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->clientArea().size(), QSize(660, 600));
+    window->runCommand(command::kFitToWindow);
+    ASSERT_EQ(window->view().displayedWidth(), 640);
+    ASSERT_EQ(window->view().displayedHeight(), 480);
+    QCoreApplication::processEvents(); // the paint that tells the acquisition thread the size shown
+    ASSERT_TRUE(playUntilPainted(*window, 3)) << errors();
+    window->runCommand(command::kStop);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->drawnAtHalfSize());
+
+    std::vector<std::uint8_t> whole;
+    std::vector<std::uint8_t> half(std::size_t{640} * 480 * 3);
+    {
+        const wire::RecursiveMutexLock lock(window->stream().frameLock());
+        const std::uint8_t* raw = window->stream().lastRawFrame();
+        ASSERT_NE(raw, nullptr);
+        whole = pixmillBgr(kPixmillBayerRG8, 1280, 960, raw);
+        const ImageDescriptor image{kPixmillBayerRG8, 1280, 960, 0, raw};
+        const std::uint32_t count = static_cast<std::uint32_t>(half.size());
+        ConvertBayerToBgrHalf(0, &image, half.data(), &count);
+    }
+    const auto differences = [](const QImage& picture, int top, const std::vector<std::uint8_t>& want,
+                                int width, int height) {
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const QRgb painted = picture.pixel(x, y + top);
+                const std::uint8_t* bgr = &want[static_cast<std::size_t>(y * width + x) * 3];
+                differing += qBlue(painted) != bgr[0] || qGreen(painted) != bgr[1] || qRed(painted) != bgr[2];
+            }
+        }
+        return differing;
+    };
+    EXPECT_EQ(differences(window->clientArea().grab().toImage(), 35, half, 640, 480), 0)
+        << "pixels painted otherwise than the frame demosaiced to half size";
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("half.bmp"));
+    window->companions().saveSnapshotTo(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->companions().saver().busy(); }, 10000));
+    const QImage snapshot(path);
+    ASSERT_EQ(snapshot.size(), QSize(1280, 960)) << "the snapshot of a half-size view is the whole frame";
+    EXPECT_EQ(differences(snapshot, 0, whole, 1280, 960), 0) << "snapshot pixels other than Pixmill's";
+
+    // Stopped, actual pixels need the whole frame: the paint draws it again from the last shown frame.
+    window->runCommand(command::kActualPixels);
+    const QImage actual = window->clientArea().grab().toImage();
+    EXPECT_FALSE(window->drawnAtHalfSize());
+    const int shownWidth = 640; // the client area less the vertical bar's 20
+    std::vector<std::uint8_t> visible;
+    for (int y = 0; y < 400; ++y)
+        visible.insert(visible.end(), whole.begin() + static_cast<std::ptrdiff_t>(y * 1280 * 3),
+                       whole.begin() + static_cast<std::ptrdiff_t>((y * 1280 + shownWidth) * 3));
+    EXPECT_EQ(differences(actual, 35, visible, shownWidth, 400), 0) << "actual pixels drawn from less";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
+
 // ---- Options and device configuration --------------------------------------------------------------
 
 // Chooses path in the next file dialog.
