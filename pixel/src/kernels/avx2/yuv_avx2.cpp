@@ -86,7 +86,7 @@ inline Pairs groupPairs(__m256i v) {
 inline Bgr convertPairs(const Pairs& p) {
     const __m256i toSigned = _mm256_set1_epi8(-128);
     const __m256i yuSigned = _mm256_xor_si256(p.yu, toSigned), yvSigned = _mm256_xor_si256(p.yv, toSigned);
-    const __m256i blueRed = _mm256_set1_epi16(33504),
+    const __m256i blueRed = _mm256_set1_epi16(static_cast<std::int16_t>(33504)),
                   green = _mm256_set1_epi16(static_cast<std::int16_t>(34784));
     auto inner = [](__m256i sum, __m256i constant) {
         return _mm256_srli_epi16(_mm256_add_epi16(sum, constant), 8);
