@@ -117,8 +117,7 @@ void PlaybackReader::run(std::stop_token stop) {
     converted_ = isConvertedPixelFormat(format_.pixelFormat);
     kept_.resize(recorder::cameraFrameBytes(format_));
     working_.allocate(format_.width, format_.height, converted_);
-    frames_.reserve(static_cast<std::size_t>(format_.width) * format_.height *
-                    displayBytesPerPixel(format_.pixelFormat));
+    frames_.reserve(format_.width, format_.height, displayBytesPerPixel(format_.pixelFormat));
     opened_(summaryOf(*reader));
 
     std::optional<PlaybackFrame> last;

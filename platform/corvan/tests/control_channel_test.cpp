@@ -109,6 +109,39 @@ INSTANTIATE_TEST_SUITE_P(Bounds, RoguePendingAck,
                                                           milliseconds(400), milliseconds(400)}),
                          [](const auto& c) { return std::string(c.param.name); });
 
+// A device that keeps asking for more time (a fresh PENDING_ACK before the last one runs out) holds one
+// try open for ever; what ends the command is the producer's bound of ten times the longer of the
+// announced time and the try time-out: well before the 30 s ceiling, well after the first PENDING_ACK.
+// The producer's own timing throughout.
+struct KeptPendingCase {
+    const char* name;
+    int announcedMs;
+    milliseconds bound; // 10 x max(announced, 200 ms)
+};
+
+class KeptPendingAck : public ControlChannelTest, public testing::WithParamInterface<KeptPendingCase> {};
+
+TEST_P(KeptPendingAck, EndsAtTenTimesTheLongerOfAnnouncedAndTryTime) {
+    ASSERT_TRUE(
+        ok(ControlChannel::open(0x7F000001, {device_->address(), 3956}, ControlChannel::Timing{}, channel_)));
+    device_->keepPendingMs = GetParam().announcedMs;
+    const size_t readsBefore = count(0x0080);
+    uint32_t value = 0;
+    const auto start = steady_clock::now();
+    EXPECT_EQ(channel_->readRegister(0x0904, value), Status::Timeout);
+    const auto waited = steady_clock::now() - start;
+    // Loose for a loaded machine; a missing factor would wait 30 s, a bound at the first answer 0.5 s.
+    EXPECT_GE(waited, GetParam().bound * 5 / 6);
+    EXPECT_LT(waited, GetParam().bound * 2);
+    EXPECT_EQ(count(0x0080) - readsBefore, 1u) << "a command the device is working on is not sent again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, KeptPendingAck,
+                         testing::Values(KeptPendingCase{"announced_300_ms", 300, milliseconds(3000)},
+                                         KeptPendingCase{"announced_below_the_try_time", 50,
+                                                         milliseconds(2000)}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // Eight READMEM pieces, each stretched by PENDING_ACK to its own bound of 600 ms, would take 4.8 s; the
 // read as a whole ends by its floor plus its share per piece.
 TEST_F(ControlChannelTest, LongReadEndsByItsOverallDeadline) {

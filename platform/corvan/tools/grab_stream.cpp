@@ -14,7 +14,6 @@ GrabStream::GrabStream(DEV_HANDLE device, const FeatureMap& features, const Stre
         throw std::runtime_error("the device reports a payload size of " + std::to_string(payload) +
                                  " bytes");
     }
-    // The payload size comes from the device, and 16 buffers of a forged 4 GiB payload would take 64 GiB.
     const auto total = static_cast<uint64_t>(payload) * request.buffers;
     const uint64_t limit =
         request.bufferMemoryMiB > (UINT64_MAX >> 20) ? UINT64_MAX : request.bufferMemoryMiB << 20;

@@ -12,10 +12,14 @@
 
 namespace corvan::tool {
 
+// What grab allocates for its buffers at most unless told otherwise: the payload size comes from the device,
+// and 16 buffers of a forged 4 GiB payload would take 64 GiB.
+inline constexpr uint64_t kDefaultBufferMemoryMiB = 1024;
+
 struct StreamRequest {
     uint32_t stream{0};
     uint32_t buffers{16};
-    uint64_t bufferMemoryMiB{1024}; // bound on buffers x payload size
+    uint64_t bufferMemoryMiB{kDefaultBufferMemoryMiB}; // bound on buffers x payload size
 };
 
 // Used on the tool's one thread. The constructor throws CallError or std::runtime_error (a payload size

@@ -81,7 +81,7 @@ Status ControlChannel::transact(const Builder& build, uint16_t answer, const Pay
     auto pendingLimit = Clock::time_point::max();
     Status failure = Status::Timeout;
     for (int attempt = 0; attempt < timing_.tries; ++attempt) {
-        auto deadline = std::min(Clock::now() + timing_.timeout, until);
+        auto deadline = std::min({Clock::now() + timing_.timeout, pendingLimit, until});
         if (Status s = socket_.send(command.view()); !ok(s)) {
             // A refused send (a firewall's EPERM, ENOBUFS) may pass: wait out this try, then send again.
             failure = s;
@@ -124,8 +124,11 @@ Status ControlChannel::transact(const Builder& build, uint16_t answer, const Pay
             }
             return onAck(reading.ack);
         }
-        if (Clock::now() >= pendingLimit || Clock::now() >= until) {
-            return Status::Timeout; // no try may start after the bound
+        // No try may start after the bound. A try that waited up to the bound ended it, even when the
+        // clock reads a little short of it (waits end on whole milliseconds).
+        if (deadline == pendingLimit || deadline == until || Clock::now() >= pendingLimit ||
+            Clock::now() >= until) {
+            return Status::Timeout;
         }
     }
     return failure;

@@ -72,11 +72,30 @@ std::vector<uint16_t> FakeGvcpDevice::commands() const {
 }
 
 void FakeGvcpDevice::run() {
+    using Clock = std::chrono::steady_clock;
     std::array<uint8_t, 2048> in{};
     std::array<uint8_t, 2048> out{};
+    // keepPendingMs: the latest request's PENDING_ACK, to whom and when it is sent again.
+    std::array<uint8_t, 12> pending{};
+    sockaddr_in pendingTo{};
+    auto pendingAgain = Clock::time_point::max();
+    const auto sendPending = [&](const sockaddr_in& to, uint16_t id, int ms) {
+        std::memset(pending.data(), 0, pending.size());
+        wire::storeBe16(&pending[2], 0x0089);
+        wire::storeBe16(&pending[4], 4);
+        wire::storeBe16(&pending[6], id);
+        wire::storeBe16(&pending[10], static_cast<uint16_t>(ms));
+        pendingTo = to;
+        ::sendto(fd_, pending.data(), pending.size(), 0, reinterpret_cast<const sockaddr*>(&pendingTo),
+                 sizeof pendingTo);
+        pendingAgain = Clock::now() + std::chrono::milliseconds(ms * 3 / 4);
+    };
     while (!stop_) {
+        if (const int ms = keepPendingMs; ms > 0 && Clock::now() >= pendingAgain) {
+            sendPending(pendingTo, wire::loadBe16(&pending[6]), ms);
+        }
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) {
+        if (::poll(&p, 1, keepPendingMs > 0 ? 5 : 20) <= 0) {
             continue;
         }
         sockaddr_in from{};
@@ -112,6 +131,10 @@ void FakeGvcpDevice::run() {
             wire::storeBe16(&out[4], 4);
             wire::storeBe16(&out[6], static_cast<uint16_t>(id + 100)); // someone else's answer
             reply(12);
+        }
+        if (const int ms = keepPendingMs; ms > 0 && command != 0x0002) {
+            sendPending(from, id, ms);
+            continue;
         }
         if (const int forever = alwaysPendingMs; forever > 0 && command != 0x0002) {
             std::memset(out.data(), 0, 12);

@@ -28,7 +28,10 @@ public:
     std::atomic<int> pendingAckMs{0}; // answer the next request with PENDING_ACK first, then after this delay
     std::atomic<bool> silentAfterPendingAck{false}; // after that PENDING_ACK, answer nothing any more
     std::atomic<int> alwaysPendingMs{0}; // answer every request but DISCOVERY with PENDING_ACK of this only
-    std::atomic<int> garbageFirst{0};    // send this many malformed / foreign-id datagrams before each answer
+    // As alwaysPendingMs, and before that time is up the PENDING_ACK of the latest request comes again (at
+    // 3/4 of it): a device that keeps asking for more time and never finishes.
+    std::atomic<int> keepPendingMs{0};
+    std::atomic<int> garbageFirst{0}; // send this many malformed / foreign-id datagrams before each answer
     std::atomic<uint32_t> deniedAddress{0xFFFFFFFF}; // writes here answer ACCESS_DENIED
     std::atomic<bool> answerDiscovery{true};
     std::atomic<bool> truncateDiscovery{false}; // answer DISCOVERY with a payload too short to be one
