@@ -36,7 +36,8 @@ constexpr std::uint32_t kPacketSizeRegister = 0x0D04;
 // Counts the frames it is given and learns the acquisition thread's CPU clock from the first of them.
 class CountingHost final : public varda::StreamHost {
 public:
-    void drawFrame(std::uint32_t, std::uint32_t, const std::uint8_t* source, std::uint32_t) override {
+    void drawFrame(std::uint32_t, std::uint32_t, const std::uint8_t* source, std::uint32_t,
+                   const std::uint8_t*) override {
         if (!clockKnown_.load(std::memory_order_acquire)) {
             pthread_getcpuclockid(pthread_self(), &clock_);
             clockKnown_.store(true, std::memory_order_release);

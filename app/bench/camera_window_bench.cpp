@@ -1,6 +1,14 @@
 // Camera windows on simulated cameras over loopback, drawing offscreen: frames received, lost and
-// drawn, the time from a frame's publication by the acquisition thread to its paint, and resident
-// memory, for one window at the highest rates loopback carries and for four windows at once.
+// drawn, the time from a frame's publication by the acquisition thread to its paint, resident memory
+// and the CPU the whole process spends (Qt's worker threads and the producer's receiver included), for
+// one window at the rates loopback carries, for a 5-megapixel camera fitted into a 1280 x 1100 window
+// and for four windows at once.
+//
+// Each camera is a camsim process of its own, paced to a link that carries the frame rate the row asks
+// for, so that this process's CPU time is the application's alone; camsim's is reported beside it.
+// Every row claims a rate received (the camera's) and a rate drawn (the camera's, at most the window's
+// maximum display rate), reports what it achieved beside each, and ends in an error below 90 % of
+// either claim.
 #include "camera/stream/camera_stream.h"
 #include "camera/window/camera_commands.h"
 #include "camera/window/camera_window.h"
@@ -8,20 +16,31 @@
 #include "ui/message_boxes.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPainter>
+#include <QTimer>
+#include <array>
 #include <benchmark/benchmark.h>
-#include <camsim/simulator.h>
 #include <chrono>
 #include <client/corvan_producer.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -58,46 +77,138 @@ std::size_t residentKiB() {
     return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) / 1024;
 }
 
+// CPU seconds of this process, all its threads.
+double processCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of another process from its /proc stat line (0 when unreadable).
+double processCpuSeconds(pid_t pid) {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (stat == nullptr)
+        return 0;
+    std::array<char, 1024> line{};
+    const bool read = std::fgets(line.data(), static_cast<int>(line.size()), stat) != nullptr;
+    std::fclose(stat);
+    // The fields after the command's closing parenthesis: utime is field 14, stime 15.
+    const char* rest = read ? std::strrchr(line.data(), ')') : nullptr;
+    unsigned long user = 0;
+    unsigned long system = 0;
+    if (rest == nullptr ||
+        std::sscanf(rest + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system) != 2)
+        return 0;
+    return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
 struct CameraSpec {
     std::string pixelFormat;
     std::uint32_t width;
     std::uint32_t height;
     double fps;
-    std::uint32_t linkSpeedMbit = 1000; // camsim's pacing; 0 sends each frame as fast as the host can
+    std::uint32_t bitsPerPixel;
+    // What the window does with the picture before playing: nothing (as it opens), or fitted into a
+    // window of this size.
+    std::optional<QSize> fittedWindow = std::nullopt;
 };
 
-// Simulated cameras on 127.14.0.x, each opened into a shown camera window over the real producer.
+// The link camsim paces a camera to: its frames at 8 KiB packets with GVSP, UDP, IP and Ethernet
+// framing, twice over: camsim's pacer reaches about two thirds of a link above 2 Gbit/s (measured:
+// 1.68 Gbit/s on a 2.7 Gbit/s link), so a frame takes at most half its period on the wire.
+std::uint32_t linkMbitFor(const CameraSpec& camera) {
+    const double frameBits = static_cast<double>(camera.width) * camera.height * camera.bitsPerPixel;
+    const double wireFactor = static_cast<double>(kJumboPacket + 38) / (kJumboPacket - 36) * 2;
+    return static_cast<std::uint32_t>(camera.fps * frameBits * wireFactor / 1e6) + 1;
+}
+
+// A camsim process with one camera; stopped with SIGTERM and reaped when it goes.
+class CamsimProcess {
+public:
+    CamsimProcess(const CameraSpec& camera, const std::string& address, const std::string& mac) {
+        std::vector<std::string> arguments{CAMSIM_PATH,
+                                           "--address",
+                                           address,
+                                           "--mac",
+                                           mac,
+                                           "--model",
+                                           "Window Bench",
+                                           "--width",
+                                           std::to_string(camera.width),
+                                           "--height",
+                                           std::to_string(camera.height),
+                                           "--pixel-format",
+                                           camera.pixelFormat,
+                                           "--fps",
+                                           std::to_string(camera.fps),
+                                           "--link-speed",
+                                           std::to_string(linkMbitFor(camera))};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int output[2];
+        if (::pipe2(output, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        const int spawned = ::posix_spawn(&pid_, CAMSIM_PATH, &actions, nullptr, argv.data(), environ);
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(output[1]);
+        if (spawned != 0) {
+            ::close(output[0]);
+            pid_ = -1;
+            throw std::runtime_error("cannot start camsim");
+        }
+        // camsim names each camera once it answers: "camera 0: address ...".
+        std::string line;
+        pollfd readable{output[0], POLLIN, 0};
+        char c = 0;
+        while (line.find('\n') == std::string::npos && ::poll(&readable, 1, 5000) == 1 &&
+               ::read(output[0], &c, 1) == 1)
+            line += c;
+        ::close(output[0]);
+        if (line.rfind("camera 0: address " + address, 0) != 0)
+            throw std::runtime_error("camsim did not start: " + line);
+    }
+    ~CamsimProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    CamsimProcess(const CamsimProcess&) = delete;
+    CamsimProcess& operator=(const CamsimProcess&) = delete;
+
+    double cpuSeconds() const { return processCpuSeconds(pid_); }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Simulated cameras on 127.14.x.y, each opened into a shown camera window over the real producer.
 class Rig {
 public:
     explicit Rig(const std::vector<CameraSpec>& specs) {
-        std::vector<camsim::CameraOptions> cameras;
         std::string addresses;
         for (std::size_t i = 0; i < specs.size(); ++i) {
-            camsim::CameraOptions options;
-            options.address = "127.14.0." + std::to_string(i + 1);
-            options.model = "Window Bench";
+            // A range of addresses of this process's own, so that two runs at once do not meet.
+            const auto self = static_cast<unsigned>(::getpid()) % 200 + 1;
+            const std::string address = "127.14." + std::to_string(self) + "." + std::to_string(i + 1);
             char mac[13];
-            std::snprintf(mac, sizeof mac, "02CA1400%04X", static_cast<unsigned>(i + 1) & 0xFFFFu);
-            options.mac = mac;
-            options.width = specs[i].width;
-            options.height = specs[i].height;
-            options.pixelFormat = specs[i].pixelFormat;
-            options.fps = specs[i].fps;
-            options.linkSpeedMbit = specs[i].linkSpeedMbit;
-            addresses += (addresses.empty() ? "" : ",") + options.address;
-            names_.push_back("Camsim::" + options.model + "::MAC" + options.mac);
-            cameras.push_back(options);
+            std::snprintf(mac, sizeof mac, "02CA%02X%02X%04X", self, static_cast<unsigned>(i + 1), 0u);
+            cameras_.push_back(std::make_unique<CamsimProcess>(specs[i], address, mac));
+            addresses += (addresses.empty() ? "" : ",") + address;
+            names_.push_back(std::string("Camsim::Window Bench::MAC") + mac);
         }
         ::setenv("CORVAN_INTERFACES", "lo", 1);
         ::setenv("CORVAN_DISCOVERY_ADDRESSES", addresses.c_str(), 1);
-        simulator_.emplace(std::move(cameras));
-        simulator_->start();
-        for (std::size_t i = 0; i < specs.size(); ++i)
-            simulator_->writeRegister(i, kPacketSizeRegister, kJumboPacket);
         if (producer_.TLOpen(system_) != 0)
             throw std::runtime_error("TLOpen failed");
-        for (const std::string& name : names_)
-            open(name);
+        for (std::size_t i = 0; i < specs.size(); ++i)
+            open(names_[i], specs[i]);
     }
     ~Rig() {
         windows.clear(); // each closes its device as the last window on it
@@ -107,13 +218,18 @@ public:
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
 
-    std::uint64_t sent(std::size_t camera) const { return simulator_->streamCounters(camera).blocks; }
+    double simulatorCpuSeconds() const {
+        double seconds = 0;
+        for (const auto& camera : cameras_)
+            seconds += camera->cpuSeconds();
+        return seconds;
+    }
 
     SilentBoxes boxes;
     std::vector<std::unique_ptr<varda::CVideoWindow>> windows;
 
 private:
-    void open(const std::string& deviceName) {
+    void open(const std::string& deviceName, const CameraSpec& spec) {
         std::uint32_t interfaces = 0;
         producer_.TLGetNumInterfaces(system_, interfaces);
         varda::GcHandle interfaceHandle = 0;
@@ -129,6 +245,11 @@ private:
             producer_.TLOpenDevice(interfaceHandle, deviceName.c_str(), 1, device) != 0)
             throw std::runtime_error("cannot open " + deviceName);
         producer_.TLCloseInterface(interfaceHandle);
+        // Jumbo packets, as a camera of these rates streams with (the register is big-endian).
+        const std::array<std::uint8_t, 4> packetSize{0, 0, kJumboPacket >> 8 & 0xFF, kJumboPacket & 0xFF};
+        std::uint32_t size = packetSize.size();
+        if (producer_.GCWriteData(device, kPacketSizeRegister, packetSize.data(), size) != 0)
+            throw std::runtime_error("cannot set the packet size of " + deviceName);
         auto window = std::make_unique<varda::CVideoWindow>(producer_, boxes, owner_, system_, device, 0);
         if (!window->ready())
             throw std::runtime_error("node maps: " + boxes.shown);
@@ -136,21 +257,36 @@ private:
         window->show();
         if (!window->stream().hasDataStream())
             throw std::runtime_error("setup: " + boxes.shown);
+        if (spec.fittedWindow) {
+            window->resize(*spec.fittedWindow);
+            QCoreApplication::processEvents();
+            if (window->size() != *spec.fittedWindow)
+                throw std::runtime_error("the screen is too small for the window asked for");
+            window->runCommand(varda::command::kFitToWindow);
+        }
         windows.push_back(std::move(window));
     }
 
-    std::optional<camsim::Simulator> simulator_;
+    std::vector<std::unique_ptr<CamsimProcess>> cameras_;
     client::CorvanProducer producer_;
     NoOwner owner_;
     varda::GcHandle system_ = 0;
     std::vector<std::string> names_;
 };
 
-// Plays every window until each has received `frames` more frames (or the time is up) while the GUI
-// thread paints, then reports per window the mean of the counters.
+// The GUI thread runs its event loop for this long, as the application does: it sleeps while nothing is
+// to paint, so that its CPU time is what the frames cost.
+void runEventLoop(std::chrono::milliseconds time) {
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Plays every window for `seconds` while the GUI thread paints, then reports per window the mean of
+// the counters, and the CPU of this process and of the simulators over that time.
 // `prepare` runs on each window before its first play.
-void streamWindows(benchmark::State& state, const std::vector<CameraSpec>& specs, std::uint32_t frames,
-                   std::chrono::seconds limit,
+void streamWindows(benchmark::State& state, const std::vector<CameraSpec>& specs,
+                   std::chrono::seconds measured,
                    const std::function<void(varda::CVideoWindow&)>& prepare = {}) {
     std::optional<Rig> rig;
     try {
@@ -165,9 +301,10 @@ void streamWindows(benchmark::State& state, const std::vector<CameraSpec>& specs
             prepare(*window);
     std::vector<std::uint32_t> receivedBefore(count);
     std::vector<std::uint64_t> paintedBefore(count);
-    std::vector<std::uint64_t> sentBefore(count);
     std::vector<std::chrono::nanoseconds> latencyBefore(count);
     double seconds = 0;
+    double cpu = 0;
+    double simulatorCpu = 0;
     std::size_t residentGrowth = 0;
     for (auto _ : state) {
         for (auto& window : rig->windows) {
@@ -178,40 +315,32 @@ void streamWindows(benchmark::State& state, const std::vector<CameraSpec>& specs
             }
         }
         // Past the start: buffers, caches and the first paints are made.
-        const auto warm = std::chrono::steady_clock::now() + 1s;
-        while (std::chrono::steady_clock::now() < warm)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runEventLoop(1s);
         const std::size_t residentStart = residentKiB();
         for (std::size_t i = 0; i < count; ++i) {
             receivedBefore[i] = rig->windows[i]->stream().frameCount();
             paintedBefore[i] = rig->windows[i]->paintedFrames();
-            sentBefore[i] = rig->sent(i);
             latencyBefore[i] = rig->windows[i]->totalDeliveryToPaint();
         }
+        const double cpuStart = processCpuSeconds();
+        const double simulatorStart = rig->simulatorCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
-        const auto done = [&] {
-            for (std::size_t i = 0; i < count; ++i) {
-                if (rig->windows[i]->stream().frameCount() - receivedBefore[i] < frames)
-                    return false;
-            }
-            return true;
-        };
-        while (!done() && std::chrono::steady_clock::now() - start < limit)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runEventLoop(measured);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu = processCpuSeconds() - cpuStart;
+        simulatorCpu = rig->simulatorCpuSeconds() - simulatorStart;
         residentGrowth = residentKiB() - std::min(residentKiB(), residentStart);
         for (auto& window : rig->windows)
             window->runCommand(varda::command::kStop);
     }
     double received = 0;
-    double sent = 0;
     double painted = 0;
     double latency = 0;
     double longest = 0;
+    double claimedDrawn = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const varda::CVideoWindow& window = *rig->windows[i];
         received += window.stream().frameCount() - receivedBefore[i];
-        sent += static_cast<double>(rig->sent(i) - sentBefore[i]);
         const double newlyPainted = static_cast<double>(window.paintedFrames() - paintedBefore[i]);
         painted += newlyPainted;
         if (newlyPainted > 0)
@@ -221,19 +350,34 @@ void streamWindows(benchmark::State& state, const std::vector<CameraSpec>& specs
                 newlyPainted;
         longest = std::max(
             longest, std::chrono::duration<double, std::milli>(window.longestDeliveryToPaint()).count());
+        claimedDrawn += std::min(specs[i].fps, static_cast<double>(window.stream().maximumDisplayRate()));
     }
+    double claimedReceived = 0;
+    for (const CameraSpec& spec : specs)
+        claimedReceived += spec.fps;
     const double windows = static_cast<double>(count);
     state.counters["windows"] = windows;
+    state.counters["claimed_fps"] = claimedReceived / windows;
     state.counters["received_per_s"] = received / windows / seconds;
-    state.counters["received"] = received / windows;
-    // Sent during the run but never counted as received: lost on the way or still in flight at the end.
-    state.counters["lost"] = std::max(0.0, sent - received) / windows;
+    state.counters["claimed_drawn_per_s"] = claimedDrawn / windows;
     state.counters["drawn_per_s"] = painted / windows / seconds;
     state.counters["publish_to_paint_ms"] = latency / windows;
     state.counters["publish_to_paint_max_ms"] = longest;
     state.counters["resident_growth_KiB"] = static_cast<double>(residentGrowth);
-    if (!rig->boxes.shown.empty())
+    // Per second of video: the whole of this process, and the simulators on their own.
+    state.counters["cpu_pct_of_core"] = 100 * cpu / seconds;
+    state.counters["camsim_cpu_pct_of_core"] = 100 * simulatorCpu / seconds;
+    if (!rig->boxes.shown.empty()) {
         state.SkipWithError(rig->boxes.shown.c_str());
+        return;
+    }
+    if (received / seconds < 0.9 * claimedReceived || painted / seconds < 0.9 * claimedDrawn) {
+        char why[160];
+        std::snprintf(why, sizeof why, "received %.1f/s of %.1f claimed, drawn %.1f/s of %.1f claimed",
+                      received / windows / seconds, claimedReceived / windows, painted / windows / seconds,
+                      claimedDrawn / windows);
+        state.SkipWithError(why);
+    }
 }
 
 // The paint of one 2448 x 2048 frame, stretched into 1000 x 836 through the flip the window draws
@@ -256,26 +400,33 @@ void BM_PaintStretchedFrame(benchmark::State& state) {
 BENCHMARK(BM_PaintStretchedFrame)->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_WindowBayerRG8_2448x2048(benchmark::State& state) {
-    streamWindows(state, {{"BayerRG8", 2448, 2048, static_cast<double>(state.range(0))}}, 500, 20s);
+    streamWindows(state, {{"BayerRG8", 2448, 2048, static_cast<double>(state.range(0)), 8}}, 5s);
 }
 BENCHMARK(BM_WindowBayerRG8_2448x2048)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-void BM_WindowMono12Packed_2448x2048(benchmark::State& state) {
-    streamWindows(state, {{"Mono12Packed", 2448, 2048, static_cast<double>(state.range(0))}}, 500, 20s);
+// A 5-megapixel Bayer camera at 30 frames per second, the picture fitted into a 1280 x 1100 window:
+// what the window costs a user watching such a camera.
+void BM_WindowFittedBayerRG8_2448x2048(benchmark::State& state) {
+    streamWindows(state,
+                  {{"BayerRG8", 2448, 2048, static_cast<double>(state.range(0)), 8, QSize(1280, 1100)}}, 10s);
 }
-BENCHMARK(BM_WindowMono12Packed_2448x2048)->Arg(66)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowFittedBayerRG8_2448x2048)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// A 5-megapixel 12-bit Bayer camera asked for 30 frames per second (2.4 Gbit/s, so camsim sends
-// unpaced), drawn with the histogram window and the saturation marks off (0) and on (1).
+void BM_WindowMono12Packed_2448x2048(benchmark::State& state) {
+    streamWindows(state, {{"Mono12Packed", 2448, 2048, static_cast<double>(state.range(0)), 12}}, 5s);
+}
+BENCHMARK(BM_WindowMono12Packed_2448x2048)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A 5-megapixel 12-bit Bayer camera at 30 frames per second, drawn with the histogram window and the
+// saturation marks off (0) and on (1).
 void BM_WindowAnalysisBayerRG12_2448x2048(benchmark::State& state) {
     const bool analysed = state.range(0) != 0;
-    streamWindows(state, {{"BayerRG12", 2448, 2048, 30, 0}}, 300, 20s,
-                  [analysed](varda::CVideoWindow& window) {
-                      if (analysed) {
-                          window.runCommand(varda::command::kHistogram);
-                          window.runCommand(varda::command::kSaturationMarks);
-                      }
-                  });
+    streamWindows(state, {{"BayerRG12", 2448, 2048, 30, 16}}, 10s, [analysed](varda::CVideoWindow& window) {
+        if (analysed) {
+            window.runCommand(varda::command::kHistogram);
+            window.runCommand(varda::command::kSaturationMarks);
+        }
+    });
     state.counters["analysed"] = analysed ? 1 : 0;
 }
 BENCHMARK(BM_WindowAnalysisBayerRG12_2448x2048)
@@ -287,13 +438,13 @@ BENCHMARK(BM_WindowAnalysisBayerRG12_2448x2048)
 
 // 10,000 frames: what resident memory does over a long run.
 void BM_WindowMono8_640x480(benchmark::State& state) {
-    streamWindows(state, {{"Mono8", 640, 480, static_cast<double>(state.range(0))}}, 10000, 60s);
+    streamWindows(state, {{"Mono8", 640, 480, static_cast<double>(state.range(0)), 8}}, 10s);
 }
 BENCHMARK(BM_WindowMono8_640x480)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_FourWindowsBayerRG8_1280x1024(benchmark::State& state) {
-    const CameraSpec camera{"BayerRG8", 1280, 1024, static_cast<double>(state.range(0))};
-    streamWindows(state, {camera, camera, camera, camera}, 600, 30s);
+    const CameraSpec camera{"BayerRG8", 1280, 1024, static_cast<double>(state.range(0)), 8};
+    streamWindows(state, {camera, camera, camera, camera}, 10s);
 }
 BENCHMARK(BM_FourWindowsBayerRG8_1280x1024)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

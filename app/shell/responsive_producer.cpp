@@ -27,9 +27,11 @@ ResponsiveProducer::OffloadScope::~OffloadScope() {
 }
 
 bool ResponsiveProducer::offloadsHere() const {
+    // The thread first: the two counts are the GUI thread's, and other threads (acquisition, reconnect)
+    // must not read them.
     const QCoreApplication* application = QCoreApplication::instance();
-    return scopes_ > 0 && !callPending_ && application != nullptr &&
-           QThread::currentThread() == application->thread();
+    return application != nullptr && QThread::currentThread() == application->thread() && scopes_ > 0 &&
+           !callPending_;
 }
 
 void ResponsiveProducer::serve(const std::stop_token& stop) {

@@ -176,10 +176,11 @@ TEST(SaturationMarks, MarkTheTopAndOnRequestTheBottomOfTheDepth) {
     EXPECT_EQ(marks[1], kMarkNone);
     EXPECT_FALSE(markExtremes({eight.data(), 0x02200016 /* RGBa8 */, 3, 1}, false, marks.data()));
 
-    std::vector<std::uint8_t> bgr(9, 128);
+    // RGB32 pixels as the window shows them: bytes B, G, R, 255.
+    std::vector<std::uint8_t> rgb32(12, 128);
     const std::uint8_t painted[] = {kMarkTop, kMarkNone, kMarkBottom};
-    paintMarks(painted, 3, bgr.data());
-    EXPECT_EQ(bgr, (std::vector<std::uint8_t>{0, 0, 255, 128, 128, 128, 255, 0, 0}));
+    paintMarks(painted, 3, rgb32.data());
+    EXPECT_EQ(rgb32, (std::vector<std::uint8_t>{0, 0, 255, 255, 128, 128, 128, 128, 255, 0, 0, 255}));
 }
 
 // A 4 x 2 colour frame given as red, green, blue per pixel, stored in the code's byte order.

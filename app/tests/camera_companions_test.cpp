@@ -26,7 +26,8 @@ using namespace std::chrono_literals;
 // The camera window's side of the stream: statistics and the multi-snapshot step go to the companions.
 class CompanionHost final : public StreamHost {
 public:
-    void drawFrame(std::uint32_t, std::uint32_t, const std::uint8_t*, std::uint32_t) override {}
+    void drawFrame(std::uint32_t, std::uint32_t, const std::uint8_t*, std::uint32_t,
+                   const std::uint8_t*) override {}
     void imageFormatChanged(std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t) override {}
     void streamPrepared() override {}
     void postStreamError(std::string) override {}

@@ -505,6 +505,66 @@ TEST_P(PixelFormatTest, DrawsTheFrameAsPixmillConvertsIt) {
     EXPECT_NE(drawn.pixels, std::vector<std::uint8_t>(expected.size(), 0)) << "nothing was converted";
 }
 
+// The 8-bit Bayer cell rule, by hand: B and R from their sites, G the rounded mean of the two greens.
+std::vector<std::uint8_t> expectedHalfBgr(std::uint32_t code, std::uint32_t width, std::uint32_t height,
+                                          const std::vector<std::uint8_t>& frame) {
+    std::vector<std::uint8_t> bgr;
+    for (std::uint32_t y = 0; y + 1 < height; y += 2) {
+        for (std::uint32_t x = 0; x + 1 < width; x += 2) {
+            const int a = frame[y * width + x];           // top left
+            const int b = frame[y * width + x + 1];       // top right
+            const int c = frame[(y + 1) * width + x];     // bottom left
+            const int d = frame[(y + 1) * width + x + 1]; // bottom right
+            int blue = 0;
+            int green = 0;
+            int red = 0;
+            switch (code) {
+            case 0x01080008: // GR
+                red = b, blue = c, green = (a + d + 1) / 2;
+                break;
+            case 0x01080009: // RG
+                red = a, blue = d, green = (b + c + 1) / 2;
+                break;
+            case 0x0108000A: // GB
+                blue = b, red = c, green = (a + d + 1) / 2;
+                break;
+            default: // BG
+                blue = a, red = d, green = (b + c + 1) / 2;
+                break;
+            }
+            bgr.insert(bgr.end(), {static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green),
+                                   static_cast<std::uint8_t>(red)});
+        }
+    }
+    return bgr;
+}
+
+// A window showing the picture at half size or less gets the frame demosaiced to half size beside the
+// whole conversion, which stays what it was (snapshots read it): for the 8-bit Bayer codes only.
+TEST_P(PixelFormatTest, AHalfSizeViewGetsAHalfSizePictureBesideTheWholeFrame) {
+    const std::uint32_t code = GetParam().code;
+    setDeviceRegister(R::kPixelFormat, code);
+    CameraStream& s = play();
+    host.copyFrames = true;
+    host.showHalfSize = true;
+    std::mt19937 random(code + 1);
+    std::vector<std::uint8_t> bytes(s.payloadSize());
+    for (std::uint8_t& byte : bytes)
+        byte = static_cast<std::uint8_t>(random());
+    ASSERT_TRUE(deliver(64, 48, bytes));
+    ASSERT_TRUE(eventually([&] { return draws() == 1; }));
+    EXPECT_TRUE(s.StopThread());
+    const RecordingStreamHost::Draw& drawn = host.draws[0];
+    const bool bayer8 = code >= 0x01080008 && code <= 0x0108000B;
+    EXPECT_EQ(drawn.halfSize, bayer8);
+    if (code != kMono8) {
+        EXPECT_EQ(drawn.pixels, expectedBgr(code, 64, 48, bytes)) << "the whole frame is converted as before";
+    }
+    if (bayer8) {
+        EXPECT_EQ(drawn.halfSizePixels, expectedHalfBgr(code, 64, 48, bytes));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Supported, PixelFormatTest,
     ::testing::Values(FormatCase{"Mono8", 0x01080001}, FormatCase{"Mono10", 0x01100003},

@@ -10,6 +10,8 @@
 #include "camera/window/video_window.h"
 #include "shell/task_page.h"
 #include "support/camsim_device.h"
+#include "support/gvcp_capture.h"
+#include "support/holding_helper.h"
 #include "support/modal_answer.h"
 #include "support/shell_fixture.h"
 #include "ui/wait_dlg.h"
@@ -25,6 +27,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,8 +41,10 @@
 #include <cstdlib>
 #include <optional>
 #include <pixmill.h>
+#include <set>
 #include <string>
 #include <vector>
+#include <wire/gvcp_header.h>
 
 namespace varda::testing {
 namespace {
@@ -654,6 +659,121 @@ TEST_F(ReconnectTest, ACameraBackUnderAnotherAddressIsFoundByMacAndGetsItsSettin
     window->close();
 }
 
+// A window that was stopped when its camera went is back stopped, its stream set up for a Play.
+TEST_F(ReconnectTest, AStoppedWindowComesBackStopped) {
+    const auto options = reconnectCamera(55, 1);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    const GcHandle lost = window->device();
+    simulator_->setOffline(0, true);
+    ASSERT_TRUE(waitForState(*window, QStringLiteral("   RECONNECTING (1)"), 5000))
+        << window->statusLine().partText(0).toStdString();
+    simulator_->setOffline(0, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->reconnects() == 1; }, 5000)) << errors();
+    window->refresh();
+    EXPECT_EQ(window->statusLine().partText(0), QStringLiteral("   STOPPED"));
+    EXPECT_FALSE(window->stream().playing());
+    EXPECT_NE(window->device(), lost);
+    EXPECT_TRUE(window->stream().hasDataStream());
+    EXPECT_TRUE(window->toolbarAction(command::kPlay)->isEnabled());
+    EXPECT_TRUE(playUntilPainted(*window, 2)) << errors();
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+    window->close();
+}
+
+// Two stream windows of one device: the first to find the camera opens it, the other takes up the same
+// handle instead of opening the camera a second time, and the lost handle closes with the last of them.
+TEST_F(ReconnectTest, StreamWindowsOfOneDeviceComeBackOnOneHandle) {
+    auto options = reconnectCamera(53, 1);
+    options.streams = 2;
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* first = openFromTree(options);
+    ASSERT_NE(first, nullptr) << errors();
+    first->runCommand(command::kOpenStream[1]);
+    CVideoWindow* second = CVideoWindow::findByTitle(first->BuildWindowTitle(1));
+    ASSERT_NE(second, nullptr) << errors();
+    const GcHandle lost = first->device();
+    ASSERT_EQ(second->device(), lost);
+    ASSERT_TRUE(playUntilPainted(*first, 2)) << errors();
+    ASSERT_TRUE(playUntilPainted(*second, 2)) << errors();
+
+    simulator_->setOffline(0, true);
+    for (CVideoWindow* window : {first, second})
+        ASSERT_TRUE(waitForState(*window, QStringLiteral("   RECONNECTING (1)"), 5000))
+            << window->streamIndex() << ": " << window->statusLine().partText(0).toStdString();
+    simulator_->setOffline(0, false);
+    for (CVideoWindow* window : {first, second})
+        ASSERT_TRUE(playsAgain(*window, 5000))
+            << window->streamIndex() << ": " << window->statusLine().partText(0).toStdString() << "; "
+            << errors();
+
+    EXPECT_EQ(first->device(), second->device()) << "one handle for both streams again";
+    EXPECT_NE(first->device(), lost);
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(first->device()), 2u);
+    EXPECT_EQ(DeviceHandleRegistry::instance().users(lost), 0u);
+    EXPECT_FALSE(deviceAnswers(lost)) << "the lost handle closed with its last window";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+    second->close();
+    first->close();
+}
+
+// The camera comes back, but another application takes control of it first: the window opens it as the
+// tree would, only to watch what that application streams to its group, and writes nothing to it (its
+// kept configuration included): judged by the commands on the wire.
+TEST_F(ReconnectTest, ACameraBackUnderAnotherApplicationsControlIsOnlyWatched) {
+    const auto options = reconnectCamera(54, 1);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openChangedAndPlaying(options);
+    ASSERT_NE(window, nullptr) << errors();
+    ASSERT_FALSE(HasFailure());
+    window->setReconnectAutomatically(false); // so that the other application is first
+    simulator_->setOffline(0, true);
+    ASSERT_TRUE(waitForState(*window, QStringLiteral("   CAMERA LOST"), 3000));
+    simulator_->setOffline(0, false);
+
+    HoldingHelper other;
+    ASSERT_TRUE(other.hold(options.address, "239.255.54.54:20254")) << "the helper could not take the camera";
+    GvcpCapture capture(options.address);
+    QTest::qWait(1000); // the holder's heartbeats show its port
+    std::set<std::uint16_t> holder;
+    for (const CapturedCommand& c : capture.commands())
+        holder.insert(c.sourcePort);
+
+    const std::uint64_t painted = window->paintedFrames();
+    window->setReconnectAutomatically(true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return window->statusLine().partText(0) == QStringLiteral("   PLAYING  MONITOR") &&
+                   window->paintedFrames() >= painted + 2;
+        },
+        5000))
+        << window->statusLine().partText(0).toStdString() << "; " << errors();
+    EXPECT_EQ(window->reconnects(), 1u);
+    EXPECT_TRUE(window->stream().monitorOnly());
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+    window->runCommand(command::kStop);
+
+    if (!capture.unavailable().empty())
+        GTEST_SKIP() << "it came back as a watcher; the wire check needs a capture: "
+                     << capture.unavailable();
+    ASSERT_FALSE(holder.empty()) << "the capture saw nothing of the holder";
+    for (const CapturedCommand& c : capture.commands()) {
+        if (holder.count(c.sourcePort) != 0 || c.command == wire::gvcp::command::Discovery)
+            continue;
+        EXPECT_NE(c.command, wire::gvcp::command::WriteReg)
+            << "the watcher wrote 0x" << std::hex << c.address;
+        EXPECT_NE(c.command, wire::gvcp::command::WriteMem)
+            << "the watcher wrote 0x" << std::hex << c.address;
+    }
+}
+
 TEST_F(ReconnectTest, WithReconnectOffTheWindowStaysStoppedAndSaysWhy) {
     const auto options = reconnectCamera(52, 1);
     start({options});
@@ -668,6 +788,11 @@ TEST_F(ReconnectTest, WithReconnectOffTheWindowStaysStoppedAndSaysWhy) {
     option->trigger();
     EXPECT_FALSE(window->reconnectAutomatically());
     EXPECT_FALSE(option->isChecked());
+    EXPECT_FALSE(QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Varda-Software"),
+                           QStringLiteral("VardaSoftware"))
+                     .value(QStringLiteral("CameraWindow/ReconnectAutomatically"), true)
+                     .toBool())
+        << "kept with the user's settings";
     ASSERT_TRUE(playUntilPainted(*window, 3)) << errors();
 
     simulator_->setOffline(0, true);
@@ -1022,6 +1147,77 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"BayerGB12Packed", kPixmillBayerGB12Packed},
                       FormatCase{"BayerBG12Packed", kPixmillBayerBG12Packed}),
     [](const auto& tested) { return std::string(tested.param.name); });
+
+// A 1280 x 960 BayerRG8 camera fitted to exactly half its size is drawn from the frame demosaiced to
+// half size, pixel for pixel; a snapshot still holds the whole frame as Pixmill converts it, and once
+// stopped, the actual-pixels view draws the whole frame again.
+TEST_F(CameraWindowTest, AtHalfSizeThePictureIsDemosaicedToItsSizeAndSnapshotsStayWhole) {
+    const auto options = camera(42, 1, "BayerRG8", 1280, 960);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    // Fit makes the picture as wide as the client area less its margin of 20: 640 x 480.
+    const QSize frame = window->size() - window->clientArea().size();
+    window->resize(QSize(660, 600) + frame);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->clientArea().size(), QSize(660, 600));
+    window->runCommand(command::kFitToWindow);
+    ASSERT_EQ(window->view().displayedWidth(), 640);
+    ASSERT_EQ(window->view().displayedHeight(), 480);
+    QCoreApplication::processEvents(); // the paint that tells the acquisition thread the size shown
+    ASSERT_TRUE(playUntilPainted(*window, 3)) << errors();
+    window->runCommand(command::kStop);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->drawnAtHalfSize());
+
+    std::vector<std::uint8_t> whole;
+    std::vector<std::uint8_t> half(std::size_t{640} * 480 * 3);
+    {
+        const wire::RecursiveMutexLock lock(window->stream().frameLock());
+        const std::uint8_t* raw = window->stream().lastRawFrame();
+        ASSERT_NE(raw, nullptr);
+        whole = pixmillBgr(kPixmillBayerRG8, 1280, 960, raw);
+        const ImageDescriptor image{kPixmillBayerRG8, 1280, 960, 0, raw};
+        const std::uint32_t count = static_cast<std::uint32_t>(half.size());
+        ConvertBayerToBgrHalf(0, &image, half.data(), &count);
+    }
+    const auto differences = [](const QImage& picture, int top, const std::vector<std::uint8_t>& want,
+                                int width, int height) {
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const QRgb painted = picture.pixel(x, y + top);
+                const std::uint8_t* bgr = &want[static_cast<std::size_t>(y * width + x) * 3];
+                differing += qBlue(painted) != bgr[0] || qGreen(painted) != bgr[1] || qRed(painted) != bgr[2];
+            }
+        }
+        return differing;
+    };
+    EXPECT_EQ(differences(window->clientArea().grab().toImage(), 35, half, 640, 480), 0)
+        << "pixels painted otherwise than the frame demosaiced to half size";
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("half.bmp"));
+    window->companions().saveSnapshotTo(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->companions().saver().busy(); }, 10000));
+    const QImage snapshot(path);
+    ASSERT_EQ(snapshot.size(), QSize(1280, 960)) << "the snapshot of a half-size view is the whole frame";
+    EXPECT_EQ(differences(snapshot, 0, whole, 1280, 960), 0) << "snapshot pixels other than Pixmill's";
+
+    // Stopped, actual pixels need the whole frame: the paint draws it again from the last shown frame.
+    window->runCommand(command::kActualPixels);
+    const QImage actual = window->clientArea().grab().toImage();
+    EXPECT_FALSE(window->drawnAtHalfSize());
+    const int shownWidth = 640; // the client area less the vertical bar's 20
+    std::vector<std::uint8_t> visible;
+    for (int y = 0; y < 400; ++y)
+        visible.insert(visible.end(), whole.begin() + static_cast<std::ptrdiff_t>(y * 1280 * 3),
+                       whole.begin() + static_cast<std::ptrdiff_t>((y * 1280 + shownWidth) * 3));
+    EXPECT_EQ(differences(actual, 35, visible, shownWidth, 400), 0) << "actual pixels drawn from less";
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+}
 
 // ---- Options and device configuration --------------------------------------------------------------
 

@@ -56,7 +56,7 @@ TEST(FrameSlotTest, TheWriterNeverGetsTheFrameOnScreen) {
 
 TEST(FrameSlotTest, ReservedFramesNeitherMoveNorRewrapWhileTheGeometryStays) {
     FrameSlot slot;
-    slot.reserve(64 * 48 * 3);
+    slot.reserve(64, 48, 3);
     std::set<const std::uint8_t*> memory;
     std::set<const uchar*> images;
     for (int i = 0; i < 12; ++i) {
@@ -77,8 +77,8 @@ TEST(FrameSlotTest, ImageWrapsTheRotatedGeometryAndFormat) {
     FrameSlot::Frame& frame = slot.write();
     frame.prepare(3, 5, 3);
     EXPECT_EQ(frame.image.size(), QSize(3, 5));
-    EXPECT_EQ(frame.image.format(), QImage::Format_BGR888);
-    EXPECT_EQ(frame.image.bytesPerLine(), 9) << "rows without padding, as the rotation writes them";
+    EXPECT_EQ(frame.image.format(), QImage::Format_RGB32) << "BGR8 is shown as Qt draws it fastest";
+    EXPECT_EQ(frame.image.bytesPerLine(), 12) << "rows without padding";
     frame.prepare(5, 3, 1);
     EXPECT_EQ(frame.image.size(), QSize(5, 3));
     EXPECT_EQ(frame.image.format(), QImage::Format_Grayscale8);
@@ -103,7 +103,38 @@ TEST(FrameSlotTest, GreyMarksColourTheExtremesOverTheSamePixels) {
     FrameSlot::Frame colour;
     colour.prepare(2, 2, 3);
     colour.markGreyExtremes(true, true);
-    EXPECT_EQ(colour.image.format(), QImage::Format_BGR888) << "a BGR8 frame is marked by its pixels";
+    EXPECT_EQ(colour.image.format(), QImage::Format_RGB32) << "a BGR8 frame is marked by its pixels";
+}
+
+// The rotation writes BGR8 from the start of the frame; widened in place, every pixel reads back with
+// its own colour, the last one included (its fourth byte read lies beyond the BGR8 pixels).
+TEST(FrameSlotTest, WidenedBgrPixelsKeepTheirColours) {
+    for (const auto& [width, height] : {std::pair{1u, 1u}, {3u, 5u}, {7u, 2u}, {64u, 3u}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        FrameSlot::Frame frame;
+        frame.prepare(width, height, 3);
+        std::memset(frame.data(), 0xEE, frame.pixels.size()); // what the frame held before
+        const std::size_t count = std::size_t{width} * height;
+        for (std::size_t i = 0; i < count; ++i) {
+            frame.data()[3 * i] = static_cast<std::uint8_t>(i);           // blue
+            frame.data()[3 * i + 1] = static_cast<std::uint8_t>(100 + i); // green
+            frame.data()[3 * i + 2] = static_cast<std::uint8_t>(200 - i); // red
+        }
+        frame.widenBgr();
+        for (std::size_t i = 0; i < count; ++i) {
+            const int x = static_cast<int>(i % width);
+            const int y = static_cast<int>(i / width);
+            ASSERT_EQ(frame.image.pixel(x, y),
+                      qRgb(static_cast<std::uint8_t>(200 - i), static_cast<std::uint8_t>(100 + i),
+                           static_cast<std::uint8_t>(i)))
+                << "pixel " << i;
+        }
+    }
+    FrameSlot::Frame grey;
+    grey.prepare(2, 2, 1);
+    std::memset(grey.data(), 9, 4);
+    grey.widenBgr();
+    EXPECT_EQ(grey.image.pixelColor(1, 1), QColor(9, 9, 9)) << "a grey frame stays as it is";
 }
 
 TEST(FrameSlotTest, ClearForgetsWhatWasShown) {
@@ -118,7 +149,7 @@ TEST(FrameSlotTest, ClearForgetsWhatWasShown) {
 
 TEST(FrameSlotTest, WriterAndReaderOnTwoThreadsSeeWholeFrames) {
     FrameSlot slot;
-    slot.reserve(256);
+    slot.reserve(16, 16, 1);
     std::atomic<bool> done{false};
     std::jthread writer([&] {
         for (int i = 0; i < 20000; ++i) {

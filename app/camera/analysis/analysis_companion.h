@@ -36,8 +36,8 @@ public:
     void toggleMarks();
     bool marksOn() const { return analysis_.marksOn(); }
 
-    // A drawn BGR8 picture (bytesPerPixel 3, rotated by angle): its marked pixels take their colours.
-    // Other pictures are left as they are.
+    // A picture drawn from BGR8 (bytesPerPixel 3, shown as RGB32, rotated by angle): its marked pixels
+    // take their colours. Other pictures are left as they are.
     void markPicture(std::uint8_t* picture, std::uint32_t width, std::uint32_t height,
                      std::uint32_t bytesPerPixel, int angle);
 

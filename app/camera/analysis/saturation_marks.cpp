@@ -50,7 +50,10 @@ bool markExtremes(const FrameSamples& samples, bool bottomToo, std::uint8_t* mar
     return true;
 }
 
-void paintMarks(const std::uint8_t* marks, std::size_t pixels, std::uint8_t* bgr) {
+void paintMarks(const std::uint8_t* marks, std::size_t pixels, std::uint8_t* rgb32) {
+    // RGB32 pixels are 0xffRRGGBB: bytes B, G, R and 255.
+    constexpr std::uint32_t kRed = 0xFFFF0000u;
+    constexpr std::uint32_t kBlue = 0xFF0000FFu;
     std::size_t i = 0;
     while (i < pixels) {
         // Most of a picture is unmarked: eight marks at a time are skipped while they are all none.
@@ -64,15 +67,10 @@ void paintMarks(const std::uint8_t* marks, std::size_t pixels, std::uint8_t* bgr
         }
         const std::size_t end = i + 8 < pixels ? i + 8 : pixels;
         for (; i < end; ++i) {
-            if (marks[i] == kMarkTop) {
-                bgr[3 * i] = 0;
-                bgr[3 * i + 1] = 0;
-                bgr[3 * i + 2] = 255;
-            } else if (marks[i] == kMarkBottom) {
-                bgr[3 * i] = 255;
-                bgr[3 * i + 1] = 0;
-                bgr[3 * i + 2] = 0;
-            }
+            if (marks[i] == kMarkTop)
+                std::memcpy(rgb32 + 4 * i, &kRed, sizeof kRed);
+            else if (marks[i] == kMarkBottom)
+                std::memcpy(rgb32 + 4 * i, &kBlue, sizeof kBlue);
         }
     }
 }

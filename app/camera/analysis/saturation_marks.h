@@ -17,8 +17,8 @@ inline constexpr std::uint8_t kMarkBottom = 2; // 0, when asked for
 // at the bottom when all are. False, writing nothing, for a code without a depth (HistogramBits 0).
 bool markExtremes(const FrameSamples& samples, bool bottomToo, std::uint8_t* marks);
 
-// Paints the marked pixels of a BGR8 picture: top red, bottom blue, colours no picture value is mistaken
-// for in a grey or natural scene at a glance.
-void paintMarks(const std::uint8_t* marks, std::size_t pixels, std::uint8_t* bgr);
+// Paints the marked pixels of an RGB32 picture (as the camera window shows BGR8 frames): top red, bottom
+// blue, colours no picture value is mistaken for in a grey or natural scene at a glance.
+void paintMarks(const std::uint8_t* marks, std::size_t pixels, std::uint8_t* rgb32);
 
 } // namespace varda

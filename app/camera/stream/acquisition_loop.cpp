@@ -211,11 +211,18 @@ void CameraStream::showFrame(const std::uint8_t* delivered, std::uint64_t width,
         convertFrame(code, frameWidth, frameHeight, delivered, working_.conversion(), working_.unpack());
         shown = working_.conversion();
     }
+    // A picture shown at half size or less is drawn from the frame demosaiced to that size; the whole
+    // conversion above stays the last shown frame, which snapshots and a redraw read.
+    const std::uint8_t* halfSize = nullptr;
+    if (hasHalfSizeConversion(code) && host_.halfSizeShown()) {
+        convertFrameToHalfSize(code, frameWidth, frameHeight, delivered, working_.halfSize());
+        halfSize = working_.halfSize();
+    }
     // Packed frames are analysed as the conversion unpacked them.
     const bool packed = frameConversion(code) == FrameConversion::BayerPacked ||
                         frameConversion(code) == FrameConversion::MonoPacked;
     host_.analyseFrame({packed ? working_.unpack() : delivered, code, frameWidth, frameHeight});
-    host_.drawFrame(frameWidth, frameHeight, shown, displayBytesPerPixel(code));
+    host_.drawFrame(frameWidth, frameHeight, shown, displayBytesPerPixel(code), halfSize);
     lastShownFrame_ = shown;
     lastRawFrame_ = delivered;
     host_.frameShown();

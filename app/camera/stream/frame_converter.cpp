@@ -37,4 +37,15 @@ void convertFrame(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t 
     }
 }
 
+bool hasHalfSizeConversion(std::uint32_t pixelFormat) {
+    return frameConversion(pixelFormat) == FrameConversion::Bayer && bitsPerPixel(pixelFormat) == 8;
+}
+
+void convertFrameToHalfSize(std::uint32_t pixelFormat, std::uint32_t width, std::uint32_t height,
+                            const std::uint8_t* source, std::uint8_t* bgr) {
+    const ImageDescriptor image{pixelFormat, width, height, 0, source};
+    const std::uint32_t count = (width / 2) * (height / 2) * 3; // not read, as above
+    ConvertBayerToBgrHalf(0, &image, bgr, &count);
+}
+
 } // namespace varda

@@ -1,14 +1,26 @@
 // FrameSlot: the triple buffer that carries rotated frames from the acquisition thread to the paint.
 #include "camera/stream/frame_slot.h"
 
+#include <bit>
+#include <cstring>
 #include <pixmill.h>
 #include <utility>
 
 namespace varda {
 
+namespace {
+
+constexpr std::size_t kShownBytesPerColourPixel = 4; // RGB32
+
+} // namespace
+
+std::size_t FrameSlot::pictureBytes(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel) {
+    return static_cast<std::size_t>(width) * height * (bytesPerPixel == 1 ? 1 : kShownBytesPerColourPixel);
+}
+
 void FrameSlot::Frame::prepare(std::uint32_t frameWidth, std::uint32_t frameHeight,
                                std::uint32_t frameBytesPerPixel) {
-    const std::size_t bytes = static_cast<std::size_t>(frameWidth) * frameHeight * frameBytesPerPixel;
+    const std::size_t bytes = pictureBytes(frameWidth, frameHeight, frameBytesPerPixel);
     const bool grown = bytes > pixels.size();
     if (grown)
         pixels.resize(bytes);
@@ -17,10 +29,12 @@ void FrameSlot::Frame::prepare(std::uint32_t frameWidth, std::uint32_t frameHeig
     width = frameWidth;
     height = frameHeight;
     bytesPerPixel = frameBytesPerPixel;
-    // The rotation writes rows without padding; the image reads them with that stride.
-    image = QImage(pixels.data(), static_cast<int>(width), static_cast<int>(height),
-                   static_cast<qsizetype>(width) * bytesPerPixel,
-                   bytesPerPixel == 1 ? QImage::Format_Grayscale8 : QImage::Format_BGR888);
+    // Rows without padding, as the rotation writes them (and the widening keeps them).
+    image = bytesPerPixel == 1
+                ? QImage(pixels.data(), static_cast<int>(width), static_cast<int>(height),
+                         static_cast<qsizetype>(width), QImage::Format_Grayscale8)
+                : QImage(pixels.data(), static_cast<int>(width), static_cast<int>(height),
+                         static_cast<qsizetype>(width * kShownBytesPerColourPixel), QImage::Format_RGB32);
     greyMarks = 0;
 }
 
@@ -37,6 +51,23 @@ void FrameSlot::Frame::rotateFrom(std::uint32_t pictureWidth, std::uint32_t pict
     record.angle = static_cast<std::int16_t>(turn);
     record.data = source;
     RotateImage(&record, data(), nullptr);
+    widenBgr();
+}
+
+void FrameSlot::Frame::widenBgr() {
+    static_assert(std::endian::native == std::endian::little, "RGB32 is 0xffRRGGBB: bytes B, G, R, 255");
+    if (bytesPerPixel != 3)
+        return;
+    // From the last pixel back: pixel i is read from bytes 3i to 3i + 3 and written to 4i to 4i + 3,
+    // and every pixel written before it (j > i) starts at 4j > 3i + 3, so nothing is read after it was
+    // overwritten. The fourth byte read is the next pixel's (or, for the last, room the frame has).
+    std::uint8_t* const bytes = pixels.data();
+    for (std::size_t i = static_cast<std::size_t>(width) * height; i-- > 0;) {
+        std::uint32_t bgr = 0;
+        std::memcpy(&bgr, bytes + 3 * i, sizeof bgr);
+        bgr |= 0xFF000000u;
+        std::memcpy(bytes + 4 * i, &bgr, sizeof bgr);
+    }
 }
 
 void FrameSlot::Frame::markGreyExtremes(bool top, bool bottom) {
@@ -61,7 +92,8 @@ void FrameSlot::Frame::markGreyExtremes(bool top, bool bottom) {
     image.setColorTable(table);
 }
 
-void FrameSlot::reserve(std::size_t bytes) {
+void FrameSlot::reserve(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel) {
+    const std::size_t bytes = pictureBytes(width, height, bytesPerPixel);
     for (Frame& frame : frames_) {
         if (frame.pixels.size() < bytes) {
             frame.pixels.resize(bytes);

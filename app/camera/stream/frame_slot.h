@@ -24,15 +24,22 @@ namespace varda {
 class FrameSlot {
 public:
     struct Frame {
-        // Makes the frame hold width x height pixels of bytesPerPixel bytes (1 grey, 3 BGR8), rows
-        // bottom-up as the rotation writes them. Allocates only when the frame has too little room, and
-        // wraps the image anew only when the geometry changes.
+        // Makes the frame hold width x height pixels drawn from bytesPerPixel bytes each (1 grey, 3
+        // BGR8), rows bottom-up as the rotation writes them. A grey picture is shown as it is; a BGR8
+        // one is written as BGR8 from the start of the pixels, then widened in place to the RGB32 the
+        // image shows (widenBgr), the format Qt scales without converting every pixel it draws.
+        // Allocates only when the frame has too little room, and wraps the image anew only when the
+        // geometry changes.
         void prepare(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel);
         std::uint8_t* data() { return pixels.data(); }
         // Prepares the frame for a picture of width x height (before rotation) and rotates source into
-        // it by angle (0, +-90, +-180, +-270), rows bottom-up. The picture is tightly packed, top-down.
+        // it by angle (0, +-90, +-180, +-270), rows bottom-up, then widens a BGR8 picture to RGB32. The
+        // picture is tightly packed, top-down.
         void rotateFrom(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
                         std::uint32_t bytesPerPixel, int angle);
+        // The BGR8 pixels written from the start of a 3-byte frame become its RGB32 pixels (rotateFrom
+        // ends with this).
+        void widenBgr();
         // A grey frame whose values are the camera's own (Mono8) shows 255 red and, with bottom, 0 blue:
         // the image then reads the pixels through a colour table. Changes the image only when the marks
         // change.
@@ -44,12 +51,15 @@ public:
         std::uint32_t height = 0;
         std::uint32_t bytesPerPixel = 0;
         int angle = 0;              // the rotation the frame was drawn with
+        bool halfSize = false;      // drawn from the frame demosaiced to half its width and height
         std::uint8_t greyMarks = 0; // 1: 255 shown red, 2: 0 shown blue (grey frames only)
         std::chrono::steady_clock::time_point published;
     };
 
-    // Gives every frame room for bytes.
-    void reserve(std::size_t bytes);
+    // Bytes a frame needs for width x height pixels drawn from bytesPerPixel bytes each.
+    static std::size_t pictureBytes(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel);
+    // Gives every frame room for width x height pixels drawn from bytesPerPixel bytes each.
+    void reserve(std::uint32_t width, std::uint32_t height, std::uint32_t bytesPerPixel);
     Frame& write() { return *write_; }
     void publish();
     // The newest published frame becomes the display frame; null when nothing new was published.

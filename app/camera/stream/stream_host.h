@@ -19,10 +19,14 @@ public:
     virtual ~StreamHost() = default;
 
     // Acquisition thread: draw one frame at the current view (rotation, zoom, scroll). The source holds
-    // width x height pixels of bytesPerPixel bytes (1 for grey, 3 for BGR8), rows top-down, and stays
-    // valid only for the duration of the call.
+    // width x height pixels of bytesPerPixel bytes (1 for grey, 3 for BGR8), rows top-down; halfSize,
+    // when not null, the same frame demosaiced to floor(width / 2) x floor(height / 2) BGR8 pixels,
+    // given when halfSizeShown() said so and the format allows. Both stay valid only for the call.
     virtual void drawFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
-                           std::uint32_t bytesPerPixel) = 0;
+                           std::uint32_t bytesPerPixel, const std::uint8_t* halfSize) = 0;
+    // Acquisition thread, before drawFrame: the picture is shown at half its size or smaller, so that a
+    // half-size picture draws it as well as the whole frame would.
+    virtual bool halfSizeShown() const { return false; }
 
     // Any thread: the window lays itself out for a new image geometry and shows size and pixel format in
     // its status line. From the acquisition thread the window does this later on its own thread.

@@ -22,11 +22,14 @@ public:
     }
 
     std::uint8_t* conversion() const { return conversion_.get(); } // width x height x 6, or null
-    std::uint8_t* unpack() const { return unpack_.get(); }         // width x height x 6
+    // With the conversion buffer: a frame demosaiced to half size, pixels() / 4 x 3 bytes.
+    std::uint8_t* halfSize() const { return halfSize_.get(); }
+    std::uint8_t* unpack() const { return unpack_.get(); } // width x height x 6
     std::size_t pixels() const { return pixels_; }
 
 private:
     std::unique_ptr<std::uint8_t[]> conversion_;
+    std::unique_ptr<std::uint8_t[]> halfSize_;
     std::unique_ptr<std::uint8_t[]> unpack_;
     std::size_t pixels_ = 0;
 };

@@ -93,10 +93,13 @@ public:
     std::chrono::nanoseconds lastDeliveryToPaint() const { return lastDeliveryToPaint_; }
     std::chrono::nanoseconds totalDeliveryToPaint() const { return totalDeliveryToPaint_; }
     std::chrono::nanoseconds longestDeliveryToPaint() const { return longestDeliveryToPaint_; }
+    // The frame on screen was drawn from the frame demosaiced to half size. GUI thread.
+    bool drawnAtHalfSize() const;
 
     // ---- StreamHost ---------------------------------------------------------------------------
     void drawFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
-                   std::uint32_t bytesPerPixel) override;
+                   std::uint32_t bytesPerPixel, const std::uint8_t* halfSize) override;
+    bool halfSizeShown() const override { return halfSizeShown_.load(std::memory_order_relaxed); }
     void imageFormatChanged(std::uint32_t width, std::uint32_t height, std::uint32_t pixelFormat,
                             std::uint32_t bytesPerPixel) override;
     void streamPrepared() override;
@@ -167,9 +170,12 @@ private:
     std::optional<std::string> titleBase() const;
 
     // ---- Display path (video_window_display.cpp, with the StreamHost calls) ----------------------
-    // The DrawFrame of the display pipeline: rotation into the write frame, then publication.
+    // The DrawFrame of the display pipeline: rotation into the write frame, then publication. Drawn
+    // from halfSize (the frame demosaiced to half size) when it is given and no marks are painted.
     void renderFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
-                     std::uint32_t bytesPerPixel, int angle);
+                     std::uint32_t bytesPerPixel, int angle, const std::uint8_t* halfSize = nullptr);
+    // The view shows the picture at half its size or smaller. GUI thread.
+    bool viewShowsHalfSize() const;
     void onFrameReady();
     void paintClient(QPaintEvent* event);
     void clientPressed(QPoint point);
@@ -237,6 +243,8 @@ private:
     // The view: GUI thread. The angle frames are rotated by is mirrored for the acquisition thread.
     ViewState view_;
     std::atomic<int> drawAngle_{0};
+    // Mirrors viewShowsHalfSize() for the acquisition thread: written by each paint.
+    std::atomic<bool> halfSizeShown_{false};
     FrameSlot frames_;
     // Set by the acquisition thread when it asks for a repaint, cleared by the GUI thread first thing
     // when it handles it, so that the thread queues one repaint at a time.

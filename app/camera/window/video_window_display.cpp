@@ -32,7 +32,7 @@ void CVideoWindow::imageFormatChanged(std::uint32_t width, std::uint32_t height,
         return;
     }
     // A setup: room for the new frames is made now, so that the acquisition thread allocates nothing.
-    frames_.reserve(static_cast<std::size_t>(width) * height * bytesPerPixel);
+    frames_.reserve(width, height, bytesPerPixel);
     showImageFormat(width, height);
 }
 
@@ -46,8 +46,8 @@ void CVideoWindow::streamPrepared() {
 }
 
 void CVideoWindow::drawFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
-                             std::uint32_t bytesPerPixel) {
-    renderFrame(width, height, source, bytesPerPixel, drawAngle_.load(std::memory_order_relaxed));
+                             std::uint32_t bytesPerPixel, const std::uint8_t* halfSize) {
+    renderFrame(width, height, source, bytesPerPixel, drawAngle_.load(std::memory_order_relaxed), halfSize);
     if (!repaintPending_.exchange(true))
         QMetaObject::invokeMethod(this, &CVideoWindow::onFrameReady, Qt::QueuedConnection);
 }
@@ -103,10 +103,17 @@ void CVideoWindow::postExplorerLocked(bool locked) {
 // ---- Display pipeline -------------------------------------------------------------------------------
 
 void CVideoWindow::renderFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
-                               std::uint32_t bytesPerPixel, int angle) {
+                               std::uint32_t bytesPerPixel, int angle, const std::uint8_t* halfSize) {
+    // The marks are pixels of the whole frame: a picture that shows them is drawn from all of it.
+    const bool half = halfSize != nullptr && bytesPerPixel == 3 && !analysis_->marksOn();
     FrameSlot::Frame& frame = frames_.write();
-    frame.rotateFrom(width, height, source, bytesPerPixel, angle);
-    analysis_->markPicture(frame.data(), frame.width, frame.height, bytesPerPixel, angle);
+    if (half) {
+        frame.rotateFrom(width / 2, height / 2, halfSize, bytesPerPixel, angle);
+    } else {
+        frame.rotateFrom(width, height, source, bytesPerPixel, angle);
+        analysis_->markPicture(frame.data(), frame.width, frame.height, bytesPerPixel, angle);
+    }
+    frame.halfSize = half;
     // Mono8 is drawn as delivered: its grey values are the camera's, so a colour table marks them.
     const bool greyMarks = bytesPerPixel == 1 && stream_->pixelFormat() == kMono8 && analysis_->marksOn();
     frame.markGreyExtremes(greyMarks, greyMarks && analysis_->analysis().marksBottom());
@@ -116,20 +123,39 @@ void CVideoWindow::renderFrame(std::uint32_t width, std::uint32_t height, const 
 
 void CVideoWindow::onFrameReady() {
     repaintPending_ = false;
+    // Only the picture changed: the toolbar, scroll bars and status line around it are not painted
+    // again (a scroll bar's paint cost as much as the picture's).
     if (frames_.takeReady() != nullptr)
-        client_->update();
+        client_->update(imageArea());
+}
+
+bool CVideoWindow::drawnAtHalfSize() const {
+    const FrameSlot::Frame* frame = frames_.displayed();
+    return frame != nullptr && frame->halfSize;
+}
+
+bool CVideoWindow::viewShowsHalfSize() const {
+    // The displayed size is that of the picture as turned.
+    const int shownWidth = view_.quarterTurn() ? view_.imageHeight() : view_.imageWidth();
+    const int shownHeight = view_.quarterTurn() ? view_.imageWidth() : view_.imageHeight();
+    return view_.displayedWidth() > 0 && 2 * view_.displayedWidth() <= shownWidth &&
+           2 * view_.displayedHeight() <= shownHeight;
 }
 
 void CVideoWindow::paintClient(QPaintEvent*) {
+    // Every change of the view repaints: the frames drawn from here on follow its size.
+    const bool halfSizeShown = viewShowsHalfSize();
+    halfSizeShown_.store(halfSizeShown, std::memory_order_relaxed);
     if (!stream_->playing()) {
-        // Stopped: draw the last frame again if the view turned since it was drawn. It is still the
-        // stream's last shown frame exactly when the stream has not been set up anew.
+        // Stopped: draw the last frame again if the view turned since it was drawn, or if it was drawn
+        // at half size and the view now shows more of it. It is still the stream's last shown frame
+        // exactly when the stream has not been set up anew.
         const wire::RecursiveMutexLock frameLock(stream_->frameLock());
         // The frame drawn last before the stop, if its repaint is still on the way.
         (void)frames_.takeReady();
         const FrameSlot::Frame* shown = frames_.displayed();
-        if (shown != nullptr && shown->angle != view_.angle() && lastDrawn_.source != nullptr &&
-            lastDrawn_.source == stream_->lastShownFrame()) {
+        if (shown != nullptr && (shown->angle != view_.angle() || (shown->halfSize && !halfSizeShown)) &&
+            lastDrawn_.source != nullptr && lastDrawn_.source == stream_->lastShownFrame()) {
             renderFrame(lastDrawn_.width, lastDrawn_.height, lastDrawn_.source, lastDrawn_.bytesPerPixel,
                         view_.angle());
             frames_.takeReady();

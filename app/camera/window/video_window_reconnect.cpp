@@ -31,10 +31,6 @@ QSettings userSettings() {
 
 const QString kReconnectKey = QStringLiteral("CameraWindow/ReconnectAutomatically");
 
-long long milliseconds(std::chrono::steady_clock::duration duration) {
-    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
-}
-
 } // namespace
 
 void CVideoWindow::prepareReconnect() {
@@ -125,7 +121,7 @@ void CVideoWindow::takeUpReopened() {
     lastTimeBack_ =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lostAt_);
     std::fprintf(stderr, "VardaSoftware: camera MAC %s back after %lld ms%s%s\n", mac_.c_str(),
-                 milliseconds(std::chrono::steady_clock::now() - lostAt_),
+                 static_cast<long long>(lastTimeBack_.count()),
                  reopened->monitorOnly ? ", controlled by another application" : "",
                  reopened->restored ? ", configuration written back" : "");
     refresh();

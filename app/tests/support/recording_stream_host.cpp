@@ -4,12 +4,14 @@
 namespace varda::testing {
 
 void RecordingStreamHost::drawFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
-                                    std::uint32_t bytesPerPixel) {
+                                    std::uint32_t bytesPerPixel, const std::uint8_t* halfSize) {
     if (onDraw)
         onDraw();
-    Draw draw{width, height, bytesPerPixel, {}};
+    Draw draw{width, height, bytesPerPixel, {}, {}, halfSize != nullptr};
     if (copyFrames)
         draw.pixels.assign(source, source + std::size_t{width} * height * bytesPerPixel);
+    if (copyFrames && halfSize != nullptr)
+        draw.halfSizePixels.assign(halfSize, halfSize + std::size_t{width / 2} * (height / 2) * 3);
     const std::lock_guard guard(mutex_);
     draws.push_back(std::move(draw));
     lastDrawEnd = ++sequence_;

@@ -29,11 +29,14 @@ public:
         std::uint32_t width;
         std::uint32_t height;
         std::uint32_t bytesPerPixel;
-        std::vector<std::uint8_t> pixels; // a copy of the source, when copyFrames is set
+        std::vector<std::uint8_t> pixels;         // a copy of the source, when copyFrames is set
+        std::vector<std::uint8_t> halfSizePixels; // and of the half-size picture, when one came
+        bool halfSize = false;                    // a half-size picture came
     };
 
     void drawFrame(std::uint32_t width, std::uint32_t height, const std::uint8_t* source,
-                   std::uint32_t bytesPerPixel) override;
+                   std::uint32_t bytesPerPixel, const std::uint8_t* halfSize) override;
+    bool halfSizeShown() const override { return showHalfSize.load(); }
     void imageFormatChanged(std::uint32_t width, std::uint32_t height, std::uint32_t pixelFormat,
                             std::uint32_t bytesPerPixel) override;
     void streamPrepared() override;
@@ -48,6 +51,7 @@ public:
 
     // Settings, set before the stream plays.
     std::atomic<bool> copyFrames{false};
+    std::atomic<bool> showHalfSize{false}; // what halfSizeShown answers
     std::atomic<bool> statisticsOpen{false};
     // Called at the start of drawFrame on the acquisition thread, without the lock (to stall it).
     std::function<void()> onDraw;
