@@ -20,6 +20,7 @@ void registerYuvCases() {
         std::size_t groupPixels;
     };
     const YuvCase workers[] = {{"ConvertYUV422toBGR8", ConvertYUV422toBGR8, 4, 2},
+                               {"ConvertYUV422PackedtoBGR8", ConvertYUV422PackedtoBGR8, 6, 2},
                                {"ConvertYUV411toBGR8", ConvertYUV411toBGR8, 6, 4},
                                {"ConvertYUV444toBGR8", ConvertYUV444toBGR8, 3, 1}};
     for (const FrameSize& size : kFrameSizes) {

@@ -33,6 +33,8 @@ namespace {
 
 using namespace std::chrono;
 
+constexpr size_t kFrameBytes = 2048u * 2048u; // one frame of a simulated 2048 x 2048 Mono8 camera
+
 double processCpuSeconds() {
     rusage u{};
     ::getrusage(RUSAGE_SELF, &u);
@@ -57,9 +59,30 @@ double statCpuSeconds(const std::string& statPath) {
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// CPU seconds of this process's receiver threads (named corvan-rx), from /proc.
-double receiverCpuSeconds() {
-    double total = 0;
+// Voluntary plus involuntary context switches of the thread whose /proc/.../status file this is.
+uint64_t statusContextSwitches(const std::string& statusPath) {
+    uint64_t total = 0;
+    if (FILE* f = std::fopen(statusPath.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned long n = 0;
+            if (std::sscanf(line, "voluntary_ctxt_switches: %lu", &n) == 1 ||
+                std::sscanf(line, "nonvoluntary_ctxt_switches: %lu", &n) == 1)
+                total += n;
+        }
+        std::fclose(f);
+    }
+    return total;
+}
+
+// CPU seconds and context switches of this process's receiver threads (named corvan-rx), from /proc.
+struct ReceiverThreads {
+    double cpuSeconds{0};
+    uint64_t contextSwitches{0};
+};
+
+ReceiverThreads receiverThreads() {
+    ReceiverThreads total;
     if (DIR* d = ::opendir("/proc/self/task")) {
         while (const dirent* e = ::readdir(d)) {
             if (e->d_name[0] == '.')
@@ -70,12 +93,50 @@ double receiverCpuSeconds() {
                 (void)!std::fgets(comm, sizeof comm, f);
                 std::fclose(f);
             }
-            if (std::strncmp(comm, "corvan-rx", 9) == 0)
-                total += statCpuSeconds(dir + "/stat");
+            if (std::strncmp(comm, "corvan-rx", 9) == 0) {
+                total.cpuSeconds += statCpuSeconds(dir + "/stat");
+                total.contextSwitches += statusContextSwitches(dir + "/status");
+            }
         }
         ::closedir(d);
     }
     return total;
+}
+
+// This machine's cost of one memory copy of a stream, in CPU seconds per GB: packet payloads of
+// `payload` bytes copied by memcpy from a source as large as a receive ring into 24 frame buffers in turn,
+// as a receiver places them (destinations leave the caches before they are used again). Best of 3 runs of
+// about 0.2 s each, so that a moment of load on a shared machine does not count as the copy's cost.
+double memcpySecondsPerGB(size_t payload) {
+    constexpr size_t kSourceBytes = 32u << 20;
+    constexpr size_t kFrames = 24;
+    std::vector<uint8_t> source(kSourceBytes, 0x5A);
+    std::vector<std::vector<uint8_t>> frames(kFrames, std::vector<uint8_t>(kFrameBytes));
+    for (auto& f : frames)
+        std::memset(f.data(), 1, f.size()); // fault every page in before timing
+    double best = 0;
+    size_t from = 0;
+    for (int run = 0; run < 3; ++run) {
+        double bytes = 0;
+        const auto start = steady_clock::now();
+        double elapsed = 0;
+        for (size_t frame = 0; elapsed < 0.2; ++frame) {
+            uint8_t* to = frames[frame % kFrames].data();
+            for (size_t at = 0; at < kFrameBytes; at += payload) {
+                const size_t n = std::min(payload, kFrameBytes - at);
+                if (from + n > kSourceBytes)
+                    from = 0;
+                std::memcpy(to + at, source.data() + from, n);
+                from += n + 64; // packets lie apart in a ring, behind their headers
+            }
+            benchmark::ClobberMemory();
+            bytes += kFrameBytes;
+            elapsed = duration<double>(steady_clock::now() - start).count();
+        }
+        const double secondsPerGB = elapsed / (bytes / 1e9);
+        best = run == 0 ? secondsPerGB : std::min(best, secondsPerGB);
+    }
+    return best;
 }
 
 // The simulated camera as its own process, so this process's CPU time is the receiver's.
@@ -161,8 +222,6 @@ struct Camera {
     std::vector<std::vector<uint8_t>> memory;
 };
 
-constexpr size_t kFrameBytes = 2048u * 2048u;
-
 bool openCamera(TL_HANDLE tl, const char* ifName, Camera& c, uint32_t packetSize) {
     for (int attempt = 0; attempt < 20 && c.device == 0; ++attempt) {
         IF_HANDLE iface = 0;
@@ -198,7 +257,7 @@ uint64_t lostFrames(const Camera& c) {
 
 // Arguments: packet size, injected loss in permille, number of cameras (one stream and receiver each),
 // direct placement on or off, receive path (StreamReceivePath: 1 socket, 2 ring), frames per second of
-// each 2048 x 2048 Mono8 camera (50: 1.7 Gbit/s, 100: 3.4 Gbit/s, 300: 10 Gbit/s), and whether camsim
+// each 2048 x 2048 Mono8 camera (30: 1 Gbit/s, 90: 3 Gbit/s, 300: 10 Gbit/s), and whether camsim
 // is paced to a link that carries that rate (1) or sends as fast as it can (0).
 //
 // A paced row claims its rate: camsim's link is set to carry it with its packet and Ethernet overheads,
@@ -293,8 +352,14 @@ void streamFromCamsim(benchmark::State& state) {
             total += statCpuSeconds("/proc/" + std::to_string(c.process->pid()) + "/stat");
         return total;
     };
+    uint64_t callsBefore = 0;
+    uint64_t packetsBefore = 0;
+    for (const Camera& c : cams) {
+        callsBefore += streamInfo(c.ds, CORVAN_STREAM_INFO_RECEIVE_CALLS);
+        packetsBefore += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_RECEIVED);
+    }
     const double cpuStart = processCpuSeconds();
-    const double rxStart = receiverCpuSeconds();
+    const ReceiverThreads rxStart = receiverThreads();
     const double senderStart = senderCpu();
     const auto wallStart = steady_clock::now();
     for (auto _ : state) {
@@ -305,7 +370,9 @@ void streamFromCamsim(benchmark::State& state) {
     }
     const double wall = duration<double>(steady_clock::now() - wallStart).count();
     const double cpu = processCpuSeconds() - cpuStart;
-    const double rx = receiverCpuSeconds() - rxStart;
+    const ReceiverThreads rxEnd = receiverThreads();
+    const double rx = rxEnd.cpuSeconds - rxStart.cpuSeconds;
+    const auto switches = static_cast<double>(rxEnd.contextSwitches - rxStart.contextSwitches);
     const double sender = senderCpu() - senderStart;
     const double bytes = static_cast<double>(frames) * kFrameBytes;
     uint64_t lost = 0;
@@ -314,7 +381,11 @@ void streamFromCamsim(benchmark::State& state) {
     uint64_t missing = 0;
     uint64_t direct = 0;
     uint64_t received = 0;
+    uint64_t calls = 0;
+    uint64_t checksums = 0;
     for (const Camera& c : cams) {
+        calls += streamInfo(c.ds, CORVAN_STREAM_INFO_RECEIVE_CALLS);
+        checksums += streamInfo(c.ds, CORVAN_STREAM_INFO_CHECKSUMS_COMPUTED);
         direct += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_PLACED_DIRECTLY);
         received += streamInfo(c.ds, CORVAN_STREAM_INFO_PACKETS_RECEIVED);
         lost += lostFrames(c);
@@ -328,7 +399,8 @@ void streamFromCamsim(benchmark::State& state) {
     state.counters["claimed_Gbit_per_s"] = claimedGbit;
     state.counters["camsim_link_Mbit"] = link;
     state.counters["fps_achieved"] = static_cast<double>(frames) / wall / static_cast<double>(cameras);
-    state.counters["cpu_s_per_GB"] = bytes > 0 ? cpu / (bytes / 1e9) : 0;
+    const double cpuPerGB = bytes > 0 ? cpu / (bytes / 1e9) : 0;
+    state.counters["cpu_s_per_GB"] = cpuPerGB;
     state.counters["rx_cpu_s_per_GB"] = bytes > 0 ? rx / (bytes / 1e9) : 0;
     // On loopback the kernel's receive work (for the ring: its copy into the ring) runs in the sender's
     // softirq and is charged to camsim: shown so that no path hides its cost there.
@@ -341,8 +413,20 @@ void streamFromCamsim(benchmark::State& state) {
     state.counters["missing"] = static_cast<double>(missing);
     state.counters["direct_pct"] =
         received > 0 ? 100.0 * static_cast<double>(direct) / static_cast<double>(received) : 0;
+    const double measuredPackets = static_cast<double>(received - packetsBefore);
+    state.counters["rx_switches_per_s"] = switches / wall;
+    state.counters["packets_per_call"] =
+        calls > callsBefore ? measuredPackets / static_cast<double>(calls - callsBefore) : 0;
+    state.counters["checksummed_pct"] =
+        received > 0 ? 100.0 * static_cast<double>(checksums) / static_cast<double>(received) : 0;
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
     (void)TLClose(tl); // closes every device, stream and event
+    // The machine's copy cost in the same run, once the stream has stopped: "copies" is the receiving
+    // process's CPU per GB in units of one memory copy of the same packet payloads.
+    const size_t payload = packetSize - 36; // IP, UDP and the GVSP header
+    const double copy = memcpySecondsPerGB(payload);
+    state.counters["memcpy_s_per_GB"] = copy;
+    state.counters["copies"] = copy > 0 ? cpuPerGB / copy : 0;
     for (const Camera& c : cams)
         ::close(c.efd);
     if (paced && achievedGbit < 0.9 * claimedGbit) {
@@ -369,11 +453,11 @@ BENCHMARK(streamFromCamsim)
     ->MinTime(3.0)
     ->UseRealTime();
 
-// The receive paths at camera rates: 1500 and 8192-byte packets at 1.7, 3.4 and 10 Gbit/s.
+// The receive paths at camera rates: 1500 and 8192-byte packets at 1, 3 and 10 Gbit/s.
 BENCHMARK(streamFromCamsim)
     ->Name("receivePaths")
     ->ArgNames({"packet", "loss_permille", "cameras", "direct", "path", "fps", "paced"})
-    ->ArgsProduct({{1500, 8192}, {0}, {1}, {1}, {1, 2}, {50, 100, 300}, {1}})
+    ->ArgsProduct({{1500, 8192}, {0}, {1}, {1}, {1, 2}, {30, 90, 300}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();

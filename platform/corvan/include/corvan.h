@@ -178,6 +178,11 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
  *                               (the rest were copied there from a staging area)
  *   1411  -                     the receive path of the running or last acquisition: 0 none yet,
  *                               1 socket, 2 packet-socket ring
+ *   1415  -                     times the receiver took packets from the kernel (one recvmmsg call, or
+ *                               one walk over the ring's filled blocks): PacketsReceived divided by it
+ *                               is the packets per call
+ *   1416  -                     UDP checksums the producer verified itself (ring path: datagrams with
+ *                               a checksum that the kernel did not check)
  */
 #define CORVAN_STREAM_INFO_FRAMES_DELIVERED 0
 #define CORVAN_STREAM_INFO_BUFFERS_ANNOUNCED 1
@@ -202,6 +207,8 @@ typedef uint32_t PORT_HANDLE;   /* a register space: a TL_HANDLE or a DEV_HANDLE
 #define CORVAN_STREAM_INFO_PACKET_SIZE 1413       /* the packet size (IP bytes) the stream was set up with */
 #define CORVAN_STREAM_INFO_PACKET_SIZE_FOUND 1414 /* 1: the device's test packets told that size, 0: as */
                                                   /* configured (negotiation off, or no test packets) */
+#define CORVAN_STREAM_INFO_RECEIVE_CALLS 1415
+#define CORVAN_STREAM_INFO_CHECKSUMS_COMPUTED 1416
 
 /* ---- Misc constants ----------------------------------------------------------------------------- */
 

@@ -1,6 +1,8 @@
 // Frame reassembly: where each packet goes, when a frame is done, and when to ask for missing packets.
 #include "stream/frame_assembler.h"
 
+#include "stream/frame_copy.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -43,6 +45,7 @@ void FrameAssembler::start(const Config& config) {
 }
 
 void FrameAssembler::stop() {
+    streamingFence(); // the buffers leave this thread
     for (Block& b : blocks_) {
         if (b.active && b.buffer) {
             sink_.giveBack(b.buffer);
@@ -245,38 +248,38 @@ void FrameAssembler::onPacket(const gvsp::Header& header, std::span<const uint8_
                               Clock::time_point now, uint16_t sourcePort) {
     const bool stranger = sourcePort_ != 0 && sourcePort != 0 && sourcePort != sourcePort_;
     if (!running_ || stranger || (!header.extended && header.blockId == 0)) {
-        StreamStatistics::add(stats_.packetsDropped);
+        StreamStatistics::count(stats_.packetsDropped);
         return;
     }
     Block* b = findBlock(header.blockId);
     if (!b) {
         b = beginBlock(header, body, now, sourcePort);
         if (!b) {
-            StreamStatistics::add(stats_.packetsDropped); // late, stray or malformed
+            StreamStatistics::count(stats_.packetsDropped); // late, stray or malformed
             return;
         }
     }
     if (header.extended != b->extended) {
-        StreamStatistics::add(stats_.packetsDropped);
+        StreamStatistics::count(stats_.packetsDropped);
         return;
     }
     const uint32_t pid = header.packetId;
     const bool duplicate = pid <= capacityPackets_ + 1 && testBit(b->receivedBits, pid) &&
                            (header.format != gvsp::Format::Trailer || b->trailerSeen);
     if (duplicate || pid > capacityPackets_ + 1) {
-        StreamStatistics::add(stats_.packetsDropped);
+        StreamStatistics::count(stats_.packetsDropped);
         return;
     }
     b->last = now;
-    StreamStatistics::add(stats_.packetsReceived);
+    StreamStatistics::count(stats_.packetsReceived);
     if (testBit(b->requestedBits, pid)) {
-        StreamStatistics::add(stats_.packetsRecovered);
+        StreamStatistics::count(stats_.packetsRecovered);
     }
 
     switch (header.format) {
     case gvsp::Format::Leader:
         if (pid != 0) {
-            StreamStatistics::add(stats_.packetsDropped);
+            StreamStatistics::count(stats_.packetsDropped);
             return;
         }
         setBit(b->receivedBits, 0);
@@ -284,7 +287,7 @@ void FrameAssembler::onPacket(const gvsp::Header& header, std::span<const uint8_
         break;
     case gvsp::Format::Trailer:
         if (pid == 0 || (b->dataPackets != 0 && pid != b->dataPackets + 1) || !gvsp::parseTrailer(body)) {
-            StreamStatistics::add(stats_.packetsDropped);
+            StreamStatistics::count(stats_.packetsDropped);
             return;
         }
         setBit(b->receivedBits, pid);
@@ -295,7 +298,7 @@ void FrameAssembler::onPacket(const gvsp::Header& header, std::span<const uint8_
         break;
     case gvsp::Format::Payload:
         if (pid == 0 || (b->dataPackets != 0 && pid > b->dataPackets)) {
-            StreamStatistics::add(stats_.packetsDropped);
+            StreamStatistics::count(stats_.packetsDropped);
             return;
         }
         placeData(*b, pid, body);
@@ -307,7 +310,7 @@ void FrameAssembler::onPacket(const gvsp::Header& header, std::span<const uint8_
 void FrameAssembler::onLeader(Block& b, std::span<const uint8_t> body) {
     const auto leader = gvsp::parseImageLeader(body);
     if (!leader) {
-        StreamStatistics::add(stats_.packetsDropped);
+        StreamStatistics::count(stats_.packetsDropped);
         return;
     }
     b.leaderSeen = true;
@@ -361,17 +364,17 @@ void FrameAssembler::recheckShortPacket(Block& b) {
         b.info.bytesFilled -= std::min<uint64_t>(b.shortPacketSize, b.info.bytesFilled);
     }
     b.shortPacket = 0;
-    StreamStatistics::add(stats_.packetsDropped);
+    StreamStatistics::count(stats_.packetsDropped);
 }
 
 void FrameAssembler::placeData(Block& b, uint32_t packetId, std::span<const uint8_t> body) {
     if (!followPacketSize(b, packetId, body.size())) {
-        StreamStatistics::add(stats_.packetsDropped);
+        StreamStatistics::count(stats_.packetsDropped);
         return;
     }
     const size_t perPacket = payloadPerPacket(b);
     if (body.size() > perPacket || body.empty()) {
-        StreamStatistics::add(stats_.packetsDropped); // does not fit the negotiated packet size: malformed
+        StreamStatistics::count(stats_.packetsDropped); // does not fit the negotiated packet size: malformed
         return;
     }
     // Every data packet but the last is full; the last carries the rest of the leader's payload.
@@ -379,12 +382,12 @@ void FrameAssembler::placeData(Block& b, uint32_t packetId, std::span<const uint
         const size_t last = lastPacketSize(b);
         const size_t expected = packetId < b.dataPackets ? perPacket : last;
         if (expected != 0 && body.size() != expected) {
-            StreamStatistics::add(stats_.packetsDropped);
+            StreamStatistics::count(stats_.packetsDropped);
             return;
         }
     } else if (body.size() < perPacket) {
         if (b.shortPacket != 0) {
-            StreamStatistics::add(stats_.packetsDropped); // only one packet can be the short last one
+            StreamStatistics::count(stats_.packetsDropped); // only one packet can be the short last one
             return;
         }
         b.shortPacket = packetId;
@@ -409,10 +412,12 @@ void FrameAssembler::placeData(Block& b, uint32_t packetId, std::span<const uint
         b.oversize = true;
     }
     uint8_t* destination = b.buffer->memory + offset;
-    if (destination != body.data()) {
+    if (destination + n <= body.data() || body.data() + n <= destination) {
+        streamingCopy(destination, body.data(), n);
+    } else if (destination != body.data()) {
         std::memmove(destination, body.data(), n);
     } else {
-        StreamStatistics::add(stats_.packetsPlacedDirectly);
+        StreamStatistics::count(stats_.packetsPlacedDirectly);
     }
     b.info.bytesFilled += n;
 }
@@ -481,6 +486,7 @@ void FrameAssembler::releaseParked() {
         next->parked = false;
         BufferSlot* buffer = next->buffer;
         next->buffer = nullptr;
+        streamingFence(); // the frame's bytes are in memory before another thread may read them
         sink_.deliver(buffer, next->info);
     }
 }

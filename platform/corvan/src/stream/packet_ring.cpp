@@ -150,7 +150,7 @@ void PacketRing::releaseBlock(size_t i) {
     __atomic_store_n(&desc->hdr.bh1.block_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
 }
 
-bool PacketRing::parse(const uint8_t* packet, Datagram& out) {
+bool PacketRing::parse(const uint8_t* packet, Datagram& out, Counts& counts) {
     const auto* h = reinterpret_cast<const tpacket3_hdr*>(packet);
     if (h->tp_snaplen < h->tp_len || h->tp_snaplen < 28) {
         return false;
@@ -170,8 +170,11 @@ bool PacketRing::parse(const uint8_t* packet, Datagram& out) {
     // The kernel has not checked the UDP checksum for us unless it says so (or the datagram is ours to
     // compute, as on loopback); a corrupted payload must not reach a frame.
     const bool checked = (h->tp_status & (TP_STATUS_CSUM_VALID | TP_STATUS_CSUMNOTREADY)) != 0;
-    if (!checked && wire::loadBe16(udp + 6) != 0 && !udpChecksumOk(ip, udp, udpLength)) {
-        return false;
+    if (!checked && wire::loadBe16(udp + 6) != 0) {
+        ++counts.checksums;
+        if (!udpChecksumOk(ip, udp, udpLength)) {
+            return false;
+        }
     }
     out.sourcePort = wire::loadBe16(udp);
     out.payload = {udp + 8, udpLength - 8};

@@ -43,6 +43,12 @@ public:
         std::span<const uint8_t> payload;
     };
 
+    // What a walk over the ring found besides datagrams.
+    struct Counts {
+        uint64_t malformed{0}; // not well-formed IPv4 UDP (truncated, fragments, bad checksum): skipped
+        uint64_t checksums{0}; // UDP checksums computed here because the kernel had not checked them
+    };
+
     PacketRing() = default;
 
     // Opens a ring of about `bytes` on the adapter. Status::AccessDenied when the process may not open a
@@ -60,21 +66,24 @@ public:
 
     // Calls onDatagram(const Datagram&) for every datagram of the blocks the kernel has handed over, in
     // order, and gives each block back after its last datagram. Datagrams that are not well-formed IPv4
-    // UDP (truncated, fragments, bad checksum) are counted in `malformed` and skipped. Returns the number
-    // of blocks released.
+    // UDP are counted and skipped. Returns the number of blocks released.
     template <class OnDatagram>
-    size_t drain(OnDatagram&& onDatagram, uint64_t& malformed);
+    size_t drain(OnDatagram&& onDatagram, Counts& counts);
 
-    static constexpr size_t kBlockSize = 1u << 19;
-    static constexpr unsigned kBlockTimeoutMs = 2; // a partly filled block is handed over after this
+    // Finds the UDP payload in the packet at `packet` (one tpacket3_hdr and what follows it); false when
+    // malformed. The UDP checksum is computed only when the datagram carries one and the kernel did not
+    // vouch for it (TP_STATUS_CSUM_VALID) or leave it to be filled in (TP_STATUS_CSUMNOTREADY, a datagram
+    // of this host's own).
+    static bool parse(const uint8_t* packet, Datagram& out, Counts& counts);
+
+    static constexpr size_t kBlockSize = 1u << 20;
+    static constexpr unsigned kBlockTimeoutMs = 4; // a partly filled block is handed over after this
 
 private:
     // The block header at index i, and whether the kernel has handed it over.
     uint8_t* block(size_t i) const { return map_.get() + i * kBlockSize; }
     bool blockReady(size_t i) const;
     void releaseBlock(size_t i);
-    // Finds the UDP payload in the packet at `packet` (one tpacket3_hdr); false when malformed.
-    static bool parse(const uint8_t* packet, Datagram& out);
     Status attach(const Filter& filter);
 
     wire::UniqueFd fd_;
@@ -86,7 +95,7 @@ private:
 
 // The per-block walk, inline so that the receiver's per-datagram work is not a call through a pointer.
 template <class OnDatagram>
-size_t PacketRing::drain(OnDatagram&& onDatagram, uint64_t& malformed) {
+size_t PacketRing::drain(OnDatagram&& onDatagram, Counts& counts) {
     size_t released = 0;
     while (released < blocks_ && blockReady(next_)) {
         const auto* desc = reinterpret_cast<const tpacket_block_desc*>(block(next_));
@@ -94,10 +103,10 @@ size_t PacketRing::drain(OnDatagram&& onDatagram, uint64_t& malformed) {
         const uint8_t* packet = block(next_) + desc->hdr.bh1.offset_to_first_pkt;
         for (uint32_t i = 0; i < count; ++i) {
             Datagram d;
-            if (parse(packet, d)) {
+            if (parse(packet, d, counts)) {
                 onDatagram(d);
             } else {
-                ++malformed;
+                ++counts.malformed;
             }
             packet += reinterpret_cast<const tpacket3_hdr*>(packet)->tp_next_offset;
         }

@@ -57,10 +57,11 @@ Status Receiver::startAcquisition(const FrameAssembler::Config& config) {
             stagingSize_ = need;
             staging_.assign(kBatch * stagingSize_, 0);
         }
-        (void)socket_.setReceiveBuffer(size_t{config.settings.socketBufferKiB} * 1024);
+        const size_t buffer = socket_.setReceiveBuffer(size_t{config.settings.socketBufferKiB} * 1024);
         assembler_.start(config);
         directPlacement_ = config.settings.directPlacement;
         datagramSize_ = std::max<size_t>(config.packetSize, gvsp::kIpUdpOverhead + 1) - gvsp::kIpUdpOverhead;
+        pacer_.start(kBatch, buffer, datagramSize_);
         stats_.bandwidthMbps.store(0, std::memory_order_relaxed);
         stats_.frameRate.store(0, std::memory_order_relaxed);
         rates_.reset();
@@ -79,7 +80,7 @@ Status Receiver::choosePath(ReceivePath wanted, size_t ringBytes) {
                                         0};
         const Status s = ring_.valid() ? ring_.setFilter(filter) : PacketRing::open(filter, ringBytes, ring_);
         if (ok(s) && ring_.valid()) {
-            uint64_t stale = 0; // what arrived between two acquisitions belongs to neither
+            PacketRing::Counts stale; // what arrived between two acquisitions belongs to neither
             (void)ring_.drain([](const PacketRing::Datagram&) {}, stale);
         }
         if (!ok(s)) {
@@ -141,18 +142,37 @@ void Receiver::run(const std::stop_token& stop) {
         if ((fds[1].revents & POLLIN) != 0) {
             wake_.clear();
         }
+        nanoseconds rest{0};
         if ((fds[0].revents & POLLIN) != 0) {
             const wire::MutexLock lock(assemblerMutex_);
             if (ring_.valid()) {
                 receiveFromRing();
             } else if (fd == socket_.fd()) {
-                receiveBatch();
+                rest = receiveFromSocket();
             }
+        }
+        if (rest > nanoseconds{0}) {
+            // Let a batch queue up in the socket; a stop or a new acquisition cuts the rest short.
+            const timespec span{0, static_cast<long>(std::min<int64_t>(rest.count(), 999999999))};
+            pollfd wake{wake_.fd(), POLLIN, 0};
+            (void)::ppoll(&wake, 1, &span, nullptr);
         }
     }
 }
 
-void Receiver::receiveBatch() {
+nanoseconds Receiver::receiveFromSocket() {
+    // A few full batches in a row at most, so that the time-outs are looked at between them.
+    size_t total = 0;
+    bool emptied = false;
+    for (int round = 0; round < 8 && !emptied; ++round) {
+        const size_t got = receiveBatch();
+        total += got;
+        emptied = got < kBatch;
+    }
+    return pacer_.onRead(FrameAssembler::Clock::now(), total, emptied);
+}
+
+size_t Receiver::receiveBatch() {
     const size_t predicted = assembler_.running() && directPlacement_ ? assembler_.predict(predictions_) : 0;
     for (size_t i = 0; i < kBatch; ++i) {
         uint8_t* staging = staging_.data() + i * stagingSize_;
@@ -176,8 +196,9 @@ void Receiver::receiveBatch() {
     }
     const int count = ::recvmmsg(socket_.fd(), messages_.data(), kBatch, MSG_DONTWAIT, nullptr);
     if (count <= 0) {
-        return;
+        return 0;
     }
+    StreamStatistics::count(stats_.receiveCalls);
     const auto now = FrameAssembler::Clock::now();
 
     // Pass 1: find each packet's header and body. A predicted packet that is not the one its place was
@@ -195,7 +216,7 @@ void Receiver::receiveBatch() {
         Parsed& out = parsed[static_cast<size_t>(i)];
         if ((h.msg_flags & MSG_TRUNC) != 0 ||
             ntohl(senders_[static_cast<size_t>(i)].sin_addr.s_addr) != setup_.deviceAddress) {
-            StreamStatistics::add(stats_.packetsDropped);
+            StreamStatistics::count(stats_.packetsDropped);
             continue;
         }
         out.sourcePort = ntohs(senders_[static_cast<size_t>(i)].sin_port);
@@ -218,7 +239,7 @@ void Receiver::receiveBatch() {
             // Not the packet its place was meant for (or longer than it): join the pieces in staging, so that
             // a leader, trailer or other packet comes through whole, and parse it like any unpredicted one.
             if (length > stagingSize_) {
-                StreamStatistics::add(stats_.packetsDropped);
+                StreamStatistics::count(stats_.packetsDropped);
                 continue;
             }
             std::memmove(staging + headerPart + placed, staging, rest);
@@ -227,7 +248,7 @@ void Receiver::receiveBatch() {
         }
         const auto header = gvsp::parseHeader({staging, length});
         if (!header) {
-            StreamStatistics::add(stats_.packetsDropped);
+            StreamStatistics::count(stats_.packetsDropped);
             continue;
         }
         out.header = *header;
@@ -241,18 +262,19 @@ void Receiver::receiveBatch() {
             continue;
         }
         if (!assembler_.running()) {
-            StreamStatistics::add(stats_.packetsDropped); // no acquisition: nothing to fill
+            StreamStatistics::count(stats_.packetsDropped); // no acquisition: nothing to fill
             continue;
         }
         assembler_.onPacket(p.header, p.body, now, p.sourcePort);
     }
     updateRates(now);
+    return static_cast<size_t>(count);
 }
 
 void Receiver::receiveFromRing() {
     const auto now = FrameAssembler::Clock::now();
-    uint64_t malformed = 0;
-    (void)ring_.drain(
+    PacketRing::Counts counts;
+    const size_t blocks = ring_.drain(
         [&](const PacketRing::Datagram& d) {
             assemblerMutex_.assertHeld(); // drain calls back on this thread, inside the batch
             // A sender's segmentation offload on loopback hands the ring one datagram of several packets,
@@ -261,14 +283,18 @@ void Receiver::receiveFromRing() {
                 const auto packet = d.payload.subspan(at, std::min(datagramSize_, d.payload.size() - at));
                 const auto header = gvsp::parseHeader(packet);
                 if (!header || !assembler_.running()) {
-                    StreamStatistics::add(stats_.packetsDropped);
+                    StreamStatistics::count(stats_.packetsDropped);
                     continue;
                 }
                 assembler_.onPacket(*header, packet.subspan(header->size()), now, d.sourcePort);
             }
         },
-        malformed);
-    StreamStatistics::add(stats_.packetsDropped, malformed);
+        counts);
+    if (blocks != 0) {
+        StreamStatistics::count(stats_.receiveCalls);
+    }
+    StreamStatistics::count(stats_.packetsDropped, counts.malformed);
+    StreamStatistics::count(stats_.checksumsComputed, counts.checksums);
     // Once the device's source port is known, the kernel drops a stranger's datagrams itself.
     if (const uint16_t port = assembler_.sourcePort(); port != ring_.filter().sourcePort) {
         PacketRing::Filter filter = ring_.filter();

@@ -12,6 +12,7 @@
 
 #include "gvcp/udp_socket.h"
 #include "net/event_fd.h"
+#include "stream/batch_pacer.h"
 #include "stream/frame_assembler.h"
 #include "stream/packet_ring.h"
 #include "stream/rate_window.h"
@@ -52,7 +53,10 @@ public:
 private:
     void run(const std::stop_token& stop);
     Status choosePath(ReceivePath wanted, size_t ringBytes) KIT_REQUIRES(assemblerMutex_);
-    void receiveBatch() KIT_REQUIRES(assemblerMutex_);
+    // Reads the socket until it is empty (or for a few full batches); returns how long to rest before the
+    // next read.
+    std::chrono::nanoseconds receiveFromSocket() KIT_REQUIRES(assemblerMutex_);
+    size_t receiveBatch() KIT_REQUIRES(assemblerMutex_); // one recvmmsg: the datagrams it took
     void receiveFromRing() KIT_REQUIRES(assemblerMutex_);
     void updateRates(FrameAssembler::Clock::time_point now) KIT_REQUIRES(assemblerMutex_);
 
@@ -78,6 +82,7 @@ private:
     std::array<sockaddr_in, kBatch> senders_ KIT_GUARDED_BY(assemblerMutex_){};
     std::array<FrameAssembler::Prediction, kBatch> predictions_ KIT_GUARDED_BY(assemblerMutex_){};
     RateWindow rates_ KIT_GUARDED_BY(assemblerMutex_);
+    BatchPacer pacer_ KIT_GUARDED_BY(assemblerMutex_);
     uint64_t seenFrames_ KIT_GUARDED_BY(assemblerMutex_){
         0}; // frames delivered when the rates were last looked at
 

@@ -498,6 +498,12 @@ Status Stream::streamInfo(int32_t id, uint64_t& value) const {
     case CORVAN_STREAM_INFO_PACKET_SIZE_CHANGES:
         value = load(stats_.packetSizeChanges);
         return Status::Success;
+    case CORVAN_STREAM_INFO_RECEIVE_CALLS:
+        value = load(stats_.receiveCalls);
+        return Status::Success;
+    case CORVAN_STREAM_INFO_CHECKSUMS_COMPUTED:
+        value = load(stats_.checksumsComputed);
+        return Status::Success;
     case CORVAN_STREAM_INFO_PACKET_SIZE:
         value = setup_.packetSize;
         return Status::Success;
