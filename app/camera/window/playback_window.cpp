@@ -3,6 +3,7 @@
 
 #include "camera/snapshots/snapshot_file_dialog.h"
 #include "camera/snapshots/snapshot_writer.h"
+#include "camera/statistics/statistics_plots.h"
 #include "camera/window/camera_commands.h"
 #include "camera/window/playback_client_area.h"
 #include "camera/window/toolbar_artwork.h"
@@ -91,7 +92,8 @@ PlaybackWindow::PlaybackWindow(const QString& path, MessageBoxes& boxes, QWidget
     auto* menuBar = new QMenuBar(this);
     menuBar->setObjectName(QStringLiteral("playbackMenu"));
     menuBar->setNativeMenuBar(false);
-    buildMenu(menuBar->addMenu(QStringLiteral("&Tools")), menuBar->addMenu(QStringLiteral("&View")));
+    QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
+    buildMenu(tools, menuBar->addMenu(QStringLiteral("&View")));
 
     client_ = new PlaybackClientArea(*this);
     client_->setObjectName(QStringLiteral("playbackView"));
@@ -493,6 +495,10 @@ void PlaybackWindow::toggleStatistics() {
     }
     statistics_ = new CStatisticsWindow(records_, statisticsLink_, this);
     statistics_->setWindowFlag(Qt::Window);
+    // The plots follow a camera's rates over time; a file has none, its rows say it all.
+    const int plotsHeight = statistics_->plots().sizeHint().height();
+    statistics_->plots().hide();
+    statistics_->resize(statistics_->width(), std::max(statistics_->height() - plotsHeight, 120));
     connect(statistics_, &CStatisticsWindow::cancelled, this, [this, window = statistics_.data()] {
         if (statistics_ == window)
             runCommand(command::kStatistics);

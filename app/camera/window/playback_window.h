@@ -101,14 +101,15 @@ private:
     void fillStatistics();
 
     MessageBoxes& boxes_;
-    PlaybackClientArea* client_;
+    // Children, owned by Qt.
+    PlaybackClientArea* client_ = nullptr;
     QToolBar* toolBar_ = nullptr;
-    QScrollBar* horizontalBar_;
-    QScrollBar* verticalBar_;
-    QLabel* status_;
-    QSlider* position_;
-    QPushButton* playButton_;
-    QTimer* clock_;
+    QScrollBar* horizontalBar_ = nullptr;
+    QScrollBar* verticalBar_ = nullptr;
+    QLabel* status_ = nullptr;
+    QSlider* position_ = nullptr;
+    QPushButton* playButton_ = nullptr;
+    QTimer* clock_ = nullptr;
     std::map<int, QAction*> menuActions_;
     std::map<int, QAction*> toolbarActions_;
     ViewState view_;
