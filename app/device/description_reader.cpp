@@ -4,6 +4,7 @@
 #include "device/gc_error.h"
 
 #include <client/description_reader.h>
+#include <utility>
 
 namespace varda {
 
@@ -34,16 +35,30 @@ std::string failureText(const DescriptionError& error, bool deviceHandle) {
         return "Invalid XML URL prefix: " + error.scheme;
     case DescriptionFailure::BadArchive:
         return "Invalid zipped XML";
+    case DescriptionFailure::Cancelled:
+        break; // raised as DescriptionReadCancelled, never worded
     }
     return {};
 }
 
+// The innermost DescriptionCancelScope of this thread; an empty token outside every scope.
+thread_local std::stop_token currentCancel;
+
 } // namespace
 
+DescriptionCancelScope::DescriptionCancelScope(std::stop_token cancel)
+    : previous_(std::exchange(currentCancel, std::move(cancel))) {}
+
+DescriptionCancelScope::~DescriptionCancelScope() {
+    currentCancel = std::move(previous_);
+}
+
 std::string ReadDescription(Producer& producer, GcHandle handle, bool deviceHandle) {
-    client::DescriptionText read = client::readDescription(producer, handle,
-                                                           deviceHandle ? client::DescriptionOwner::Device
-                                                                        : client::DescriptionOwner::Producer);
+    client::DescriptionText read = client::readDescription(
+        producer, handle,
+        deviceHandle ? client::DescriptionOwner::Device : client::DescriptionOwner::Producer, currentCancel);
+    if (!read.ok() && read.error->failure == DescriptionFailure::Cancelled)
+        throw DescriptionReadCancelled();
     if (!read.ok())
         throw FailureText(failureText(*read.error, deviceHandle));
     return std::move(read.text);

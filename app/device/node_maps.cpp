@@ -18,6 +18,8 @@ bool NodeMaps::LoadNodeMaps(const std::function<void(const std::string&)>& showF
     try {
         load();
         return true;
+    } catch (const DescriptionReadCancelled&) {
+        // The user cancelled the opening: there is nothing to tell.
     } catch (const FailureText& failure) {
         showFailure(failure.what());
     } catch (const GenICam::GenericException& exception) {

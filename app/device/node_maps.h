@@ -24,7 +24,8 @@ public:
 
     // Reads both descriptions, loads and connects both maps and reads the number of stream channels.
     // On failure shows the reason through showFailure (an error text unchanged, a GenICam exception by
-    // its description) and returns false; whatever was loaded stays.
+    // its description) and returns false; whatever was loaded stays. A read the user cancelled
+    // (DescriptionCancelScope) returns false without a word.
     bool LoadNodeMaps(const std::function<void(const std::string&)>& showFailure);
 
     const std::string& description() const { return description_; }

@@ -15,12 +15,15 @@ ResponsiveProducer::~ResponsiveProducer() {
     worker_.request_stop();
 }
 
-ResponsiveProducer::OffloadScope::OffloadScope(ResponsiveProducer& producer) : producer_(producer) {
+ResponsiveProducer::OffloadScope::OffloadScope(ResponsiveProducer& producer, Input input)
+    : producer_(producer), input_(input) {
     ++producer_.scopes_;
+    producer_.inputScopes_ += input_ == Input::ToModalWindow ? 1 : 0;
 }
 
 ResponsiveProducer::OffloadScope::~OffloadScope() {
     --producer_.scopes_;
+    producer_.inputScopes_ -= input_ == Input::ToModalWindow ? 1 : 0;
 }
 
 bool ResponsiveProducer::offloadsHere() const {
@@ -65,7 +68,7 @@ GcError ResponsiveProducer::run(const std::function<GcError()>& call) {
     }
     wake_.notify_one();
     callPending_ = true;
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(inputScopes_ > 0 ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     callPending_ = false;
     // The loop also ends when the application quits; the call may then still run, and it uses this frame.
     return result.get();

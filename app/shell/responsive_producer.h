@@ -29,16 +29,22 @@ public:
     ResponsiveProducer(const ResponsiveProducer&) = delete;
     ResponsiveProducer& operator=(const ResponsiveProducer&) = delete;
 
-    // Offloads the GUI thread's calls for its lifetime; scopes nest. GUI thread only.
+    // Whether the local loop takes user input: ToModalWindow lets it through for an application-modal
+    // window shown for the work (a wait window with Cancel), which Qt keeps every other window's input from.
+    enum class Input { Excluded, ToModalWindow };
+
+    // Offloads the GUI thread's calls for its lifetime; scopes nest (input passes while any scope lets it).
+    // GUI thread only.
     class OffloadScope {
     public:
-        explicit OffloadScope(ResponsiveProducer& producer);
+        explicit OffloadScope(ResponsiveProducer& producer, Input input = Input::Excluded);
         ~OffloadScope();
         OffloadScope(const OffloadScope&) = delete;
         OffloadScope& operator=(const OffloadScope&) = delete;
 
     private:
         ResponsiveProducer& producer_;
+        Input input_;
     };
 
     Producer& inner() { return inner_; }
@@ -88,6 +94,7 @@ private:
 
     Producer& inner_;
     int scopes_ = 0;           // GUI thread only: OffloadScopes alive
+    int inputScopes_ = 0;      // GUI thread only: those of them with Input::ToModalWindow
     bool callPending_ = false; // GUI thread only: an offloaded call is in its local loop
 
     std::mutex mutex_; // guards task_

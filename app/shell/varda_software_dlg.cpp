@@ -1,6 +1,7 @@
 // CVardaSoftwareDlg: the main window: the task page, the device tree, discovery and its poll.
 #include "shell/varda_software_dlg.h"
 
+#include "device/description_reader.h"
 #include "device/gc_error.h"
 #include "shell/about_dlg.h"
 #include "shell/device_opening.h"
@@ -151,10 +152,12 @@ void CVardaSoftwareDlg::OpenSelectedDevice() {
     }
 
     const FlagScope opening(opening_);
-    const WaitScope wait(QStringLiteral("Opening device..."), this);
+    // Cancel ends the description read, the long part of an opening, between two of its pieces.
+    const WaitScope wait(QStringLiteral("Opening device..."), this, WaitScope::Cancel::Offered);
+    const DescriptionCancelScope cancel(wait.cancelToken());
     std::unique_ptr<CameraWindow> window;
     {
-        const ResponsiveProducer::OffloadScope offload(producer_);
+        const ResponsiveProducer::OffloadScope offload(producer_, ResponsiveProducer::Input::ToModalWindow);
         try {
             const GcHandle device = openDevice(producer_, *producerHandle_, *record);
             window = makeCameraWindow(producer_, boxes_, cameraWindows_, *producerHandle_, device, 0);
@@ -162,12 +165,15 @@ void CVardaSoftwareDlg::OpenSelectedDevice() {
             if (window->ready())
                 window->initialise();
         } catch (const FailureText& failure) {
-            showError(boxes_, this, QString::fromStdString(failure.what()));
+            // A step that failed after Cancel (the device could not be opened at all) says nothing either.
+            if (!wait.cancelled())
+                showError(boxes_, this, QString::fromStdString(failure.what()));
         }
     }
     if (!window)
         return;
-    if (!window->ready()) {
+    // Cancelled (also after the description came in): the device closes with the window, unshown.
+    if (!window->ready() || wait.cancelled()) {
         // Destroyed outside the offloading, so that no event loop runs inside its destructor; the device
         // closes with it.
         window.reset();

@@ -27,6 +27,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -658,6 +659,31 @@ TEST_F(ReconnectTest, ACameraBackUnderAnotherAddressIsFoundByMacAndGetsItsSettin
     window->close();
 }
 
+// A window that was stopped when its camera went is back stopped, its stream set up for a Play.
+TEST_F(ReconnectTest, AStoppedWindowComesBackStopped) {
+    const auto options = reconnectCamera(55, 1);
+    start({options});
+    if (IsSkipped())
+        return;
+    CVideoWindow* window = openFromTree(options);
+    ASSERT_NE(window, nullptr) << errors();
+    const GcHandle lost = window->device();
+    simulator_->setOffline(0, true);
+    ASSERT_TRUE(waitForState(*window, QStringLiteral("   RECONNECTING (1)"), 5000))
+        << window->statusLine().partText(0).toStdString();
+    simulator_->setOffline(0, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->reconnects() == 1; }, 5000)) << errors();
+    window->refresh();
+    EXPECT_EQ(window->statusLine().partText(0), QStringLiteral("   STOPPED"));
+    EXPECT_FALSE(window->stream().playing());
+    EXPECT_NE(window->device(), lost);
+    EXPECT_TRUE(window->stream().hasDataStream());
+    EXPECT_TRUE(window->toolbarAction(command::kPlay)->isEnabled());
+    EXPECT_TRUE(playUntilPainted(*window, 2)) << errors();
+    EXPECT_TRUE(boxes_.boxes.empty()) << errors();
+    window->close();
+}
+
 // Two stream windows of one device: the first to find the camera opens it, the other takes up the same
 // handle instead of opening the camera a second time, and the lost handle closes with the last of them.
 TEST_F(ReconnectTest, StreamWindowsOfOneDeviceComeBackOnOneHandle) {
@@ -762,6 +788,11 @@ TEST_F(ReconnectTest, WithReconnectOffTheWindowStaysStoppedAndSaysWhy) {
     option->trigger();
     EXPECT_FALSE(window->reconnectAutomatically());
     EXPECT_FALSE(option->isChecked());
+    EXPECT_FALSE(QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Varda-Software"),
+                           QStringLiteral("VardaSoftware"))
+                     .value(QStringLiteral("CameraWindow/ReconnectAutomatically"), true)
+                     .toBool())
+        << "kept with the user's settings";
     ASSERT_TRUE(playUntilPainted(*window, 3)) << errors();
 
     simulator_->setOffline(0, true);

@@ -2,8 +2,12 @@
 // without a record, a window whose node maps do not load, and the window's title.
 #include "camera/window/video_window.h"
 #include "support/shell_fixture.h"
+#include "ui/wait_dlg.h"
 
+#include <QPushButton>
 #include <QTreeWidgetItem>
+#include <chrono>
+#include <thread>
 
 namespace varda::testing {
 namespace {
@@ -72,6 +76,64 @@ TEST_F(OpeningTest, AWindowWhoseNodeMapsDoNotLoadIsDiscardedAndClosesTheDevice) 
     EXPECT_EQ(calls("DevClose"), calls("TLOpenDevice"));
     EXPECT_EQ(producer.openDevices(), 0u);
     EXPECT_EQ(CVideoWindow::findByTitle(QStringLiteral("V::A::MAC000000000001 [Video stream 0]")), nullptr);
+}
+
+// A slow device: every register read takes 100 ms, so its 16 KiB description (32 pieces) would hold the
+// opening for over 3 s. The wait window offers Cancel; pressed 200 ms into the description it ends the
+// opening after the piece at work, closes the device, shows no box and leaves the main window usable.
+TEST_F(OpeningTest, CancelOnTheWaitWindowEndsASlowDescriptionReadAtOnce) {
+    discoverOne();
+    FakeDevice& slow = producer.interfaces[0].devices[0];
+    slow.url = "local:cam.xml;10000;4000";
+    slow.registers.setText(0x10000, "<RegisterDescription/>", 0x4000);
+    const auto piecesRead = [&] {
+        std::size_t pieces = 0;
+        for (const FakeProducer::DataCall& call : producer.dataCalls())
+            pieces += call.call == "GCReadData" && call.address >= 0x10000 ? 1 : 0;
+        return pieces;
+    };
+    bool offered = false;
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::size_t piecesAtCancel = 0;
+    producer.onCall = [&](const std::string& call) {
+        if (call != "GCReadData")
+            return;
+        if (piecesAtCancel == 0 && piecesRead() == 2) { // 200 ms into the description
+            piecesAtCancel = 2;
+            runOnGuiThread([&] {
+                CWaitDlg* wait = CWaitDlg::current();
+                auto* cancel = wait != nullptr ? wait->findChild<QPushButton*>(QStringLiteral("2")) : nullptr;
+                offered =
+                    cancel != nullptr && cancel->isVisible() && cancel->text() == QStringLiteral("Cancel");
+                cancelledAt = std::chrono::steady_clock::now();
+                if (cancel != nullptr)
+                    cancel->click();
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+
+    dlg->OpenSelectedDevice();
+    const auto ended = std::chrono::steady_clock::now();
+    producer.onCall = nullptr;
+
+    ASSERT_NE(piecesAtCancel, 0u) << "the description was not read";
+    EXPECT_TRUE(offered) << "the wait window showed no Cancel button";
+    EXPECT_LT(ended - cancelledAt, std::chrono::milliseconds(500)) << "the opening went on after Cancel";
+    EXPECT_LE(piecesRead(), piecesAtCancel + 1) << "pieces were read after Cancel";
+    EXPECT_TRUE(boxes.boxes.empty()) << "a cancelled opening says nothing";
+    EXPECT_TRUE(dlg->cameraWindows().empty());
+    EXPECT_EQ(producer.openDevices(), 0u) << "the device is closed again";
+    EXPECT_EQ(CWaitDlg::current(), nullptr);
+    EXPECT_TRUE(dlg->isEnabled());
+    EXPECT_FALSE(dlg->busy());
+
+    // The main window is usable and the Cancel is spent: asked again, the opening reads the description
+    // whole (which this fake cannot load: that is said).
+    const std::size_t before = piecesRead();
+    dlg->OpenSelectedDevice();
+    EXPECT_EQ(piecesRead() - before, 0x4000u / 512u);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
 }
 
 TEST_F(OpeningTest, TitleNamesVendorModelMacAndStreamOrElseIsUnnamed) {

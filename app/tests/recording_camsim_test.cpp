@@ -127,8 +127,10 @@ TEST_F(RecordingWindowTest, recordsWhatThePlayingCameraSendsAndSaysSoInTheStatus
     ASSERT_TRUE(QTest::qWaitFor([&] { return start->isEnabled(); }, 2000));
     start->click();
     ASSERT_TRUE(window_->recording().active()) << errors() << dialog.report().toStdString();
+    // The features are read and the file made on a thread of its own: the GUI thread has not waited.
+    EXPECT_EQ(window_->recording().stateText(), QStringLiteral(" REC starting"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window_->statusLine().partText(5).startsWith(QStringLiteral(" REC 00:0")); }, 2000));
+        [&] { return window_->statusLine().partText(5).startsWith(QStringLiteral(" REC 00:0")); }, 10000));
     // Five frames in, the counts part shows them.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

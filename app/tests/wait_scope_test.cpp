@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <vector>
@@ -35,6 +36,45 @@ TEST(WaitScopeTest, ShowsTheWindowOverADisabledParentAndUndoesItAll) {
     EXPECT_TRUE(parent.isEnabled());
     EXPECT_EQ(CWaitDlg::current(), nullptr);
 }
+
+// Cancel only where offered; there the window takes the input alone, and Cancel, Escape or the close box
+// stop the scope's token.
+struct CancelCase {
+    const char* name;
+    WaitScope::Cancel offered;
+    void (*press)(CWaitDlg&);
+    bool stops;
+};
+
+class WaitScopeCancel : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(WaitScopeCancel, StopsTheTokenOnlyWhereOffered) {
+    QWidget parent;
+    parent.show();
+    const WaitScope scope(QStringLiteral("Opening device..."), &parent, GetParam().offered);
+    CWaitDlg& window = *scope.window();
+    const auto* cancel = window.findChild<QPushButton*>(QStringLiteral("2"));
+    ASSERT_NE(cancel, nullptr);
+    const bool offered = GetParam().offered == WaitScope::Cancel::Offered;
+    EXPECT_EQ(cancel->isVisible(), offered);
+    EXPECT_EQ(window.windowModality(), offered ? Qt::ApplicationModal : Qt::NonModal);
+    GetParam().press(window);
+    EXPECT_EQ(scope.cancelled(), GetParam().stops);
+    EXPECT_EQ(scope.cancelToken().stop_requested(), GetParam().stops);
+    EXPECT_TRUE(window.isVisible()) << "the work, not the user, ends the window";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, WaitScopeCancel,
+    ::testing::Values(
+        CancelCase{"CancelButton", WaitScope::Cancel::Offered,
+                   [](CWaitDlg& w) { w.findChild<QPushButton*>(QStringLiteral("2"))->click(); }, true},
+        CancelCase{"Escape", WaitScope::Cancel::Offered,
+                   [](CWaitDlg& w) { QTest::keyClick(&w, Qt::Key_Escape); }, true},
+        CancelCase{"CloseBox", WaitScope::Cancel::Offered, [](CWaitDlg& w) { w.reject(); }, true},
+        CancelCase{"EscapeWithoutCancel", WaitScope::Cancel::NotOffered,
+                   [](CWaitDlg& w) { QTest::keyClick(&w, Qt::Key_Escape); }, false}),
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 TEST(WaitScopeTest, StepsThroughTwoToTenThenWrapsEveryHundredMilliseconds) {
     QWidget parent;

@@ -2,6 +2,7 @@
 #include "ui/screen_placement.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
@@ -59,6 +60,16 @@ void fitOnScreen(QWidget& window, QSize wanted) {
     // A window's position is that of its frame.
     const QRect placed = placedInside(QRect(window.pos(), size + frame), available);
     window.move(placed.topLeft());
+}
+
+void placeOverParent(QWidget& window, QSize wanted) {
+    // The layout sets the window's minimum size, which the size placed must include: a window that
+    // grows past it once shown could reach beyond the screen.
+    if (QLayout* layout = window.layout(); layout != nullptr)
+        layout->activate();
+    if (const QWidget* parent = window.parentWidget(); parent != nullptr)
+        window.move(parent->geometry().center() - QRect(QPoint(), wanted).center());
+    fitOnScreen(window, wanted);
 }
 
 } // namespace varda

@@ -21,4 +21,8 @@ QMargins windowFrameMargins(const QWidget& window);
 // and moves it where it must go to lie whole on that screen. GUI thread.
 void fitOnScreen(QWidget& window, QSize wanted);
 
+// A companion window: centred over its parent (when it has one), then sized and moved as fitOnScreen
+// does, so that its title bar is never above the screen's available area. GUI thread.
+void placeOverParent(QWidget& window, QSize wanted);
+
 } // namespace varda

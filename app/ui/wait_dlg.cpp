@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace varda {
@@ -17,7 +18,9 @@ constinit CWaitDlg* currentWaitDlg = nullptr;
 
 } // namespace
 
-CWaitDlg::CWaitDlg(QWidget* parent) : QDialog(parent), text_(new QLabel(this)), bar_(new QProgressBar(this)) {
+CWaitDlg::CWaitDlg(QWidget* parent)
+    : QDialog(parent), text_(new QLabel(this)), bar_(new QProgressBar(this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
     setObjectName(QStringLiteral("171"));
     setWindowTitle(QStringLiteral("Please wait..."));
     frameSmallDialog(*this);
@@ -27,11 +30,33 @@ CWaitDlg::CWaitDlg(QWidget* parent) : QDialog(parent), text_(new QLabel(this)), 
     bar_->setObjectName(QStringLiteral("1065"));
     bar_->setRange(0, 10);
     bar_->setTextVisible(false);
+    cancel_->setObjectName(QStringLiteral("2"));
+    cancel_->setAutoDefault(false);
+    cancel_->hide();
+    connect(cancel_, &QPushButton::clicked, this, &CWaitDlg::cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(text_);
     layout->addWidget(bar_);
+    layout->addWidget(cancel_, 0, Qt::AlignHCenter);
     setFixedSize(280, 90);
     currentWaitDlg = this;
+}
+
+void CWaitDlg::offerCancel() {
+    cancel_->show();
+    setFixedSize(280, 124);
+}
+
+void CWaitDlg::reject() {
+    if (cancel_->isVisible())
+        cancel();
+}
+
+void CWaitDlg::cancel() {
+    if (!cancel_->isEnabled())
+        return;
+    cancel_->setEnabled(false);
+    Q_EMIT cancelRequested();
 }
 
 CWaitDlg::~CWaitDlg() {

@@ -33,12 +33,17 @@ void animate(const std::stop_token& stop, CWaitDlg* window) {
 
 } // namespace
 
-WaitScope::WaitScope(const QString& text, QWidget* parent) : parent_(parent) {
+WaitScope::WaitScope(const QString& text, QWidget* parent, Cancel cancel) : parent_(parent) {
     if (parent_)
         parent_->setEnabled(false);
     window_ = std::make_unique<CWaitDlg>(parent);
     window_->setPosition(1);
     window_->setText(text);
+    if (cancel == Cancel::Offered) {
+        window_->offerCancel();
+        window_->setWindowModality(Qt::ApplicationModal);
+        QObject::connect(window_.get(), &CWaitDlg::cancelRequested, [this] { cancel_.request_stop(); });
+    }
     if (parent_) {
         const QPoint centre = parent_->mapToGlobal(parent_->rect().center());
         window_->move(centre - window_->rect().center());

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <tuple>
+#include <vector>
 
 namespace pixmill::test {
 namespace {
@@ -46,6 +47,7 @@ const CountWorker kCountWorkers[] = {
     {"MonoPacked", 3, 6, planes::monoPacked},
     {"Yuv411", 6, 12, planes::yuv411},
     {"Yuv422", 4, 6, planes::yuv422},
+    {"Yuv422Packed", 6, 6, planes::yuv422Packed},
     {"Yuv444", 3, 3, planes::yuv444},
 };
 
@@ -82,6 +84,40 @@ INSTANTIATE_TEST_SUITE_P(VectorTables, CountKernelTest,
                          [](const auto& p) {
                              return isaName(std::get<0>(p.param)) + "_" + std::get<1>(p.param).name;
                          });
+
+class YuvRangeTest : public ::testing::TestWithParam<Isa> {};
+
+// The vector 4:2:2 kernels keep their sums within 16 bits by the ranges of Y, U and V: every triple, each Y
+// once as the first and once as the second pixel of a group, plain and packed, against the scalar table.
+TEST_P(YuvRangeTest, EveryYuvTripleMatchesScalarTable) {
+    const Isa isa = GetParam();
+    if (!dispatch::isaAvailable(isa)) {
+        GTEST_SKIP() << isaName(isa) << " is not available on this processor or build";
+    }
+    constexpr std::size_t kGroups = 256 * 256; // every U, V for one pair of Y values
+    std::vector<std::uint8_t> plain(4 * kGroups), packed(6 * kGroups);
+    std::vector<std::uint8_t> want(6 * kGroups), got(6 * kGroups);
+    for (unsigned y = 0; y < 256; ++y) {
+        for (std::size_t g = 0; g < kGroups; ++g) {
+            const auto u = static_cast<std::uint8_t>(g & 0xFF), v = static_cast<std::uint8_t>(g >> 8);
+            const auto y0 = static_cast<std::uint8_t>(y), y1 = static_cast<std::uint8_t>(255 - y);
+            const std::uint8_t plainGroup[4] = {u, y0, v, y1};
+            // Low nibbles hold noise the kernels must ignore.
+            const std::uint8_t packedGroup[6] = {u, static_cast<std::uint8_t>(g * 7),  y0,
+                                                 v, static_cast<std::uint8_t>(g * 13), y1};
+            std::memcpy(&plain[4 * g], plainGroup, 4);
+            std::memcpy(&packed[6 * g], packedGroup, 6);
+        }
+        planes::yuv422(kernels::table(Isa::Scalar), plain.data(), want.data(), kGroups);
+        planes::yuv422(kernels::table(isa), plain.data(), got.data(), kGroups);
+        ASSERT_TRUE(want == got) << "plain, Y " << y << " and " << 255 - y;
+        planes::yuv422Packed(kernels::table(isa), packed.data(), got.data(), kGroups);
+        ASSERT_TRUE(want == got) << "packed, Y " << y << " and " << 255 - y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(VectorTables, YuvRangeTest, ::testing::Values(Isa::Sse2, Isa::Avx2),
+                         [](const auto& p) { return isaName(p.param); });
 
 class InterlacedKernelTest : public ::testing::TestWithParam<Isa> {};
 

@@ -56,6 +56,7 @@ TEST(CommandLine, FaultsOfTheWholeCamera) {
     EXPECT_EQ(c[0].pauseAfterMs, 1500u);
     EXPECT_EQ(c[0].pauseForMs, 2000u);
     EXPECT_EQ(c[0].alwaysPendingMs, 300u);
+    EXPECT_EQ(cameras({"--slow", "120"})[0].slowMs, 120u);
     EXPECT_EQ(cameras({})[0].pauseAfterMs, 0u) << "no pause unless asked";
 }
 
@@ -77,8 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         std::vector<std::string>{"--link-speed", "100001"}, std::vector<std::string>{"--gateway", "1.2.3"},
         std::vector<std::string>{"--heartbeat-timeout", "600001"},
         std::vector<std::string>{"--pause-after", "0"}, std::vector<std::string>{"--pause-for", "soon"},
-        std::vector<std::string>{"--always-pending", "65536"}, std::vector<std::string>{"--path-mtu", "575"},
-        std::vector<std::string>{"--path-mtu", "65536"}));
+        std::vector<std::string>{"--always-pending", "65536"}, std::vector<std::string>{"--slow", "65536"},
+        std::vector<std::string>{"--path-mtu", "575"}, std::vector<std::string>{"--path-mtu", "65536"}));
 
 } // namespace
 } // namespace camsim::cli

@@ -13,28 +13,15 @@ namespace varda {
 AnalysisCompanion::AnalysisCompanion(QWidget& window)
     : window_(window), analysis_([this] {
           QMetaObject::invokeMethod(this, &AnalysisCompanion::deliver, Qt::QueuedConnection);
-      }) {}
+      }),
+      histogram_([this](CHistogramWindow&) { analysis_.setHistogramOn(false); }) {}
 
 AnalysisCompanion::~AnalysisCompanion() {
-    delete histogram_.data();
-    closing_.deleteNow();
+    histogram_.deleteNow();
 }
 
 void AnalysisCompanion::toggleHistogram() {
-    if (histogram_) {
-        CHistogramWindow* const open = histogram_;
-        histogram_ = nullptr;
-        analysis_.setHistogramOn(false);
-        closing_.closeLater(open);
-        return;
-    }
-    histogram_ = new CHistogramWindow(analysis_, &window_);
-    histogram_->setWindowFlag(Qt::Window);
-    connect(histogram_, &CHistogramWindow::cancelled, this, [this, window = histogram_.data()] {
-        if (histogram_ == window)
-            toggleHistogram();
-    });
-    histogram_->show();
+    histogram_.toggle([this] { return new CHistogramWindow(analysis_, &window_); });
 }
 
 void AnalysisCompanion::toggleMarks() {
@@ -43,8 +30,8 @@ void AnalysisCompanion::toggleMarks() {
 
 void AnalysisCompanion::deliver() {
     const AnalysisResult* result = analysis_.takeResult();
-    if (result != nullptr && histogram_)
-        histogram_->showResult(*result);
+    if (result != nullptr && histogram_.open())
+        histogram_.window()->showResult(*result);
 }
 
 void AnalysisCompanion::markPicture(std::uint8_t* picture, std::uint32_t width, std::uint32_t height,
@@ -110,7 +97,7 @@ void AnalysisCompanion::applyDrag(QPointF client, const PictureGeometry& picture
 }
 
 void AnalysisCompanion::paintShapes(QPainter& painter, const PictureGeometry& picture) const {
-    if (!histogram_)
+    if (!histogram_.open())
         return;
     painter.save();
     painter.setBrush(Qt::NoBrush);

@@ -4,7 +4,7 @@
 #include "camera/analysis/frame_analysis.h"
 #include "camera/analysis/histogram_window.h"
 #include "camera/analysis/picture_mapping.h"
-#include "ui/closing_windows.h"
+#include "ui/companion_window.h"
 
 #include <QObject>
 #include <QPointer>
@@ -31,7 +31,7 @@ public:
 
     // "&Histogram": opens or closes the histogram window.
     void toggleHistogram();
-    CHistogramWindow* histogramWindow() const { return histogram_; }
+    CHistogramWindow* histogramWindow() const { return histogram_.window(); }
     // "Saturation &marks": marks saturated pixels (and black ones, when the histogram window says so).
     void toggleMarks();
     bool marksOn() const { return analysis_.marksOn(); }
@@ -56,8 +56,7 @@ private:
 
     QWidget& window_;
     FrameAnalysis analysis_;
-    QPointer<CHistogramWindow> histogram_;
-    ClosingWindows closing_;
+    CompanionWindow<CHistogramWindow> histogram_;
     Drag drag_ = Drag::None;
     QPointF dragStart_; // frame pixel where the drag began
 };

@@ -1,6 +1,8 @@
 // The histogram window: counts per channel, their figures, the region and the line profile.
 #include "camera/analysis/histogram_window.h"
 
+#include "ui/screen_placement.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -220,7 +222,7 @@ CHistogramWindow::CHistogramWindow(FrameAnalysis& analysis, QWidget* parent)
     where_->setText(QStringLiteral("Whole frame"));
     lineText_->setText(QStringLiteral("Shift+drag on the picture: region; Ctrl+drag: line profile"));
     analysis_.setHistogramOn(true);
-    resize(560, 480);
+    placeOverParent(*this, QSize(560, 480));
 }
 
 CHistogramWindow::~CHistogramWindow() {

@@ -115,9 +115,16 @@ void PlaybackReader::run(std::stop_token stop) {
         return;
     }
     converted_ = isConvertedPixelFormat(format_.pixelFormat);
-    kept_.resize(recorder::cameraFrameBytes(format_));
-    working_.allocate(format_.width, format_.height, converted_);
-    frames_.reserve(format_.width, format_.height, displayBytesPerPixel(format_.pixelFormat));
+    try {
+        kept_.resize(recorder::cameraFrameBytes(format_));
+        working_.allocate(format_.width, format_.height, converted_);
+        frames_.reserve(format_.width, format_.height, displayBytesPerPixel(format_.pixelFormat));
+    } catch (const std::bad_alloc&) {
+        failed_(QStringLiteral("There is not enough memory to show frames of %1 x %2 pixels")
+                    .arg(format_.width)
+                    .arg(format_.height));
+        return;
+    }
     opened_(summaryOf(*reader));
 
     std::optional<PlaybackFrame> last;

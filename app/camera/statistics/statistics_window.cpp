@@ -80,9 +80,7 @@ CStatisticsWindow::CStatisticsWindow(const std::deque<StatisticsRecord>& records
     layout->addWidget(list_);
     layout->addWidget(plots_, 1);
     const QSize wanted(width + 2 * list_->frameWidth() + 20, rowsHeight + plots_->sizeHint().height());
-    if (parent != nullptr)
-        move(parent->geometry().center() - QRect(QPoint(), wanted).center());
-    fitOnScreen(*this, wanted);
+    placeOverParent(*this, wanted);
     link_.attach(this);
 }
 

@@ -12,6 +12,8 @@ namespace varda {
 CameraCompanions::CameraCompanions(QWidget& window, CameraStream& stream, MessageBoxes& boxes,
                                    const FreeSpace& space)
     : window_(window), stream_(stream), boxes_(boxes),
+      // Closed for the acquisition thread at once: it samples and posts no more from then on.
+      statistics_([this](CStatisticsWindow& closing) { statisticsLink_.detach(&closing); }),
       multiSnapshot_(window, boxes, space, closing_, [&stream] {
           return SnapshotGeometry{stream.imageWidth(), stream.imageHeight(), stream.pixelFormat()};
       }) {
@@ -23,29 +25,15 @@ CameraCompanions::CameraCompanions(QWidget& window, CameraStream& stream, Messag
 
 CameraCompanions::~CameraCompanions() {
     delete multiSnapshot_.dialog();
-    delete statistics_.data();
-    // Closed windows still waiting for their deferred deletion: a statistics window detaches from the
-    // link, which goes with this object.
+    // With the closed ones still waiting for their deferred deletion: a statistics window detaches from
+    // the link, which goes with this object.
+    statistics_.deleteNow();
     closing_.deleteNow();
 }
 
 void CameraCompanions::toggleStatistics() {
-    if (statistics_) {
-        // Forgotten first, so that a stale cancel finds nothing to close.
-        CStatisticsWindow* const open = statistics_;
-        statistics_ = nullptr;
-        // Closed for the acquisition thread at once: it samples and posts no more from here on.
-        statisticsLink_.detach(open);
-        closing_.closeLater(open);
-        return;
-    }
-    statistics_ = new CStatisticsWindow(stream_.statistics(), statisticsLink_, &window_);
-    statistics_->setWindowFlag(Qt::Window);
-    connect(statistics_, &CStatisticsWindow::cancelled, this, [this, window = statistics_.data()] {
-        if (statistics_ == window)
-            toggleStatistics();
-    });
-    statistics_->show();
+    statistics_.toggle(
+        [this] { return new CStatisticsWindow(stream_.statistics(), statisticsLink_, &window_); });
 }
 
 void CameraCompanions::saveSnapshot() {

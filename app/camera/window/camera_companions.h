@@ -7,6 +7,7 @@
 #include "camera/statistics/statistics_window.h"
 #include "camera/statistics/statistics_window_link.h"
 #include "ui/closing_windows.h"
+#include "ui/companion_window.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,7 +33,7 @@ public:
     // "&Statistics" (32775): opens or closes the statistics window.
     void toggleStatistics();
     bool statisticsWindowOpen() const { return statisticsLink_.open(); }
-    CStatisticsWindow* statisticsWindow() const { return statistics_; }
+    CStatisticsWindow* statisticsWindow() const { return statistics_.window(); }
 
     // "&Save snapshot..." (32788): asks for a file, then saveSnapshotTo().
     void saveSnapshot();
@@ -58,8 +59,8 @@ private:
     CameraStream& stream_;
     MessageBoxes& boxes_;
     StatisticsWindowLink statisticsLink_; // outlives every statistics window
-    QPointer<CStatisticsWindow> statistics_;
-    ClosingWindows closing_; // closed windows whose deletion is still queued
+    CompanionWindow<CStatisticsWindow> statistics_;
+    ClosingWindows closing_; // closed multi-snapshot dialogs whose deletion is still queued
     SnapshotSaver saver_;
     MultiSnapshotRun multiSnapshot_; // declared last: its series' writer ends before the rest goes
 };

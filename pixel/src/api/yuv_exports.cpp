@@ -55,7 +55,7 @@ void ConvertYUV422toBGR8(const void* src, void* dst, uint32_t count) {
 }
 
 void ConvertYUV422PackedtoBGR8(const void* src, void* dst, uint32_t count) {
-    guarded([&] { api::convertScalar(scalar::yuv422Packed, src, dst, count, 6); });
+    guarded([&] { api::convert(planes::yuv422Packed, src, dst, count, 6); });
 }
 
 void ConvertYUV444toBGR8(const void* src, void* dst, uint32_t count) {

@@ -98,6 +98,7 @@ struct KernelTable {
     MonoPackedFn monoPacked;
     YuvFn yuv411;
     YuvFn yuv422;
+    YuvFn yuv422Packed; // 12-bit pairs U/Y0, V/Y1 of which only the high bytes count
     YuvFn yuv444;
     MirrorRowFn mirrorRow;
     FlipRowsFn flipRows;

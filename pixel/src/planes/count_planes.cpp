@@ -50,6 +50,11 @@ void yuv422(const kernels::KernelTable& kernels, const std::uint8_t* src, std::u
     split<4, 6>(kernels.yuv422, scalar::yuv422, src, dst, groups);
 }
 
+void yuv422Packed(const kernels::KernelTable& kernels, const std::uint8_t* src, std::uint8_t* dst,
+                  std::size_t groups) {
+    split<6, 6>(kernels.yuv422Packed, scalar::yuv422Packed, src, dst, groups);
+}
+
 void yuv444(const kernels::KernelTable& kernels, const std::uint8_t* src, std::uint8_t* dst,
             std::size_t groups) {
     split<3, 3>(kernels.yuv444, scalar::yuv444, src, dst, groups);

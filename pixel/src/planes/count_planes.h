@@ -22,6 +22,8 @@ void yuv411(const kernels::KernelTable& kernels, const std::uint8_t* src, std::u
             std::size_t groups);
 void yuv422(const kernels::KernelTable& kernels, const std::uint8_t* src, std::uint8_t* dst,
             std::size_t groups);
+void yuv422Packed(const kernels::KernelTable& kernels, const std::uint8_t* src, std::uint8_t* dst,
+                  std::size_t groups);
 void yuv444(const kernels::KernelTable& kernels, const std::uint8_t* src, std::uint8_t* dst,
             std::size_t groups);
 

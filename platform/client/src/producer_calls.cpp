@@ -11,7 +11,7 @@
 namespace client {
 
 static_assert(kGcSuccess == GC_ERR_SUCCESS && kGcInvalidId == GC_ERR_INVALID_ID &&
-              kGcInvalidParameter == GC_ERR_INVALID_PARAMETER);
+              kGcInvalidParameter == GC_ERR_INVALID_PARAMETER && kGcTimeout == GC_ERR_TIMEOUT);
 static_assert(kOpenWithControl == CORVAN_ACCESS_CONTROL);
 static_assert(kDescriptionUrlIndex == CORVAN_URL_DESCRIPTION);
 

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <optional>
+#include <stop_token>
 #include <unistd.h>
 
 namespace client {
@@ -98,8 +100,31 @@ TEST_F(DescriptionReaderTest, RoundsTheLocalLengthUpToWholeRegisters) {
     producer_.device.url = "local:cam.xml;10000;1001";
     producer_.device.setBytes(kXmlAddress, textBlock(kXml, 0x1004));
     EXPECT_EQ(readDevice().text, kXml);
-    ASSERT_FALSE(producer_.readSizes().empty());
-    EXPECT_EQ(producer_.readSizes().back(), 0x1004u);
+    const std::vector<std::uint32_t> sizes = producer_.readSizes();
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(std::accumulate(sizes.begin(), sizes.end(), 0u), 0x1004u);
+    EXPECT_EQ(sizes.back(), 4u) << "the last piece is the rounded tail";
+}
+
+// The text is read one protocol message at a time, so that a stop request ends it after the piece at work.
+TEST_F(DescriptionReaderTest, ReadsInPiecesAndStopsBetweenThemWhenCancelled) {
+    producer_.device.url = "local:cam.xml;10000;1200";
+    producer_.device.setBytes(kXmlAddress, textBlock(kXml, 0x1200));
+    EXPECT_EQ(readDevice().text, kXml);
+    const std::vector<std::uint32_t> sizes = producer_.readSizes();
+    EXPECT_EQ(sizes, std::vector<std::uint32_t>(9, kDescriptionPieceBytes));
+
+    std::stop_source cancel;
+    std::size_t reads = 0;
+    producer_.onRead = [&] {
+        if (++reads == 2)
+            cancel.request_stop();
+    };
+    const DescriptionText read =
+        readDescription(producer_, ScriptedProducer::kDevice, DescriptionOwner::Device, cancel.get_token());
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error->failure, DescriptionFailure::Cancelled);
+    EXPECT_EQ(reads, 2u) << "no piece is read after the stop";
 }
 
 TEST_F(DescriptionReaderTest, UnpacksAZippedLocalDescriptionTakingOnlyTheFirstEntry) {

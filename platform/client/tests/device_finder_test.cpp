@@ -4,6 +4,7 @@
 #include "client/corvan_producer.h"
 #include "client/device_finder.h"
 #include "client/producer_calls.h"
+#include "support/loopback_camera.h"
 
 #include <camsim/simulator.h>
 #include <chrono>
@@ -22,18 +23,12 @@ using namespace std::chrono;
 constexpr const char* kMac = "02C0DE0700AB";
 
 // This room's cameras live in 127.7.<pid-derived>.x, so that parallel test processes stay apart.
-std::string testAddress(unsigned host) {
-    return "127.7." + std::to_string(static_cast<unsigned>(::getpid()) % 250U + 1U) + "." +
-           std::to_string(host);
-}
+using testing::testAddress;
 
-class DeviceFinder : public testing::Test {
+class DeviceFinder : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Discovery asks only this test's addresses: other processes' cameras on loopback stay unseen.
-        ::setenv("CORVAN_INTERFACES", "lo", 1);
-        ::setenv("CORVAN_DISCOVERY_BROADCAST", "0", 1);
-        ::setenv("CORVAN_DISCOVERY_ADDRESSES", (testAddress(1) + "," + testAddress(2)).c_str(), 1);
+        testing::discoverOnly(testAddress(1) + "," + testAddress(2));
         ASSERT_EQ(calls_.TLOpen(producer_), kGcSuccess);
     }
     void TearDown() override {
@@ -46,14 +41,10 @@ protected:
         camsim::CameraOptions options;
         options.address = testAddress(host);
         options.mac = kMac;
-        options.width = 64;
-        options.height = 48;
-        camera_ = std::make_unique<camsim::Simulator>(std::vector<camsim::CameraOptions>{options});
-        try {
-            camera_->start();
-        } catch (const camsim::AddressInUse& e) {
-            GTEST_SKIP() << "the test address is taken: " << e.what();
-        }
+        std::string whyNot;
+        camera_ = testing::startSmallCamera(options, whyNot);
+        if (!camera_)
+            GTEST_SKIP() << whyNot;
     }
 
     CorvanProducer calls_;
@@ -70,7 +61,7 @@ void PrintTo(const Spelling& s, std::ostream* out) {
     *out << s.what;
 }
 
-class FoundAsSpelled : public DeviceFinder, public testing::WithParamInterface<Spelling> {};
+class FoundAsSpelled : public DeviceFinder, public ::testing::WithParamInterface<Spelling> {};
 
 TEST_P(FoundAsSpelled, NamesTheInterfaceDeviceAndAddress) {
     startCamera(1);
@@ -82,9 +73,10 @@ TEST_P(FoundAsSpelled, NamesTheInterfaceDeviceAndAddress) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Spellings, FoundAsSpelled,
-                         testing::Values(Spelling{"upper", "02C0DE0700AB"}, Spelling{"lower", "02c0de0700ab"},
-                                         Spelling{"colons", "02:c0:DE:07:00:aB"},
-                                         Spelling{"dashes", "02-C0-DE-07-00-AB"}));
+                         ::testing::Values(Spelling{"upper", "02C0DE0700AB"},
+                                           Spelling{"lower", "02c0de0700ab"},
+                                           Spelling{"colons", "02:c0:DE:07:00:aB"},
+                                           Spelling{"dashes", "02-C0-DE-07-00-AB"}));
 
 TEST_F(DeviceFinder, FindsTheCameraUnderItsNewAddressAfterARestart) {
     startCamera(1);

@@ -49,6 +49,8 @@ std::string describe(const DescriptionError& error, DescriptionOwner owner) {
         return "the description URL has the unknown scheme '" + error.scheme + "'";
     case DescriptionFailure::BadArchive:
         return "the zipped description cannot be unpacked";
+    case DescriptionFailure::Cancelled:
+        return "the description read was cancelled";
     }
     return "the description cannot be read";
 }

@@ -63,6 +63,9 @@ struct CameraOptions {
     // A rogue device: every command but DISCOVERY is answered with PENDING_ACK announcing this many ms, and
     // never finished (0: off).
     uint32_t alwaysPendingMs{0};
+    // A slow device: every command but DISCOVERY is answered with PENDING_ACK announcing this many ms and
+    // carried out once that time has passed (0: off; alwaysPendingMs wins).
+    uint32_t slowMs{0};
 };
 
 struct CameraInfo {

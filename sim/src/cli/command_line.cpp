@@ -61,6 +61,7 @@ std::string usage() {
            "              [--heartbeat-timeout MS] [--link-speed MBIT] [--path-mtu BYTES] [--offload]\n"
            "              [--assign-addresses]\n"
            "              [--pause-after SECONDS] [--pause-for SECONDS] [--always-pending MS]\n"
+           "              [--slow MS]\n"
            "              [--verbose]\n"
            "Simulates GigE Vision cameras on local addresses (default one camera on 127.0.0.1, 1280x1024\n"
            "BayerRG8 at 30 frames per second) until SIGINT or SIGTERM.\n"
@@ -93,6 +94,8 @@ std::string usage() {
            "                      the heartbeat expiring as on a pulled cable.\n"
            "  --always-pending MS answers every command but DISCOVERY with PENDING_ACK announcing MS\n"
            "                      milliseconds and never finishes it: a rogue device.\n"
+           "  --slow MS           answers every command but DISCOVERY with PENDING_ACK announcing MS\n"
+           "                      milliseconds and carries it out after that time: a slow device.\n"
            "A restart with the same --mac and another --address is a camera that came back elsewhere.\n";
 }
 
@@ -182,6 +185,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& arguments) {
         {"--pause-after", secondsInto(base.pauseAfterMs)},
         {"--pause-for", secondsInto(base.pauseForMs)},
         {"--always-pending", unsignedInto(base.alwaysPendingMs, 0xFFFF)},
+        {"--slow", unsignedInto(base.slowMs, 0xFFFF)},
     };
 
     for (size_t i = 0; i < arguments.size(); ++i) {

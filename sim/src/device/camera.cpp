@@ -34,7 +34,10 @@ Camera::Camera(CameraSetup setup)
       server_(model_, setup_.network) {
     model_.setDescription(setup_.description, setup_.firstUrl);
     model_.setLinkSpeed(setup_.link.speedMbit);
-    model_.setAlwaysPending(setup_.alwaysPendingMs, false);
+    if (setup_.alwaysPendingMs > 0)
+        model_.setAlwaysPending(setup_.alwaysPendingMs, false);
+    else
+        model_.setAlwaysPending(setup_.slowMs, true);
 }
 
 Camera::~Camera() {

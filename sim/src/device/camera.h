@@ -43,6 +43,7 @@ struct CameraSetup {
     uint32_t pauseAfterMs{0};    // off the network this long after start (0: never) ...
     uint32_t pauseForMs{0};      // ... for this long
     uint32_t alwaysPendingMs{0};
+    uint32_t slowMs{0};
 };
 
 class Camera {

@@ -137,6 +137,7 @@ CameraSetup makeCameraSetup(const CameraOptions& o, size_t index) {
     s.pauseAfterMs = o.pauseAfterMs;
     s.pauseForMs = o.pauseForMs;
     s.alwaysPendingMs = o.alwaysPendingMs;
+    s.slowMs = o.slowMs;
     try {
         ServedDescription served = serveDescription(o.xml);
         s.description = std::move(served.memory);

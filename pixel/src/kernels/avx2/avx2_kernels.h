@@ -15,6 +15,7 @@ std::size_t monoShift(const std::uint8_t* src, std::uint8_t* dst, std::size_t pi
 std::size_t monoPacked(const std::uint8_t* src, std::uint8_t* dst, std::size_t groups);
 std::size_t yuv411(const std::uint8_t* src, std::uint8_t* dst, std::size_t groups);
 std::size_t yuv422(const std::uint8_t* src, std::uint8_t* dst, std::size_t groups);
+std::size_t yuv422Packed(const std::uint8_t* src, std::uint8_t* dst, std::size_t groups);
 std::size_t yuv444(const std::uint8_t* src, std::uint8_t* dst, std::size_t groups);
 std::size_t mirrorRow(const std::uint8_t* src, std::uint8_t* dst, std::size_t width,
                       std::size_t bytesPerPixel);

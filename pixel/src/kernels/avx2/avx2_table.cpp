@@ -16,6 +16,7 @@ constinit const KernelTable kTable = {
     .monoPacked = monoPacked,
     .yuv411 = yuv411,
     .yuv422 = yuv422,
+    .yuv422Packed = yuv422Packed,
     .yuv444 = yuv444,
     .mirrorRow = mirrorRow,
     .flipRows = flipRows,

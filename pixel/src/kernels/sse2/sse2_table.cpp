@@ -15,6 +15,7 @@ constinit const KernelTable kTable = {
     .monoPacked = scalar::monoPacked, // an SSE2 gather of bytes 0 and 2 measured slower than the plain loop
     .yuv411 = yuv411,
     .yuv422 = yuv422,
+    .yuv422Packed = scalar::yuv422Packed, // byte shuffles begin with SSSE3
     .yuv444 = yuv444,
     .mirrorRow = mirrorRow,
     .flipRows = scalar::flipRows,

@@ -16,6 +16,7 @@ const char* errorName(GcError code);
 inline constexpr GcError kGcInvalidId = -3;
 inline constexpr GcError kGcAccessDenied = -4;
 inline constexpr GcError kGcInvalidParameter = -7;
+inline constexpr GcError kGcTimeout = -8;
 
 // The value of a producer call, or the code it failed with (value then left as made).
 template <typename T>

@@ -6,6 +6,8 @@
 #include "description/description_url.h"
 #include "description/zip_memory.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <new>
@@ -54,21 +56,34 @@ Step readFile(const DescriptionUrl& url, DescriptionOwner owner) {
     return bytes;
 }
 
-Step readRegisterSpace(Producer& producer, GcHandle handle, const DescriptionUrl& url) {
+Step readRegisterSpace(Producer& producer, GcHandle handle, const DescriptionUrl& url,
+                       const std::stop_token& cancel) {
     const std::uint64_t length = roundUpToRegisterSize(url.localLength);
     if (length > kMaxDescriptionBytes)
         return failed(DescriptionFailure::OutOfMemory);
-    // No bytes, no read: the producer refuses a read into no buffer (an empty vector has none).
-    if (length == 0)
-        return Bytes{};
     Bytes bytes(static_cast<std::size_t>(length));
-    auto size = static_cast<std::uint32_t>(length);
-    if (const GcError code = producer.GCReadData(handle, url.localAddress, bytes.data(), size);
-        code != kGcSuccess)
-        return failed(DescriptionFailure::RegisterRead, code);
-    // The text ends where the call stopped; an archive is taken at the full requested length.
-    if (!url.zipped && size < length)
-        bytes.resize(size);
+    const std::uint64_t pieces = (length + kDescriptionPieceBytes - 1) / kDescriptionPieceBytes;
+    const auto deadline = std::chrono::steady_clock::now() + kDescriptionReadFloor +
+                          kDescriptionReadPerPiece * static_cast<std::int64_t>(pieces);
+    for (std::uint64_t at = 0; at < length;) {
+        if (cancel.stop_requested())
+            return failed(DescriptionFailure::Cancelled);
+        if (std::chrono::steady_clock::now() >= deadline)
+            return failed(DescriptionFailure::RegisterRead, kGcTimeout);
+        const auto asked =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(kDescriptionPieceBytes, length - at));
+        auto size = asked;
+        if (const GcError code = producer.GCReadData(handle, url.localAddress + at, bytes.data() + at, size);
+            code != kGcSuccess)
+            return failed(DescriptionFailure::RegisterRead, code);
+        at += std::min(size, asked);
+        // The text ends where a piece came back short; an archive is taken at the full requested length.
+        if (size < asked) {
+            if (!url.zipped)
+                bytes.resize(static_cast<std::size_t>(at));
+            break;
+        }
+    }
     return bytes;
 }
 
@@ -79,7 +94,8 @@ std::string untilFirstZero(std::string text) {
     return text;
 }
 
-DescriptionText read(Producer& producer, GcHandle handle, DescriptionOwner owner) {
+DescriptionText read(Producer& producer, GcHandle handle, DescriptionOwner owner,
+                     const std::stop_token& cancel) {
     // Only whether the vendor can be asked matters, not what it says.
     const GcError vendor = owner == DescriptionOwner::Device
                                ? infoText(producer, handle, DeviceInfo::Vendor).code
@@ -95,7 +111,7 @@ DescriptionText read(Producer& producer, GcHandle handle, DescriptionOwner owner
     if (url.scheme == "file")
         step = readFile(url, owner);
     else if (url.scheme == "local")
-        step = readRegisterSpace(producer, handle, url);
+        step = readRegisterSpace(producer, handle, url, cancel);
     else
         return {{}, DescriptionError{DescriptionFailure::UnknownScheme, kGcSuccess, url.scheme, {}}};
     if (auto* error = std::get_if<DescriptionError>(&step))
@@ -118,9 +134,10 @@ DescriptionText read(Producer& producer, GcHandle handle, DescriptionOwner owner
 
 } // namespace
 
-DescriptionText readDescription(Producer& producer, GcHandle handle, DescriptionOwner owner) {
+DescriptionText readDescription(Producer& producer, GcHandle handle, DescriptionOwner owner,
+                                std::stop_token cancel) {
     try {
-        return read(producer, handle, owner);
+        return read(producer, handle, owner, cancel);
     } catch (const std::bad_alloc&) {
         return {{}, failed(DescriptionFailure::OutOfMemory)};
     }

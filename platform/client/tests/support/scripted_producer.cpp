@@ -121,6 +121,8 @@ GcError ScriptedProducer::GCGetURL(GcHandle handle, char* url, std::uint32_t& si
 
 GcError ScriptedProducer::GCReadData(GcHandle handle, std::uint64_t address, void* buffer,
                                      std::uint32_t& size) {
+    if (onRead)
+        onRead();
     const std::lock_guard lock(mutex_);
     readSizes_.push_back(size);
     if (const GcError code = failure("GCReadData"); code != kGcSuccess)

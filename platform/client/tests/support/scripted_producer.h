@@ -4,6 +4,7 @@
 #include "client/producer.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -35,6 +36,9 @@ public:
     std::map<std::string, GcError> failures;
     // Texts fill the caller's buffer to its end with no terminating zero, as a careless producer might.
     bool unterminatedTexts = false;
+
+    // Called at the start of every GCReadData, on the calling thread.
+    std::function<void()> onRead;
 
     // The sizes GCReadData was asked for, in order.
     std::vector<std::uint32_t> readSizes() const;
