@@ -442,11 +442,12 @@ void streamFromCamsim(benchmark::State& state) {
     for (const Camera& c : cams)
         ::close(c.efd);
     if (paced && achievedGbit < 0.9 * claimedGbit) {
-        char why[160];
+        char why[200];
         std::snprintf(why, sizeof why,
                       "ran at %.2f Gbit/s, not the %.2f Gbit/s this row claims (camsim or the "
-                      "receiver could not keep up)",
-                      achievedGbit, claimedGbit);
+                      "receiver could not keep up; %llu frames lost, %llu incomplete)",
+                      achievedGbit, claimedGbit, static_cast<unsigned long long>(lost - lostBefore),
+                      static_cast<unsigned long long>(incomplete));
         state.SkipWithError(why);
     }
 }
@@ -470,6 +471,16 @@ BENCHMARK(streamFromCamsim)
     ->Name("receivePaths")
     ->ArgNames({"packet", "loss_permille", "cameras", "direct", "path", "fps", "paced"})
     ->ArgsProduct({{1500, 8192}, {0}, {1}, {1}, {1, 2}, {30, 90, 300}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+
+// 10 Gbit/s of 1500-byte packets from three cameras of 3.4 Gbit/s: one camsim process cannot send
+// 850,000 packets a second on loopback, where it also pays for the kernel's receive work.
+BENCHMARK(streamFromCamsim)
+    ->Name("receivePaths")
+    ->ArgNames({"packet", "loss_permille", "cameras", "direct", "path", "fps", "paced"})
+    ->ArgsProduct({{1500}, {0}, {3}, {1}, {1, 2}, {100}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();
