@@ -363,6 +363,13 @@ TEST_F(PlaybackWindowTest, statisticsShowTheFilesFramesAndRateFromItsTimestamps)
     window_->runCommand(command::kStatistics);
     EXPECT_EQ(window_->statisticsWindow(), nullptr);
     EXPECT_FALSE(window_->menuAction(command::kStatistics)->isChecked());
+    // Closed by the user: gone, and the toggles say so.
+    window_->runCommand(command::kStatistics);
+    ASSERT_NE(window_->statisticsWindow(), nullptr);
+    window_->statisticsWindow()->reject();
+    EXPECT_EQ(window_->statisticsWindow(), nullptr);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !window_->toolbarAction(command::kStatistics)->isChecked(); }, 2000));
 }
 
 } // namespace

@@ -80,7 +80,9 @@ double perSecondTimes1000(double interval) {
 } // namespace
 
 PlaybackWindow::PlaybackWindow(const QString& path, MessageBoxes& boxes, QWidget* parent)
-    : QWidget(parent, Qt::Window), boxes_(boxes), multiSnapshot_(*this, boxes, freeSpace_, closing_, [this] {
+    : QWidget(parent, Qt::Window), boxes_(boxes),
+      statistics_([this](CStatisticsWindow& closing) { statisticsLink_.detach(&closing); }),
+      multiSnapshot_(*this, boxes, freeSpace_, closing_, [this] {
           return SnapshotGeometry{summary_.width, summary_.height, summary_.pixelFormatCode};
       }) {
     setObjectName(QStringLiteral("playbackWindow"));
@@ -193,7 +195,7 @@ PlaybackWindow::PlaybackWindow(const QString& path, MessageBoxes& boxes, QWidget
 PlaybackWindow::~PlaybackWindow() {
     // The reader's thread first: it hands frames to the series and draws into its frame slot.
     reader_.reset();
-    delete statistics_.data();
+    statistics_.deleteNow();
     closing_.deleteNow();
 }
 
@@ -314,7 +316,7 @@ void PlaybackWindow::viewChanged() {
     verticalBar_->setPageStep(std::max(view_.pageStepY(), 1));
     view_.setOffsetX(horizontalBar_->value());
     view_.setOffsetY(verticalBar_->value());
-    const bool statistics = statistics_ != nullptr;
+    const bool statistics = statistics_.open();
     menuAction(command::kStatistics)->setChecked(statistics);
     toolbarAction(command::kStatistics)->setChecked(statistics);
     toolbarAction(command::kStatistics)
@@ -486,24 +488,17 @@ void PlaybackWindow::saveSnapshotTo(const QString& path) {
 }
 
 void PlaybackWindow::toggleStatistics() {
-    if (statistics_) {
-        CStatisticsWindow* const open = statistics_;
-        statistics_ = nullptr;
-        statisticsLink_.detach(open);
-        closing_.closeLater(open);
-        return;
-    }
-    statistics_ = new CStatisticsWindow(records_, statisticsLink_, this);
-    statistics_->setWindowFlag(Qt::Window);
-    // The plots follow a camera's rates over time; a file has none, its rows say it all.
-    const int plotsHeight = statistics_->plots().sizeHint().height();
-    statistics_->plots().hide();
-    statistics_->resize(statistics_->width(), std::max(statistics_->height() - plotsHeight, 120));
-    connect(statistics_, &CStatisticsWindow::cancelled, this, [this, window = statistics_.data()] {
-        if (statistics_ == window)
-            runCommand(command::kStatistics);
+    statistics_.toggle([this] {
+        auto* window = new CStatisticsWindow(records_, statisticsLink_, this);
+        // The plots follow a camera's rates over time; a file has none, its rows say it all.
+        const int plotsHeight = window->plots().sizeHint().height();
+        window->plots().hide();
+        window->resize(window->width(), std::max(window->height() - plotsHeight, 120));
+        // After the close the user asked for: the toggles show it.
+        connect(
+            window, &CStatisticsWindow::cancelled, this, [this] { viewChanged(); }, Qt::QueuedConnection);
+        return window;
     });
-    statistics_->show();
     fillStatistics();
 }
 

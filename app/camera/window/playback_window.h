@@ -11,6 +11,7 @@
 #include "camera/statistics/statistics_window_link.h"
 #include "camera/window/view_state.h"
 #include "ui/closing_windows.h"
+#include "ui/companion_window.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -71,7 +72,7 @@ public:
     void saveSnapshotTo(const QString& path);
     const SnapshotSaver& saver() const { return saver_; }
     MultiSnapshotRun& multiSnapshot() { return multiSnapshot_; }
-    CStatisticsWindow* statisticsWindow() const { return statistics_; }
+    CStatisticsWindow* statisticsWindow() const { return statistics_.window(); }
     const std::deque<StatisticsRecord>& statistics() const { return records_; }
 
 Q_SIGNALS:
@@ -122,7 +123,7 @@ private:
     // The file's statistics: the records never move (a deque that is filled once, at construction).
     std::deque<StatisticsRecord> records_;
     StatisticsWindowLink statisticsLink_; // outlives every statistics window
-    QPointer<CStatisticsWindow> statistics_;
+    CompanionWindow<CStatisticsWindow> statistics_;
     StatvfsFreeSpace freeSpace_;
     ClosingWindows closing_; // closed windows whose deletion is still queued
     SnapshotSaver saver_;

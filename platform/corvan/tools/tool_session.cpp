@@ -65,15 +65,12 @@ std::vector<InterfaceEntry> ToolSession::list() {
             if (TLGetDeviceName(iface, d, name, &size) != GC_ERR_SUCCESS) {
                 continue;
             }
-            const auto text = [&](int32_t id) {
-                char value[64] = {};
-                uint32_t n = sizeof value;
-                return TLGetDeviceInfo(iface, d, id, nullptr, value, &n) == GC_ERR_SUCCESS
-                           ? std::string(value)
-                           : std::string();
+            const auto text = [&](client::DeviceInfo id) {
+                client::Result<std::string> value = client::discoveredInfoText(calls_, iface, d, id);
+                return value.ok() ? std::move(value.value) : std::string();
             };
             entry.devices.push_back(
-                {name, text(CORVAN_DEV_INFO_IP_ADDRESS), text(CORVAN_DEV_INFO_MAC_ADDRESS)});
+                {name, text(client::DeviceInfo::IpAddress), text(client::DeviceInfo::MacAddress)});
         }
         uint32_t size = sizeof entry.discoveryDrops;
         if (e == GC_ERR_SUCCESS) {
