@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
@@ -139,13 +140,20 @@ double memcpySecondsPerGB(size_t payload) {
     return best;
 }
 
+// What runs the simulated camera of the receive-path rows: camsim, or the program in CORVAN_BENCH_CAMSIM
+// (receive_paths.sh --checksums gives one that starts camsim in a network namespace of its own).
+std::string senderProgram() {
+    const char* other = std::getenv("CORVAN_BENCH_CAMSIM");
+    return other && *other ? other : CAMSIM_PATH;
+}
+
 // The simulated camera as its own process, so this process's CPU time is the receiver's.
 class CamsimProcess {
 public:
     // linkMbit: the link camsim paces its packets to (0: as fast as it can send).
     CamsimProcess(const std::string& address, const std::string& mac, unsigned lossPermille, unsigned fps,
                   unsigned linkMbit) {
-        std::vector<std::string> args{CAMSIM_PATH,
+        std::vector<std::string> args{senderProgram(),
                                       "--address",
                                       address,
                                       "--mac",
@@ -186,7 +194,7 @@ private:
         posix_spawn_file_actions_t quiet;
         ::posix_spawn_file_actions_init(&quiet);
         ::posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawn(&pid_, CAMSIM_PATH, &quiet, nullptr, argv.data(), environ) != 0)
+        if (::posix_spawn(&pid_, argv[0], &quiet, nullptr, argv.data(), environ) != 0)
             pid_ = -1;
         ::posix_spawn_file_actions_destroy(&quiet);
     }
@@ -282,14 +290,18 @@ void streamFromCamsim(benchmark::State& state) {
     std::string discovery;
     for (size_t i = 0; i < cameras; ++i) {
         const unsigned n = static_cast<unsigned>((::getpid() * 4 + i) % 250) + 2;
-        const std::string address = "127.2.254." + std::to_string(n);
+        // CORVAN_BENCH_CAMERA_ADDRESS: a one-camera row's camera sits there, behind CORVAN_BENCH_INTERFACE.
+        const char* fixed = std::getenv("CORVAN_BENCH_CAMERA_ADDRESS");
+        const std::string address =
+            fixed && *fixed && cameras == 1 ? fixed : "127.2.254." + std::to_string(n);
         char mac[13];
         std::snprintf(mac, sizeof mac, "02BE%08X", 0x7F02FE00u | n);
         cams[i].mac = mac;
         cams[i].process = std::make_unique<CamsimProcess>(address, mac, loss, fps, link);
         discovery += (i ? "," : "") + address;
     }
-    ::setenv("CORVAN_INTERFACES", "lo", 1);
+    const char* adapter = std::getenv("CORVAN_BENCH_INTERFACE");
+    ::setenv("CORVAN_INTERFACES", adapter && *adapter ? adapter : "lo", 1);
     ::setenv("CORVAN_DISCOVERY_ADDRESSES", discovery.c_str(), 1);
     TL_HANDLE tl = 0;
     (void)TLOpen(&tl);

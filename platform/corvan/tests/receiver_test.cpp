@@ -350,6 +350,12 @@ TEST_P(ReceiverTest, ADatagramWithABadChecksumNeverReachesTheFrame) {
     for (size_t i = 0; i < kWidth; ++i) {
         ASSERT_EQ(sink_.memory[i], static_cast<uint8_t>(i * 7)) << "byte " << i;
     }
+    if (GetParam() == ReceivePath::Ring) {
+        // Only the two hand-made datagrams were checked here: the kernel marks the others, sent through a
+        // UDP socket of this host, as its own with the checksum still to fill in, and its word is taken.
+        EXPECT_EQ(stats_.checksumsComputed.load(), 2u);
+        EXPECT_GE(stats_.packetsDropped.load(), 1u) << "the corrupted datagram was not counted";
+    }
     receiver.stopAcquisition();
 }
 

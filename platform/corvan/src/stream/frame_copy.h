@@ -12,12 +12,14 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace corvan {
 
 // Copies below this size gain nothing from streaming: the partial lines at both ends dominate.
 inline constexpr size_t kStreamingCopyMin = 256;
+inline constexpr size_t kPrefetchAhead = 1024;
 
 // Copies n bytes from src to dst (the ranges must not overlap) without keeping dst in the caches.
 inline void streamingCopy(uint8_t* dst, const uint8_t* src, size_t n) {
@@ -32,6 +34,9 @@ inline void streamingCopy(uint8_t* dst, const uint8_t* src, size_t n) {
         src += head;
         n -= head;
         for (; n >= 64; dst += 64, src += 64, n -= 64) {
+            // The source was just written by another core (the kernel's receive work); asking for its lines
+            // a little ahead keeps more of them on the way than the hardware prefetcher does.
+            _mm_prefetch(reinterpret_cast<const char*>(src) + kPrefetchAhead, _MM_HINT_T0);
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
             const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));

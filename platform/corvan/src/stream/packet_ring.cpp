@@ -1,6 +1,7 @@
 // Packet-socket ring set-up, its kernel filter, and the checks on each datagram taken from it.
 #include "stream/packet_ring.h"
 
+#include "stream/udp_checksum.h"
 #include "wire/byte_io.h"
 
 #include <algorithm>
@@ -19,28 +20,6 @@ namespace {
 constexpr uint32_t kMaxSnap = 0x40000; // whole datagrams: more than any IPv4 packet
 // 30 ms of a 10 Gbit/s stream; beyond it the kernel takes long to find the memory, for little gain.
 constexpr size_t kMaxRingBytes = 32u << 20;
-
-// Ones' complement sum of big-endian 16-bit words, not yet folded.
-uint64_t sum16(const uint8_t* p, size_t n, uint64_t sum) {
-    for (; n >= 2; p += 2, n -= 2) {
-        sum += wire::loadBe16(p);
-    }
-    if (n == 1) {
-        sum += uint64_t{*p} << 8;
-    }
-    return sum;
-}
-
-bool udpChecksumOk(const uint8_t* ip, const uint8_t* udp, size_t udpLength) {
-    uint64_t sum = sum16(ip + 12, 8, 0); // source and destination addresses
-    sum += IPPROTO_UDP;
-    sum += udpLength;
-    sum = sum16(udp, udpLength, sum);
-    while (sum >> 16) {
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    }
-    return sum == 0xFFFF;
-}
 
 Status statusOf(int error) {
     return error == EPERM || error == EACCES ? Status::AccessDenied : Status::Error;

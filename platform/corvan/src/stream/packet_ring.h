@@ -77,7 +77,7 @@ public:
     static bool parse(const uint8_t* packet, Datagram& out, Counts& counts);
 
     static constexpr size_t kBlockSize = 1u << 20;
-    static constexpr unsigned kBlockTimeoutMs = 4; // a partly filled block is handed over after this
+    static constexpr unsigned kBlockTimeoutMs = 8; // a partly filled block is handed over after this
 
 private:
     // The block header at index i, and whether the kernel has handed it over.
