@@ -413,6 +413,13 @@ void BM_WindowFittedBayerRG8_2448x2048(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowFittedBayerRG8_2448x2048)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The same for a 5-megapixel Mono8 camera, drawn as delivered.
+void BM_WindowFittedMono8_2448x2048(benchmark::State& state) {
+    streamWindows(state, {{"Mono8", 2448, 2048, static_cast<double>(state.range(0)), 8, QSize(1280, 1100)}},
+                  10s);
+}
+BENCHMARK(BM_WindowFittedMono8_2448x2048)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 void BM_WindowMono12Packed_2448x2048(benchmark::State& state) {
     streamWindows(state, {{"Mono12Packed", 2448, 2048, static_cast<double>(state.range(0)), 12}}, 5s);
 }
