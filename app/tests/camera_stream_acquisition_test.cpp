@@ -457,7 +457,23 @@ struct FormatCase {
     std::uint32_t code;
 };
 
-class PixelFormatTest : public AcquisitionTest, public ::testing::WithParamInterface<FormatCase> {};
+class PixelFormatTest : public AcquisitionTest, public ::testing::WithParamInterface<FormatCase> {
+protected:
+    // Plays a camera of the case's format, delivers one 64 x 48 frame of random bytes (seeded) and stops
+    // once it is drawn; the bytes delivered, or none when that failed.
+    std::vector<std::uint8_t> drawOneRandomFrame(std::uint32_t seed) {
+        setDeviceRegister(R::kPixelFormat, GetParam().code);
+        CameraStream& s = play();
+        host.copyFrames = true;
+        std::mt19937 random(seed);
+        std::vector<std::uint8_t> bytes(s.payloadSize());
+        for (std::uint8_t& byte : bytes)
+            byte = static_cast<std::uint8_t>(random());
+        const bool drawn = deliver(64, 48, bytes) && eventually([&] { return draws() == 1; });
+        EXPECT_TRUE(s.StopThread());
+        return drawn ? bytes : std::vector<std::uint8_t>{};
+    }
+};
 
 // What Pixmill's command dispatcher makes of the frame, with the counts the application passes.
 std::vector<std::uint8_t> expectedBgr(std::uint32_t code, std::uint32_t width, std::uint32_t height,
@@ -480,17 +496,8 @@ std::vector<std::uint8_t> expectedBgr(std::uint32_t code, std::uint32_t width, s
 
 TEST_P(PixelFormatTest, DrawsTheFrameAsPixmillConvertsIt) {
     const std::uint32_t code = GetParam().code;
-    setDeviceRegister(R::kPixelFormat, code);
-    CameraStream& s = play();
-    host.copyFrames = true;
-    const std::uint32_t payload = s.payloadSize();
-    std::mt19937 random(code);
-    std::vector<std::uint8_t> bytes(payload);
-    for (std::uint8_t& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    ASSERT_TRUE(deliver(64, 48, bytes));
-    ASSERT_TRUE(eventually([&] { return draws() == 1; }));
-    EXPECT_TRUE(s.StopThread());
+    const std::vector<std::uint8_t> bytes = drawOneRandomFrame(code);
+    ASSERT_FALSE(bytes.empty()) << "no frame drawn";
     const RecordingStreamHost::Draw& drawn = host.draws[0];
     EXPECT_EQ(drawn.width, 64u);
     EXPECT_EQ(drawn.height, 48u);
@@ -543,17 +550,9 @@ std::vector<std::uint8_t> expectedHalfBgr(std::uint32_t code, std::uint32_t widt
 // whole conversion, which stays what it was (snapshots read it): for the 8-bit Bayer codes only.
 TEST_P(PixelFormatTest, AHalfSizeViewGetsAHalfSizePictureBesideTheWholeFrame) {
     const std::uint32_t code = GetParam().code;
-    setDeviceRegister(R::kPixelFormat, code);
-    CameraStream& s = play();
-    host.copyFrames = true;
     host.showHalfSize = true;
-    std::mt19937 random(code + 1);
-    std::vector<std::uint8_t> bytes(s.payloadSize());
-    for (std::uint8_t& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    ASSERT_TRUE(deliver(64, 48, bytes));
-    ASSERT_TRUE(eventually([&] { return draws() == 1; }));
-    EXPECT_TRUE(s.StopThread());
+    const std::vector<std::uint8_t> bytes = drawOneRandomFrame(code + 1);
+    ASSERT_FALSE(bytes.empty()) << "no frame drawn";
     const RecordingStreamHost::Draw& drawn = host.draws[0];
     const bool bayer8 = code >= 0x01080008 && code <= 0x0108000B;
     EXPECT_EQ(drawn.halfSize, bayer8);
