@@ -326,6 +326,64 @@ TEST_F(AcquisitionTest, DrawsOnlyOnceADisplayIntervalHasPassed) {
     EXPECT_TRUE(s.StopThread());
 }
 
+// The producer fills the queued buffers round and round while frames go undrawn (display rate 1/s); the
+// last shown frame, which snapshots and a stopped window's redraw read, must not be filled meanwhile.
+// Three 1 MB buffers, so that each queued buffer is filled twice; with two the stream keeps none.
+struct KeptFrameCase {
+    const char* name;
+    std::uint32_t budgetMb;
+    bool kept;
+};
+
+class LastShownFrameTest : public AcquisitionTest, public ::testing::WithParamInterface<KeptFrameCase> {};
+
+TEST_P(LastShownFrameTest, StaysAsShownWhileLaterFramesFillTheOtherBuffers) {
+    constexpr std::uint32_t kSide = 1024; // Mono8: 1 MB a frame
+    setDeviceRegister(R::kWidth, kSide);
+    setDeviceRegister(R::kHeight, kSide);
+    CameraStream& s = makeStream();
+    s.setBufferBudgetMb(GetParam().budgetMb);
+    ASSERT_TRUE(s.SetupStream()) << ::testing::PrintToString(boxTexts());
+    ASSERT_EQ(producer.announcedBuffers(), GetParam().budgetMb);
+    s.setMaximumDisplayRate(1);
+    ASSERT_TRUE(s.StartPlaying());
+    const auto frameOf = [](std::uint8_t value) { return std::vector<std::uint8_t>(kSide * kSide, value); };
+    std::uint32_t count = 0;
+    const auto deliverAndCount = [&](std::uint8_t value) {
+        ASSERT_TRUE(deliver(kSide, kSide, frameOf(value))) << "frame " << int{value};
+        ASSERT_TRUE(eventually([&] { return s.frameCount() == count + 1; }));
+        ++count;
+    };
+    deliverAndCount(1); // drawn: the display interval has passed since the start
+    ASSERT_EQ(draws(), 1u);
+    for (std::uint8_t value = 2; value < 8; ++value)
+        deliverAndCount(value);
+    ASSERT_EQ(draws(), 1u) << "the later frames came within the display interval";
+    {
+        const wire::RecursiveMutexLock lock(s.frameLock());
+        ASSERT_NE(s.lastRawFrame(), nullptr);
+        const std::vector<std::uint8_t> shown(s.lastRawFrame(), s.lastRawFrame() + kSide * kSide);
+        if (GetParam().kept)
+            EXPECT_EQ(shown, frameOf(1)) << "the shown frame's buffer was filled again";
+        else
+            EXPECT_NE(shown, frameOf(1)) << "with two buffers none is kept from the stream";
+    }
+    EXPECT_EQ(producer.queuedBuffers(), GetParam().kept ? GetParam().budgetMb - 1 : GetParam().budgetMb);
+    EXPECT_TRUE(s.StopThread());
+    EXPECT_TRUE(s.StartPlaying()) << "every buffer, the kept one too, is queued for the next Play";
+    EXPECT_EQ(producer.queuedBuffers(), GetParam().budgetMb);
+    {
+        const wire::RecursiveMutexLock lock(s.frameLock());
+        EXPECT_EQ(s.lastRawFrame(), nullptr) << "its buffer is in the queue again";
+    }
+    EXPECT_TRUE(s.StopThread());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, LastShownFrameTest,
+                         ::testing::Values(KeptFrameCase{"three_keep_one", 3, true},
+                                           KeptFrameCase{"two_keep_none", 2, false}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // Frames every 5 ms against a rate of 20 per second: drawing follows the rate and does not stop after
 // the first frame.
 TEST_F(AcquisitionTest, ASteadyStreamFasterThanTheRateIsDrawnAtTheRate) {
