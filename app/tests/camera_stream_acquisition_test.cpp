@@ -132,8 +132,8 @@ struct ThreadFailureCase {
     const char* name;
     const char* call;
     GcError code;
-    int skip; // successful calls before the failure; -1: as many as there are frame buffers
-    bool needsFrame;
+    int skip;   // successful calls before the failure; -1: as many as there are frame buffers
+    int frames; // delivered before the failure shows
     const char* text;
 };
 
@@ -144,9 +144,8 @@ TEST_P(ThreadFailureTest, PostsTheTextAfterStoppingAndLeavesTheWindowUsable) {
     ASSERT_TRUE(makeStream().SetupStream());
     producer.failCall(c.call, c.code, c.skip < 0 ? static_cast<int>(stream->frameBufferCount()) : c.skip);
     ASSERT_TRUE(stream->StartPlaying());
-    if (c.needsFrame) {
-        ASSERT_TRUE(deliver(64, 48));
-    }
+    for (int i = 0; i < c.frames; ++i)
+        ASSERT_TRUE(deliver(64, 48)) << "frame " << i;
     ASSERT_TRUE(ended(*stream));
     EXPECT_EQ(host.errors, std::vector<std::string>{c.text});
     EXPECT_EQ(host.stopCommands, 1);
@@ -160,18 +159,20 @@ TEST_P(ThreadFailureTest, PostsTheTextAfterStoppingAndLeavesTheWindowUsable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ThreadFailureTest,
-    ::testing::Values(ThreadFailureCase{"StartAcquisition", "DSStartAcquisition", -6, 0, false,
+    ::testing::Values(ThreadFailureCase{"StartAcquisition", "DSStartAcquisition", -6, 0, 0,
                                         "Failed to start acquisition: GC_ERR_ERROR"},
-                      ThreadFailureCase{"RegisterEvent", "GCRegisterEvent", -6, 0, false,
+                      ThreadFailureCase{"RegisterEvent", "GCRegisterEvent", -6, 0, 0,
                                         "Failed to register acquisition event: GC_ERR_ERROR"},
-                      ThreadFailureCase{"NoData", "GCGetEventData", -5, 0, true, "Error acquiring image"},
-                      ThreadFailureCase{"BaseAddress", "DSGetBufferInfo", -3, 0, true,
+                      ThreadFailureCase{"NoData", "GCGetEventData", -5, 0, 1, "Error acquiring image"},
+                      ThreadFailureCase{"BaseAddress", "DSGetBufferInfo", -3, 0, 1,
                                         "Failed to get buffer base address: GC_ERR_INVALID_ID"},
-                      ThreadFailureCase{"Width", "DSGetBufferInfo", -3, 1, true,
+                      ThreadFailureCase{"Width", "DSGetBufferInfo", -3, 1, 1,
                                         "Failed to get image width: GC_ERR_INVALID_ID"},
-                      ThreadFailureCase{"Height", "DSGetBufferInfo", -3, 2, true,
+                      ThreadFailureCase{"Height", "DSGetBufferInfo", -3, 2, 1,
                                         "Failed to get image height: GC_ERR_INVALID_ID"},
-                      ThreadFailureCase{"Requeue", "DSQueueBuffer", -2, -1, true,
+                      // The first frame is shown and its buffer kept; the second hands a buffer back,
+                      // its own or (when it is shown too) the kept one.
+                      ThreadFailureCase{"Requeue", "DSQueueBuffer", -2, -1, 2,
                                         "Failed to queue buffer: GC_ERR_INVALID_HANDLE"}),
     [](const auto& param) { return std::string(param.param.name); });
 
