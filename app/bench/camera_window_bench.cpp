@@ -115,11 +115,12 @@ struct CameraSpec {
 };
 
 // The link camsim paces a camera to: its frames at 8 KiB packets with GVSP, UDP, IP and Ethernet
-// framing, twice over: camsim's pacer reaches about two thirds of a link above 2 Gbit/s (measured:
-// 1.68 Gbit/s on a 2.7 Gbit/s link), so a frame takes at most half its period on the wire.
+// framing, four times over. camsim makes each frame before it sends it and its pacer reaches about two
+// thirds of a link above 2 Gbit/s (1.68 Gbit/s on a 2.7 Gbit/s link); at twice the rate a 5-megapixel
+// 12-bit camera at 30 fps sent 29.0 frames a second, at four times 30.2.
 std::uint32_t linkMbitFor(const CameraSpec& camera) {
     const double frameBits = static_cast<double>(camera.width) * camera.height * camera.bitsPerPixel;
-    const double wireFactor = static_cast<double>(kJumboPacket + 38) / (kJumboPacket - 36) * 2;
+    const double wireFactor = static_cast<double>(kJumboPacket + 38) / (kJumboPacket - 36) * 4;
     return static_cast<std::uint32_t>(camera.fps * frameBits * wireFactor / 1e6) + 1;
 }
 
@@ -411,6 +412,13 @@ void BM_WindowFittedBayerRG8_2448x2048(benchmark::State& state) {
                   {{"BayerRG8", 2448, 2048, static_cast<double>(state.range(0)), 8, QSize(1280, 1100)}}, 10s);
 }
 BENCHMARK(BM_WindowFittedBayerRG8_2448x2048)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The same for a 5-megapixel Mono8 camera, drawn as delivered.
+void BM_WindowFittedMono8_2448x2048(benchmark::State& state) {
+    streamWindows(state, {{"Mono8", 2448, 2048, static_cast<double>(state.range(0)), 8, QSize(1280, 1100)}},
+                  10s);
+}
+BENCHMARK(BM_WindowFittedMono8_2448x2048)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_WindowMono12Packed_2448x2048(benchmark::State& state) {
     streamWindows(state, {{"Mono12Packed", 2448, 2048, static_cast<double>(state.range(0)), 12}}, 5s);

@@ -132,8 +132,8 @@ struct ThreadFailureCase {
     const char* name;
     const char* call;
     GcError code;
-    int skip; // successful calls before the failure; -1: as many as there are frame buffers
-    bool needsFrame;
+    int skip;   // successful calls before the failure; -1: as many as there are frame buffers
+    int frames; // delivered before the failure shows
     const char* text;
 };
 
@@ -144,9 +144,8 @@ TEST_P(ThreadFailureTest, PostsTheTextAfterStoppingAndLeavesTheWindowUsable) {
     ASSERT_TRUE(makeStream().SetupStream());
     producer.failCall(c.call, c.code, c.skip < 0 ? static_cast<int>(stream->frameBufferCount()) : c.skip);
     ASSERT_TRUE(stream->StartPlaying());
-    if (c.needsFrame) {
-        ASSERT_TRUE(deliver(64, 48));
-    }
+    for (int i = 0; i < c.frames; ++i)
+        ASSERT_TRUE(deliver(64, 48)) << "frame " << i;
     ASSERT_TRUE(ended(*stream));
     EXPECT_EQ(host.errors, std::vector<std::string>{c.text});
     EXPECT_EQ(host.stopCommands, 1);
@@ -160,18 +159,20 @@ TEST_P(ThreadFailureTest, PostsTheTextAfterStoppingAndLeavesTheWindowUsable) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ThreadFailureTest,
-    ::testing::Values(ThreadFailureCase{"StartAcquisition", "DSStartAcquisition", -6, 0, false,
+    ::testing::Values(ThreadFailureCase{"StartAcquisition", "DSStartAcquisition", -6, 0, 0,
                                         "Failed to start acquisition: GC_ERR_ERROR"},
-                      ThreadFailureCase{"RegisterEvent", "GCRegisterEvent", -6, 0, false,
+                      ThreadFailureCase{"RegisterEvent", "GCRegisterEvent", -6, 0, 0,
                                         "Failed to register acquisition event: GC_ERR_ERROR"},
-                      ThreadFailureCase{"NoData", "GCGetEventData", -5, 0, true, "Error acquiring image"},
-                      ThreadFailureCase{"BaseAddress", "DSGetBufferInfo", -3, 0, true,
+                      ThreadFailureCase{"NoData", "GCGetEventData", -5, 0, 1, "Error acquiring image"},
+                      ThreadFailureCase{"BaseAddress", "DSGetBufferInfo", -3, 0, 1,
                                         "Failed to get buffer base address: GC_ERR_INVALID_ID"},
-                      ThreadFailureCase{"Width", "DSGetBufferInfo", -3, 1, true,
+                      ThreadFailureCase{"Width", "DSGetBufferInfo", -3, 1, 1,
                                         "Failed to get image width: GC_ERR_INVALID_ID"},
-                      ThreadFailureCase{"Height", "DSGetBufferInfo", -3, 2, true,
+                      ThreadFailureCase{"Height", "DSGetBufferInfo", -3, 2, 1,
                                         "Failed to get image height: GC_ERR_INVALID_ID"},
-                      ThreadFailureCase{"Requeue", "DSQueueBuffer", -2, -1, true,
+                      // The first frame is shown and its buffer kept; the second hands a buffer back,
+                      // its own or (when it is shown too) the kept one.
+                      ThreadFailureCase{"Requeue", "DSQueueBuffer", -2, -1, 2,
                                         "Failed to queue buffer: GC_ERR_INVALID_HANDLE"}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -326,6 +327,64 @@ TEST_F(AcquisitionTest, DrawsOnlyOnceADisplayIntervalHasPassed) {
     EXPECT_TRUE(s.StopThread());
 }
 
+// The producer fills the queued buffers round and round while frames go undrawn (display rate 1/s); the
+// last shown frame, which snapshots and a stopped window's redraw read, must not be filled meanwhile.
+// Three 1 MB buffers, so that each queued buffer is filled twice; with two the stream keeps none.
+struct KeptFrameCase {
+    const char* name;
+    std::uint32_t budgetMb;
+    bool kept;
+};
+
+class LastShownFrameTest : public AcquisitionTest, public ::testing::WithParamInterface<KeptFrameCase> {};
+
+TEST_P(LastShownFrameTest, StaysAsShownWhileLaterFramesFillTheOtherBuffers) {
+    constexpr std::uint32_t kSide = 1024; // Mono8: 1 MB a frame
+    setDeviceRegister(R::kWidth, kSide);
+    setDeviceRegister(R::kHeight, kSide);
+    CameraStream& s = makeStream();
+    s.setBufferBudgetMb(GetParam().budgetMb);
+    ASSERT_TRUE(s.SetupStream()) << ::testing::PrintToString(boxTexts());
+    ASSERT_EQ(producer.announcedBuffers(), GetParam().budgetMb);
+    s.setMaximumDisplayRate(1);
+    ASSERT_TRUE(s.StartPlaying());
+    const auto frameOf = [](std::uint8_t value) { return std::vector<std::uint8_t>(kSide * kSide, value); };
+    std::uint32_t count = 0;
+    const auto deliverAndCount = [&](std::uint8_t value) {
+        ASSERT_TRUE(deliver(kSide, kSide, frameOf(value))) << "frame " << int{value};
+        ASSERT_TRUE(eventually([&] { return s.frameCount() == count + 1; }));
+        ++count;
+    };
+    deliverAndCount(1); // drawn: the display interval has passed since the start
+    ASSERT_EQ(draws(), 1u);
+    for (std::uint8_t value = 2; value < 8; ++value)
+        deliverAndCount(value);
+    ASSERT_EQ(draws(), 1u) << "the later frames came within the display interval";
+    {
+        const wire::RecursiveMutexLock lock(s.frameLock());
+        ASSERT_NE(s.lastRawFrame(), nullptr);
+        const std::vector<std::uint8_t> shown(s.lastRawFrame(), s.lastRawFrame() + kSide * kSide);
+        if (GetParam().kept)
+            EXPECT_EQ(shown, frameOf(1)) << "the shown frame's buffer was filled again";
+        else
+            EXPECT_NE(shown, frameOf(1)) << "with two buffers none is kept from the stream";
+    }
+    EXPECT_EQ(producer.queuedBuffers(), GetParam().kept ? GetParam().budgetMb - 1 : GetParam().budgetMb);
+    EXPECT_TRUE(s.StopThread());
+    EXPECT_TRUE(s.StartPlaying()) << "every buffer, the kept one too, is queued for the next Play";
+    EXPECT_EQ(producer.queuedBuffers(), GetParam().budgetMb);
+    {
+        const wire::RecursiveMutexLock lock(s.frameLock());
+        EXPECT_EQ(s.lastRawFrame(), nullptr) << "its buffer is in the queue again";
+    }
+    EXPECT_TRUE(s.StopThread());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffers, LastShownFrameTest,
+                         ::testing::Values(KeptFrameCase{"three_keep_one", 3, true},
+                                           KeptFrameCase{"two_keep_none", 2, false}),
+                         [](const auto& c) { return std::string(c.param.name); });
+
 // Frames every 5 ms against a rate of 20 per second: drawing follows the rate and does not stop after
 // the first frame.
 TEST_F(AcquisitionTest, ASteadyStreamFasterThanTheRateIsDrawnAtTheRate) {
@@ -457,7 +516,23 @@ struct FormatCase {
     std::uint32_t code;
 };
 
-class PixelFormatTest : public AcquisitionTest, public ::testing::WithParamInterface<FormatCase> {};
+class PixelFormatTest : public AcquisitionTest, public ::testing::WithParamInterface<FormatCase> {
+protected:
+    // Plays a camera of the case's format, delivers one 64 x 48 frame of random bytes (seeded) and stops
+    // once it is drawn; the bytes delivered, or none when that failed.
+    std::vector<std::uint8_t> drawOneRandomFrame(std::uint32_t seed) {
+        setDeviceRegister(R::kPixelFormat, GetParam().code);
+        CameraStream& s = play();
+        host.copyFrames = true;
+        std::mt19937 random(seed);
+        std::vector<std::uint8_t> bytes(s.payloadSize());
+        for (std::uint8_t& byte : bytes)
+            byte = static_cast<std::uint8_t>(random());
+        const bool drawn = deliver(64, 48, bytes) && eventually([&] { return draws() == 1; });
+        EXPECT_TRUE(s.StopThread());
+        return drawn ? bytes : std::vector<std::uint8_t>{};
+    }
+};
 
 // What Pixmill's command dispatcher makes of the frame, with the counts the application passes.
 std::vector<std::uint8_t> expectedBgr(std::uint32_t code, std::uint32_t width, std::uint32_t height,
@@ -480,17 +555,8 @@ std::vector<std::uint8_t> expectedBgr(std::uint32_t code, std::uint32_t width, s
 
 TEST_P(PixelFormatTest, DrawsTheFrameAsPixmillConvertsIt) {
     const std::uint32_t code = GetParam().code;
-    setDeviceRegister(R::kPixelFormat, code);
-    CameraStream& s = play();
-    host.copyFrames = true;
-    const std::uint32_t payload = s.payloadSize();
-    std::mt19937 random(code);
-    std::vector<std::uint8_t> bytes(payload);
-    for (std::uint8_t& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    ASSERT_TRUE(deliver(64, 48, bytes));
-    ASSERT_TRUE(eventually([&] { return draws() == 1; }));
-    EXPECT_TRUE(s.StopThread());
+    const std::vector<std::uint8_t> bytes = drawOneRandomFrame(code);
+    ASSERT_FALSE(bytes.empty()) << "no frame drawn";
     const RecordingStreamHost::Draw& drawn = host.draws[0];
     EXPECT_EQ(drawn.width, 64u);
     EXPECT_EQ(drawn.height, 48u);
@@ -543,17 +609,9 @@ std::vector<std::uint8_t> expectedHalfBgr(std::uint32_t code, std::uint32_t widt
 // whole conversion, which stays what it was (snapshots read it): for the 8-bit Bayer codes only.
 TEST_P(PixelFormatTest, AHalfSizeViewGetsAHalfSizePictureBesideTheWholeFrame) {
     const std::uint32_t code = GetParam().code;
-    setDeviceRegister(R::kPixelFormat, code);
-    CameraStream& s = play();
-    host.copyFrames = true;
     host.showHalfSize = true;
-    std::mt19937 random(code + 1);
-    std::vector<std::uint8_t> bytes(s.payloadSize());
-    for (std::uint8_t& byte : bytes)
-        byte = static_cast<std::uint8_t>(random());
-    ASSERT_TRUE(deliver(64, 48, bytes));
-    ASSERT_TRUE(eventually([&] { return draws() == 1; }));
-    EXPECT_TRUE(s.StopThread());
+    const std::vector<std::uint8_t> bytes = drawOneRandomFrame(code + 1);
+    ASSERT_FALSE(bytes.empty()) << "no frame drawn";
     const RecordingStreamHost::Draw& drawn = host.draws[0];
     const bool bayer8 = code >= 0x01080008 && code <= 0x0108000B;
     EXPECT_EQ(drawn.halfSize, bayer8);

@@ -125,7 +125,7 @@ void CameraStream::acquire(Acquired& acquired, const net::EventFd& event, const 
 
 void CameraStream::processFrame(const Acquired& acquired) {
     // Held until the buffer is back in the queue and sampled, so that a snapshot never copies a frame
-    // that the producer is filling again.
+    // that the producer is filling again (the last shown frame's buffer stays out of the queue: requeue).
     const wire::RecursiveMutexLock frame(frameLock_);
 
     GcHandle buffer = 0;
@@ -155,16 +155,25 @@ void CameraStream::processFrame(const Acquired& acquired) {
     frameRate_.store(frameTimes_.arrive(now), std::memory_order_relaxed);
     lastArrival_.store(now, std::memory_order_relaxed);
 
-    if (showVideo_ && eventResult == kGcSuccess && width >= kSmallestShownSide &&
-        height >= kSmallestShownSide)
-        showFrame(static_cast<const std::uint8_t*>(base), width, height, now);
+    const bool shown = showVideo_ && eventResult == kGcSuccess && width >= kSmallestShownSide &&
+                       height >= kSmallestShownSide &&
+                       showFrame(static_cast<const std::uint8_t*>(base), width, height, now);
 
     if (recorder_ != nullptr && eventResult == kGcSuccess)
         recordFrame(buffer, base);
     frameCount_.fetch_add(1, std::memory_order_relaxed);
-    requireSuccess(producer_.DSQueueBuffer(stream_, buffer), "Failed to queue buffer");
+    requeue(buffer, shown);
     if (host_.statisticsWindowOpen())
         SampleStatistics();
+}
+
+void CameraStream::requeue(GcHandle buffer, bool shown) {
+    if (shown && frameBuffers_.size() >= kLeastBuffersToKeepOne)
+        std::swap(buffer, keptBuffer_);
+    else if (shown)
+        keptBuffer_ = 0; // the last shown frame lies in a queued buffer again, as with too few to keep one
+    if (buffer != 0)
+        requireSuccess(producer_.DSQueueBuffer(stream_, buffer), "Failed to queue buffer");
 }
 
 // Under the frame lock: one copy into the recorder's ring; nothing waits for the disk.
@@ -190,13 +199,13 @@ bool CameraStream::frameFits(std::uint64_t width, std::uint64_t height) const {
            bytes <= payloadSize_;
 }
 
-void CameraStream::showFrame(const std::uint8_t* delivered, std::uint64_t width, std::uint64_t height,
+bool CameraStream::showFrame(const std::uint8_t* delivered, std::uint64_t width, std::uint64_t height,
                              std::uint64_t now) {
     // A frame beyond what the stream was set up for would overrun the working buffers, or its own
     // buffer when drawn directly.
     if (!frameFits(width, height)) {
         oversizeFrames_.fetch_add(1, std::memory_order_relaxed);
-        return;
+        return false;
     }
     const auto frameWidth = static_cast<std::uint32_t>(width);
     const auto frameHeight = static_cast<std::uint32_t>(height);
@@ -205,7 +214,7 @@ void CameraStream::showFrame(const std::uint8_t* delivered, std::uint64_t width,
         UpdateImageFormat(frameWidth, frameHeight, code);
 
     if (!displayRate_.take(now, displayInterval_))
-        return;
+        return false;
     const std::uint8_t* shown = delivered;
     if (isConvertedPixelFormat(code)) {
         convertFrame(code, frameWidth, frameHeight, delivered, working_.conversion(), working_.unpack());
@@ -226,6 +235,7 @@ void CameraStream::showFrame(const std::uint8_t* delivered, std::uint64_t width,
     lastShownFrame_ = shown;
     lastRawFrame_ = delivered;
     host_.frameShown();
+    return true;
 }
 
 bool CameraStream::queryStatistic(std::int32_t id, std::uint64_t& value) const {

@@ -346,6 +346,7 @@ void CameraStream::forgetShownFrame() {
     const wire::RecursiveMutexLock lock(frameLock_);
     lastShownFrame_ = nullptr;
     lastRawFrame_ = nullptr;
+    keptBuffer_ = 0;
 }
 
 // ---- Stream release (GUI thread) ------------------------------------------------------------------
@@ -403,6 +404,8 @@ bool CameraStream::StartPlaying() {
                     QStringLiteral("Can not start playing"), BoxIcon::Error, BoxButtons::Ok);
         return false;
     }
+    // Every buffer goes into the queue, the last shown frame's too: that frame is no longer kept.
+    forgetShownFrame();
     for (const FrameBuffer& buffer : frameBuffers_) {
         const GcError result = producer_.DSQueueBuffer(stream_, buffer.handle);
         if (result != kGcSuccess) {

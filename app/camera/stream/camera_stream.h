@@ -195,8 +195,12 @@ private:
                  const net::EventFd& wake);
     void processFrame(const Acquired& acquired);
     bool frameFits(std::uint64_t width, std::uint64_t height) const;
-    void showFrame(const std::uint8_t* delivered, std::uint64_t width, std::uint64_t height,
+    // True when the frame became the last shown frame.
+    bool showFrame(const std::uint8_t* delivered, std::uint64_t width, std::uint64_t height,
                    std::uint64_t now) KIT_REQUIRES(frameLock_);
+    // Hands buffer back to the producer, or keeps it out of the queue as the last shown frame's buffer and
+    // hands back the one kept before.
+    void requeue(GcHandle buffer, bool shown) KIT_REQUIRES(frameLock_);
     void recordFrame(GcHandle buffer, const void* base) KIT_REQUIRES(frameLock_);
     bool queryStatistic(std::int32_t id, std::uint64_t& value) const;
     void SampleStatistics();
@@ -266,6 +270,12 @@ private:
     const std::uint8_t* lastShownFrame_ KIT_GUARDED_BY(frameLock_) = nullptr;
     const std::uint8_t* lastRawFrame_ KIT_GUARDED_BY(frameLock_) = nullptr;
     GcHandle lastBufferHandle_ KIT_GUARDED_BY(frameLock_) = 0;
+    // The buffer the last shown frame lies in, kept out of the producer's queue while the acquisition runs
+    // so that a snapshot or a redraw never reads it while it is filled again; 0: none kept (also with
+    // fewer than kLeastBuffersToKeepOne buffers, where keeping one would starve the stream). Every buffer
+    // is taken back when the acquisition stops, and Play queues all of them again.
+    GcHandle keptBuffer_ KIT_GUARDED_BY(frameLock_) = 0;
+    static constexpr std::size_t kLeastBuffersToKeepOne = 3;
     recorder::Recorder* recorder_ KIT_GUARDED_BY(frameLock_) = nullptr;
 
     std::deque<StatisticsRecord> statistics_; // built once at initialisation; see StatisticsRecord

@@ -76,6 +76,7 @@ void ReconnectWorker::run(const std::stop_token& stop) {
         std::optional<Search> search;
         std::string configuration;
         std::optional<std::uint64_t> exportFor; // the requests an export now answers
+        std::chrono::steady_clock::time_point lookedAt{};
         {
             const wire::MutexLock lock(mutex_);
             const auto due = [this] {
@@ -92,7 +93,8 @@ void ReconnectWorker::run(const std::stop_token& stop) {
             if (search_ && std::chrono::steady_clock::now() >= nextLook_) {
                 search = search_;
                 configuration = configuration_;
-                nextLook_ = std::chrono::steady_clock::now() + kLookInterval;
+                // Held until this look ends; the interval then counts from its end (below).
+                nextLook_ = lookedAt = std::chrono::steady_clock::time_point::max();
             } else if (saveWanted_ && !search_) {
                 saveWanted_ = false;
                 exportFor = saveRequests_;
@@ -101,8 +103,15 @@ void ReconnectWorker::run(const std::stop_token& stop) {
         if (search) {
             std::optional<Reopened> reopened = lookOnce(*search, configuration);
             lookups_.fetch_add(1, std::memory_order_relaxed);
-            if (!reopened)
+            if (!reopened) {
+                // The next look waits a whole interval after this one ended: the producer keeps a discovery
+                // for a second, and a look timed from this one's start would often get the old answer
+                // again. A new search asked for meanwhile keeps its own time.
+                const wire::MutexLock lock(mutex_);
+                if (nextLook_ == lookedAt)
+                    nextLook_ = std::chrono::steady_clock::now() + kLookInterval;
                 continue;
+            }
             {
                 const wire::MutexLock lock(mutex_);
                 search_.reset();

@@ -231,7 +231,8 @@ TEST_F(DeviceLoss, EveryCallOnALostHandleFailsAtOnce) {
     for (const Call& call : calls) {
         const auto start = Clock::now();
         EXPECT_EQ(call.run(), GC_ERR_TIMEOUT) << call.name;
-        EXPECT_LT(Clock::now() - start, milliseconds(50)) << call.name << " waited for the lost device";
+        // Below one command try (200 ms): a call that sent anything would wait at least that long.
+        EXPECT_LT(Clock::now() - start, milliseconds(150)) << call.name << " waited for the lost device";
     }
     char mac[32] = {};
     uint32_t size = sizeof mac;
@@ -242,7 +243,7 @@ TEST_F(DeviceLoss, EveryCallOnALostHandleFailsAtOnce) {
     stream_ = 0;
     EXPECT_EQ(DevClose(session_->device), GC_ERR_SUCCESS);
     session_->device = 0;
-    EXPECT_LT(Clock::now() - closing, milliseconds(100)) << "closing a lost device waits for nothing";
+    EXPECT_LT(Clock::now() - closing, milliseconds(180)) << "closing a lost device waits for nothing";
 }
 
 // The camera comes back (here on the same address; discovery finds it by MAC wherever it is): it opens

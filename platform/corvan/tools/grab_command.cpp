@@ -31,7 +31,7 @@ namespace {
 
 using namespace std::chrono;
 
-// How often a lost camera is looked for.
+// How often a lost camera is looked for: the pause between the end of one search and the next.
 constexpr auto kSearchPeriod = seconds(1);
 // A stream that delivers nothing for this long (its camera still answering) ends the grab.
 constexpr auto kStallLimit = seconds(5);
@@ -287,7 +287,6 @@ int runGrab(const Args& args) {
     while (running() && !interrupt.raised()) {
         if (lost) {
             if (steady_clock::now() >= nextSearch) {
-                nextSearch = steady_clock::now() + kSearchPeriod;
                 std::string refusal;
                 try {
                     if (const auto found =
@@ -317,10 +316,13 @@ int runGrab(const Args& args) {
                 a = Acquisition{};
                 session.closeDevice();
                 if (!refusal.empty() && refusal != lastRefusal) {
-                    std::fprintf(stderr, "corvan-tool: found, not back yet: %s\n",
+                    std::fprintf(stderr, "corvan-tool: not back yet: %s\n",
                                  wire::terminalText(refusal).c_str());
                 }
                 lastRefusal = refusal;
+                // Counted from the end of this search: the producer reuses a discovery younger than a second,
+                // so the next one discovers afresh.
+                nextSearch = steady_clock::now() + kSearchPeriod;
             }
             pollfd p{interrupt.fd(), POLLIN, 0};
             const auto wait = duration_cast<milliseconds>(nextSearch - steady_clock::now()).count();

@@ -4,6 +4,7 @@
 #include "host/address_assigner.h"
 #include "host/socket_errors.h"
 #include "wire/bootstrap.h"
+#include "wire/mac_address.h"
 
 #include <array>
 #include <cerrno>
@@ -17,13 +18,6 @@ namespace camsim {
 namespace {
 constexpr int kPollMs = 50; // bounds how late an overdue heartbeat is noticed
 constexpr size_t kReceiveBuffer = 2048;
-
-std::string macText(const std::array<uint8_t, 6>& mac) {
-    char text[13];
-    std::snprintf(text, sizeof text, "%02X%02X%02X%02X%02X%02X", mac[0], mac[1], mac[2], mac[3], mac[4],
-                  mac[5]);
-    return text;
-}
 } // namespace
 
 Camera::Camera(CameraSetup setup)
@@ -339,7 +333,7 @@ void Camera::setAlwaysPending(uint32_t announcedMs, bool thenFinish) {
 
 CameraInfo Camera::info() const {
     std::lock_guard lock(mutex_);
-    return {net::formatIpv4(model_.network().address), macText(model_.identity().mac),
+    return {net::formatIpv4(model_.network().address), wire::formatMac(model_.identity().mac),
             model_.identity().serial};
 }
 

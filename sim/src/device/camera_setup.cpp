@@ -4,9 +4,10 @@
 #include "features/description.h"
 
 #include <camsim/test_pattern.h>
-#include <cctype>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
+#include <wire/mac_address.h>
 
 namespace camsim {
 
@@ -22,24 +23,11 @@ constexpr uint32_t kWidestFormat = pfnc::RGB8; // 24 bits per pixel
 }
 
 std::array<uint8_t, 6> parseMac(const std::string& text, size_t index) {
-    std::string digits;
-    for (const char c : text) {
-        if (c == ':' || c == '-') {
-            continue;
-        }
-        if (!std::isxdigit(static_cast<unsigned char>(c))) {
-            bad(index, "invalid MAC address '" + text + "' (12 hex digits expected)");
-        }
-        digits.push_back(c);
-    }
-    if (digits.size() != 12) {
+    const std::optional<wire::MacAddress> mac = wire::parseMac(text);
+    if (!mac) {
         bad(index, "invalid MAC address '" + text + "' (12 hex digits expected)");
     }
-    std::array<uint8_t, 6> mac{};
-    for (size_t i = 0; i < 6; ++i) {
-        mac[i] = static_cast<uint8_t>(std::stoul(digits.substr(i * 2, 2), nullptr, 16));
-    }
-    return mac;
+    return *mac;
 }
 
 void checkText(const std::string& text, size_t limit, const char* what, size_t index) {

@@ -32,7 +32,9 @@ private:
 // reused, as the producer does for every client), then compares mac with the MAC address each discovery
 // reported (TLGetDeviceInfo): 12 hex digits in any case, ':' or '-' between them allowed. No device is
 // opened and nothing but discovery is sent, so it is cheap enough to call once a second while a camera is
-// away. Runs on the caller's thread and blocks for the discovery window (about 200 ms).
+// away; a caller that waits a second from the end of one call to the next gets a fresh discovery each
+// time (one started sooner may reuse the last). Runs on the caller's thread and blocks for the discovery
+// window (about 200 ms).
 //
 // nullopt: no interface found it. Throws std::invalid_argument when mac is no MAC address, and
 // ProducerCallError when a producer call failed and no interface found it (an interface that vanished
