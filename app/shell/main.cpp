@@ -1,6 +1,7 @@
 // Entry of VardaSoftware: the Qt application, the real producer and message boxes, the application object.
 #include "shell/about_dlg.h"
 #include "shell/varda_software_app.h"
+#include "ui/program_threads.h"
 #include "ui/qt_message_boxes.h"
 
 #include <QApplication>
@@ -14,10 +15,16 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("Varda-Software"));
     QApplication::setApplicationVersion(QString::fromLatin1(varda::kVersionText));
 
-    client::CorvanProducer producer;
-    varda::QtMessageBoxes boxes;
-    varda::CVardaSoftwareApp app(producer, boxes);
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
-    return app.run(arguments);
+    int code = 0;
+    {
+        client::CorvanProducer producer;
+        varda::QtMessageBoxes boxes;
+        varda::CVardaSoftwareApp app(producer, boxes);
+        QStringList arguments = QApplication::arguments();
+        arguments.removeFirst();
+        code = app.run(arguments);
+    }
+    // What the closed windows handed on (a recording's file, a series' last files) ends while Qt is here.
+    varda::ProgramThreads::instance().waitForAll();
+    return code;
 }

@@ -72,7 +72,7 @@ class RecordDlgFreeSpaceTest : public ::testing::Test {
 protected:
     void TearDown() override {
         space_.releaseAll();
-        RecordingThreads::instance().waitForAll();
+        ProgramThreads::instance().waitForAll();
     }
     std::unique_ptr<RecordDlg> makeDialog() {
         return std::make_unique<RecordDlg>(
@@ -123,7 +123,7 @@ TEST_F(RecordDlgFreeSpaceTest, AnAnswerForAFolderLeftMeanwhileIsDropped) {
     QTRY_COMPARE_WITH_TIMEOUT(freeSpace(*dialog)->text(), QStringLiteral("2.5 GB"), 5000);
 
     space_.release(first_);
-    RecordingThreads::instance().waitForAll();
+    ProgramThreads::instance().waitForAll();
     QCoreApplication::processEvents(); // delivers the late answer, which must not show
     EXPECT_EQ(freeSpace(*dialog)->text(), QStringLiteral("2.5 GB"));
 }
@@ -140,7 +140,7 @@ TEST_F(RecordDlgFreeSpaceTest, AnAnswerAfterTheDialogHasGoneIsIgnored) {
     ASSERT_TRUE(space_.waitWaiting(1));
     dialog.reset();
     space_.release(first_);
-    RecordingThreads::instance().waitForAll();
+    ProgramThreads::instance().waitForAll();
     QCoreApplication::processEvents(); // nothing posted to the dead dialog may run
     EXPECT_EQ(space_.waiting(), 0);
 }

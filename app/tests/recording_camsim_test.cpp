@@ -213,9 +213,9 @@ TEST_F(RecordingWindowTest, aWindowClosedWhileRecordingGoesAtOnceAndItsFileHolds
     const QPointer<CVideoWindow> window(window_);
     window_->close();
     window_ = nullptr;
-    // The window is destroyed by its deferred deletion; the file is finished by RecordingThreads.
+    // The window is destroyed by its deferred deletion; the file is finished on a ProgramThreads thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
-    RecordingThreads::instance().waitForAll();
+    ProgramThreads::instance().waitForAll();
 
     recorder::RecordingReader reader(path);
     const std::uint64_t frames = reader.frameCount();

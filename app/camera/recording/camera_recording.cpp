@@ -99,7 +99,7 @@ CameraRecording::~CameraRecording() {
     stream_.setRecorder(nullptr);
     abandonStart();
     // The window is closing: its file is finished after it has gone.
-    RecordingThreads::instance().finish(std::move(recorder_));
+    finishRecording(std::move(recorder_));
     delete dialog_.data();
 }
 
@@ -128,31 +128,32 @@ bool CameraRecording::start(const RecordSettings& settings) {
     stopWhenStarted_ = false;
     // Reading the features talks to the camera; making the recorder opens the file, writes its header and
     // fills the ring's memory.
-    RecordingThreads::instance().run([start = starting_, &map = nodeMaps_.deviceMap(),
-                                      o = std::make_shared<recorder::RecordingOptions>(std::move(o))] {
-        readFeatures(map, *o);
-        {
+    ProgramThreads::instance().run(
+        kRecordingThreadName, [start = starting_, &map = nodeMaps_.deviceMap(),
+                               o = std::make_shared<recorder::RecordingOptions>(std::move(o))] {
+            readFeatures(map, *o);
+            {
+                const std::lock_guard lock(start->mutex);
+                start->featuresRead = true;
+            }
+            start->featuresDone.notify_all();
+            std::unique_ptr<recorder::Recorder> made;
+            QString failure;
+            try {
+                made = std::make_unique<recorder::Recorder>(std::move(*o));
+            } catch (const recorder::Error& error) {
+                failure = QString::fromUtf8(error.what());
+            }
             const std::lock_guard lock(start->mutex);
-            start->featuresRead = true;
-        }
-        start->featuresDone.notify_all();
-        std::unique_ptr<recorder::Recorder> made;
-        QString failure;
-        try {
-            made = std::make_unique<recorder::Recorder>(std::move(*o));
-        } catch (const recorder::Error& error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        const std::lock_guard lock(start->mutex);
-        if (start->owner == nullptr) {
-            RecordingThreads::instance().finish(std::move(made));
-            return;
-        }
-        start->recorder = std::move(made);
-        start->failure = failure;
-        QMetaObject::invokeMethod(
-            start->owner, [owner = start->owner] { owner->started(); }, Qt::QueuedConnection);
-    });
+            if (start->owner == nullptr) {
+                finishRecording(std::move(made));
+                return;
+            }
+            start->recorder = std::move(made);
+            start->failure = failure;
+            QMetaObject::invokeMethod(
+                start->owner, [owner = start->owner] { owner->started(); }, Qt::QueuedConnection);
+        });
     return true;
 }
 
@@ -186,7 +187,7 @@ void CameraRecording::abandonStart() {
     starting_->featuresDone.wait(lock, [this] { return starting_->featuresRead; });
     starting_->owner = nullptr;
     // A recorder already made and posted: the post is dropped with this object.
-    RecordingThreads::instance().finish(std::move(starting_->recorder));
+    finishRecording(std::move(starting_->recorder));
 }
 
 void CameraRecording::stop() {

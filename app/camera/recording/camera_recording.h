@@ -19,10 +19,10 @@ class MessageBoxes;
 class NodeMaps;
 
 // GUI thread; nothing here waits for the network or the disk. A start reads the camera's features and
-// makes the file on a thread of RecordingThreads, which posts the recorder back here; from then on the
+// makes the file on a thread of ProgramThreads, which posts the recorder back here; from then on the
 // recorder's writer thread does the disk work and the camera stream's acquisition thread offers each
 // complete frame to it (CameraStream::setRecorder). The destructor hands a recording still being written
-// to RecordingThreads, which finishes its file after the window has gone.
+// to finishRecording, which finishes its file after the window has gone.
 class CameraRecording final : public QObject {
     Q_OBJECT
 

@@ -191,8 +191,8 @@ RecordDlg::~RecordDlg() {
 void RecordDlg::updateFreeSpace() {
     const std::uint64_t asked = ++asked_;
     freeSpace_->setText(QStringLiteral("asking..."));
-    RecordingThreads::instance().run([reply = reply_, &space = space_, path = file_->text().toStdString(),
-                                      asked] {
+    ProgramThreads::instance().run(kRecordingThreadName, [reply = reply_, &space = space_,
+                                                          path = file_->text().toStdString(), asked] {
         const std::optional<std::uint64_t> bytes = space.availableBytes(path);
         const std::lock_guard lock(reply->mutex);
         if (reply->dialog == nullptr)

@@ -30,7 +30,7 @@ struct RecordSettings {
 
 // Modeless; GUI thread. Start hands the settings to onStart (false: the recording did not start, the
 // dialog stays ready); Stop calls onStop. The owner tells it what runs with setRecording. The free space
-// is asked of space on a thread of RecordingThreads (a network or stalled disk may take seconds to
+// is asked of space on a thread of ProgramThreads (a network or stalled disk may take seconds to
 // answer), so space must live until those threads are joined.
 class RecordDlg final : public QDialog {
     Q_OBJECT

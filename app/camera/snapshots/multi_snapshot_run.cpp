@@ -10,9 +10,11 @@ namespace varda {
 MultiSnapshotRun::MultiSnapshotRun(QWidget& window, MessageBoxes& boxes, const FreeSpace& space,
                                    ClosingWindows& closing, std::function<SnapshotGeometry()> geometry)
     : window_(window), boxes_(boxes), closing_(closing), geometry_(std::move(geometry)),
-      series_(space, *this) {}
+      series_(std::make_unique<SnapshotSeries>(space, static_cast<SnapshotSeriesListener&>(*this))) {}
 
 MultiSnapshotRun::~MultiSnapshotRun() {
+    // The window is closing: the frames the series holds are written after it has gone.
+    SnapshotSeries::finishLater(std::move(series_));
     delete dialog_.data();
 }
 
@@ -23,7 +25,7 @@ void MultiSnapshotRun::toggleMultiSnapshot() {
         closing_.closeLater(open);
         return;
     }
-    MultiSnapState state = series_.state();
+    MultiSnapState state = series_->state();
     state.index = state.active ? state.index : 0;
     dialog_ = new CMultiSnapDlg(state, *this, &window_);
     dialog_->setWindowFlag(Qt::Window);
@@ -32,7 +34,7 @@ void MultiSnapshotRun::toggleMultiSnapshot() {
 
 void MultiSnapshotRun::applyMultiSnapState(const MultiSnapState& state) {
     const SnapshotGeometry g = geometry_();
-    series_.apply(state, g.width, g.height, g.pixelFormat);
+    series_->apply(state, g.width, g.height, g.pixelFormat);
 }
 
 void MultiSnapshotRun::seriesSaved(std::int32_t index) {
@@ -53,12 +55,12 @@ void MultiSnapshotRun::seriesEnded(SeriesEnd end, const std::string& failure) {
 
 void MultiSnapshotRun::runEnded(SeriesEnd end, const QString& failure) {
     if (dialog_)
-        dialog_->setState(series_.state());
+        dialog_->setState(series_->state());
     if (end == SeriesEnd::Failed) {
         showError(boxes_, &window_, failure);
         return;
     }
-    if (const std::uint64_t dropped = series_.droppedFrames(); dropped > 0)
+    if (const std::uint64_t dropped = series_->droppedFrames(); dropped > 0)
         boxes_.show(&window_,
                     QStringLiteral("%1 frames of the series were not saved: the disk could not keep up with "
                                    "the camera.")

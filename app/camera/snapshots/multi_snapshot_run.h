@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace varda {
 
@@ -29,18 +30,19 @@ struct SnapshotGeometry {
 class MultiSnapshotRun final : public QObject, private SnapshotSeriesListener, private MultiSnapHost {
     Q_OBJECT
 public:
-    // geometry is asked when a run starts. The window's closing keeper outlives this object.
+    // geometry is asked when a run starts. The window's closing keeper outlives this object; space lives
+    // until ProgramThreads are joined (the series may finish its files after the window has gone).
     MultiSnapshotRun(QWidget& window, MessageBoxes& boxes, const FreeSpace& space, ClosingWindows& closing,
                      std::function<SnapshotGeometry()> geometry);
-    // Closes the dialog; the series writes the frames it holds before it goes.
+    // Closes the dialog; the series writes the frames it holds on a thread of ProgramThreads.
     ~MultiSnapshotRun() override;
 
     // "Save &multi snapshot" (32866): opens or closes the dialog.
     void toggleMultiSnapshot() override;
     CMultiSnapDlg* dialog() const { return dialog_; }
-    MultiSnapState state() const { return series_.state(); }
-    SnapshotSeries& series() { return series_; }
-    const SnapshotSeries& series() const { return series_; }
+    MultiSnapState state() const { return series_->state(); }
+    SnapshotSeries& series() { return *series_; }
+    const SnapshotSeries& series() const { return *series_; }
 
 private:
     void applyMultiSnapState(const MultiSnapState& state) override;
@@ -53,7 +55,8 @@ private:
     ClosingWindows& closing_;
     std::function<SnapshotGeometry()> geometry_;
     QPointer<CMultiSnapDlg> dialog_;
-    SnapshotSeries series_; // declared last: its writer ends before the rest goes
+    // Handed off first by the destructor: it tells this object nothing more once that returns.
+    std::unique_ptr<SnapshotSeries> series_;
 };
 
 } // namespace varda

@@ -9,13 +9,15 @@
 #include "camera/snapshots/snapshot_bmp_writer.h"
 #include "camera/snapshots/snapshot_path.h"
 #include "camera/snapshots/snapshot_writer.h"
+#include "ui/program_threads.h"
 
+#include <QtGlobal>
 #include <vector>
 
 namespace varda {
 
 SnapshotSeries::SnapshotSeries(const FreeSpace& space, SnapshotSeriesListener& listener)
-    : space_(space), listener_(listener) {
+    : space_(space), listener_(&listener) {
     for (std::size_t i = 0; i < kSlots; ++i)
         free_[i] = i;
     freeCount_ = kSlots;
@@ -24,6 +26,37 @@ SnapshotSeries::SnapshotSeries(const FreeSpace& space, SnapshotSeriesListener& l
 
 SnapshotSeries::~SnapshotSeries() {
     writer_.request_stop();
+}
+
+void SnapshotSeries::finishLater(std::unique_ptr<SnapshotSeries> series) {
+    if (!series)
+        return;
+    {
+        const std::lock_guard lock(series->listenerMutex_);
+        series->listener_ = nullptr;
+    }
+    // The destructor, on that thread, writes what is queued and joins the writer.
+    ProgramThreads::instance().run("series-finish", [owned = std::shared_ptr<SnapshotSeries>(
+                                                         std::move(series))]() mutable { owned.reset(); });
+}
+
+void SnapshotSeries::saved(std::int32_t index) {
+    const std::lock_guard lock(listenerMutex_);
+    if (listener_ != nullptr)
+        listener_->seriesSaved(index);
+}
+
+void SnapshotSeries::ended(SeriesEnd end, const std::string& failure) {
+    const std::lock_guard lock(listenerMutex_);
+    if (listener_ != nullptr) {
+        listener_->seriesEnded(end, failure);
+        return;
+    }
+    // The window has gone: nobody to show it to.
+    if (end == SeriesEnd::Failed)
+        qWarning("multi snapshot: %s", failure.c_str());
+    else if (end == SeriesEnd::NoSpace)
+        qWarning("multi snapshot: the disk is nearly full; the series' last frames were not written");
 }
 
 MultiSnapState SnapshotSeries::state() const {
@@ -93,7 +126,7 @@ void SnapshotSeries::step(const ShownFrame& frame) {
         kind = kind_;
     }
     if (endsNow) {
-        listener_.seriesEnded(SeriesEnd::Completed, {});
+        ended(SeriesEnd::Completed, {});
         return;
     }
     const SnapshotPicture picture = snapshotPictureOf(frame, kind);
@@ -179,9 +212,9 @@ void SnapshotSeries::write(Slot& slot) {
             return; // a later start began a new count
     }
     saved_.store(slot.number, std::memory_order_relaxed);
-    listener_.seriesSaved(slot.number);
+    saved(slot.number);
     if (slot.last)
-        listener_.seriesEnded(SeriesEnd::Completed, {});
+        ended(SeriesEnd::Completed, {});
 }
 
 void SnapshotSeries::endRun(const Slot& slot, SeriesEnd end, const std::string& failure) {
@@ -205,7 +238,7 @@ void SnapshotSeries::endRun(const Slot& slot, SeriesEnd end, const std::string& 
         }
         readyCount_ = kept;
     }
-    listener_.seriesEnded(end, failure);
+    ended(end, failure);
 }
 
 } // namespace varda

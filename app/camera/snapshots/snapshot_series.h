@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -61,6 +62,10 @@ public:
     SnapshotSeries(const FreeSpace& space, SnapshotSeriesListener& listener);
     // Writes the frames already taken, then stops the writer.
     ~SnapshotSeries();
+    // For a window that closes: returns at once; series tells its listener nothing more, writes the frames
+    // already taken on a thread of ProgramThreads, logs a failure and goes. Its FreeSpace must live until
+    // ProgramThreads are joined.
+    static void finishLater(std::unique_ptr<SnapshotSeries> series);
     SnapshotSeries(const SnapshotSeries&) = delete;
     SnapshotSeries& operator=(const SnapshotSeries&) = delete;
 
@@ -96,9 +101,14 @@ private:
     void fitSlot(Slot& slot);
     // Ends the run slot belongs to (if it is still the current one) and drops its queued frames.
     void endRun(const Slot& slot, SeriesEnd end, const std::string& failure);
+    // Tell the listener; once the series has been handed off, a failure is logged instead.
+    void saved(std::int32_t index);
+    void ended(SeriesEnd end, const std::string& failure);
 
     const FreeSpace& space_;
-    SnapshotSeriesListener& listener_;
+
+    std::mutex listenerMutex_;         // guards listener_ and the calls to it
+    SnapshotSeriesListener* listener_; // null once handed off by finishLater()
 
     mutable std::mutex stateMutex_; // guards state_, run_ and kind_
     MultiSnapState state_;

@@ -1,6 +1,7 @@
 // The playback window: its controls and pace, its view commands and paint, its snapshots and statistics.
 #include "camera/window/playback_window.h"
 
+#include "camera/snapshots/snapshot_disk_space.h"
 #include "camera/snapshots/snapshot_file_dialog.h"
 #include "camera/snapshots/snapshot_writer.h"
 #include "camera/statistics/statistics_plots.h"
@@ -82,7 +83,7 @@ double perSecondTimes1000(double interval) {
 PlaybackWindow::PlaybackWindow(const QString& path, MessageBoxes& boxes, QWidget* parent)
     : QWidget(parent, Qt::Window), boxes_(boxes),
       statistics_([this](CStatisticsWindow& closing) { statisticsLink_.detach(&closing); }),
-      multiSnapshot_(*this, boxes, freeSpace_, closing_, [this] {
+      multiSnapshot_(*this, boxes, fileSystemFreeSpace(), closing_, [this] {
           return SnapshotGeometry{summary_.width, summary_.height, summary_.pixelFormatCode};
       }) {
     setObjectName(QStringLiteral("playbackWindow"));

@@ -4,7 +4,6 @@
 
 #include "camera/recording/playback_reader.h"
 #include "camera/snapshots/multi_snapshot_run.h"
-#include "camera/snapshots/snapshot_disk_space.h"
 #include "camera/snapshots/snapshot_saver.h"
 #include "camera/statistics/statistics_record.h"
 #include "camera/statistics/statistics_window.h"
@@ -124,7 +123,6 @@ private:
     std::deque<StatisticsRecord> records_;
     StatisticsWindowLink statisticsLink_; // outlives every statistics window
     CompanionWindow<CStatisticsWindow> statistics_;
-    StatvfsFreeSpace freeSpace_;
     ClosingWindows closing_; // closed windows whose deletion is still queued
     SnapshotSaver saver_;
     // The reader's thread hands every frame it reads to the run's series: the run outlives it.

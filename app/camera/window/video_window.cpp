@@ -6,6 +6,7 @@
 #include "camera/analysis/analysis_artwork.h"
 #include "camera/options/option_commands.h"
 #include "camera/parameters/parameter_change.h"
+#include "camera/snapshots/snapshot_disk_space.h"
 #include "camera/stream/camera_stream.h"
 #include "camera/window/camera_commands.h"
 #include "camera/window/camera_window.h"
@@ -109,7 +110,7 @@ CVideoWindow::CVideoWindow(Producer& producer, MessageBoxes& boxes, CameraWindow
     // The stream holds the frame lock, the counter and the display interval of its window.
     stream_ = std::make_unique<CameraStream>(producer_, boxes_, this, producerHandle_, device_, streamIndex_,
                                              nodeMaps_, *this);
-    companions_ = std::make_unique<CameraCompanions>(*this, *stream_, boxes_, freeSpace_);
+    companions_ = std::make_unique<CameraCompanions>(*this, *stream_, boxes_, fileSystemFreeSpace());
     analysis_ = std::make_unique<AnalysisCompanion>(*this);
     recording_ = std::make_unique<CameraRecording>(*this, *stream_, nodeMaps_, boxes_);
     deviceParameters_ = std::make_unique<DeviceParametersCompanion>(

@@ -4,7 +4,6 @@
 #include "camera/analysis/analysis_companion.h"
 #include "camera/parameters/device_parameters_companion.h"
 #include "camera/recording/camera_recording.h"
-#include "camera/snapshots/snapshot_disk_space.h"
 #include "camera/stream/frame_slot.h"
 #include "camera/stream/stream_host.h"
 #include "camera/window/camera_companions.h"
@@ -270,7 +269,6 @@ private:
     std::chrono::milliseconds lastTimeBack_{0};
     QTimer firstLook_;
 
-    StatvfsFreeSpace freeSpace_;
     // Made right after the stream; the destructor ends the stream's thread before it goes.
     std::unique_ptr<CameraCompanions> companions_;
     // Made with the companions; closed first of all, as it lends this window's port and node maps.
