@@ -12,13 +12,18 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <pixmill.h>
+#include <stop_token>
+#include <thread>
 
 namespace varda {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::FakeFreeSpace;
 using testing::RecordingMessageBoxes;
 using testing::ShownFrameMaker;
@@ -98,8 +103,19 @@ TEST_F(MultiSnapshotRunCloseTest, ClosingReturnsAtOnceAndEveryQueuedFileIsComple
     auto run = makeRun();
     queue(*run, dir_.path(), static_cast<int>(SnapshotSeries::kSlots));
 
-    run.reset(); // the window closes while its disk does not answer
-    EXPECT_EQ(files(), QStringList{}) << "the close waited for the disk";
+    {
+        // Lets the disk go after 5 s, so that a close that waits for it fails below instead of hanging.
+        std::jthread guard([this](const std::stop_token& stop) {
+            std::mutex mutex;
+            std::condition_variable_any never;
+            std::unique_lock lock(mutex);
+            never.wait_for(lock, stop, 5s, [] { return false; });
+            if (!stop.stop_requested())
+                space_.hold(false);
+        });
+        run.reset(); // the window closes while its disk does not answer
+        EXPECT_EQ(files(), QStringList{}) << "the close waited for the disk";
+    }
     EXPECT_EQ(ProgramThreads::instance().running(), 1u);
 
     space_.hold(false);
