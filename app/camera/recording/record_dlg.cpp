@@ -1,6 +1,8 @@
 // The Record dialog's controls and what they ask for.
 #include "camera/recording/record_dlg.h"
 
+#include "camera/recording/recording_threads.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <mutex>
 #include <recorder/sink.h>
 
 namespace varda {
@@ -32,9 +35,17 @@ constexpr CodecEntry kCodecs[] = {
 
 } // namespace
 
+// What a free-space question posts its answer to.
+struct RecordDlg::FreeSpaceReply {
+    std::mutex mutex;            // guards dialog and the posting to it
+    RecordDlg* dialog = nullptr; // null once the dialog has gone
+};
+
 RecordDlg::RecordDlg(QWidget* parent, std::function<bool(const RecordSettings&)> onStart,
-                     std::function<void()> onStop)
-    : QDialog(parent), onStart_(std::move(onStart)), onStop_(std::move(onStop)) {
+                     std::function<void()> onStop, const FreeSpace& space)
+    : QDialog(parent), onStart_(std::move(onStart)), onStop_(std::move(onStop)), space_(space),
+      reply_(std::make_shared<FreeSpaceReply>()) {
+    reply_->dialog = this;
     setObjectName(QStringLiteral("recordDialog"));
     setWindowTitle(QStringLiteral("Record"));
     setModal(false);
@@ -169,8 +180,32 @@ QString RecordDlg::report() const {
     return report_->text();
 }
 
+RecordDlg::~RecordDlg() {
+    // The file field loses its focus while the widgets go, and would ask again of a dialog half gone.
+    disconnect(file_, nullptr, this, nullptr);
+    // An answer still on its way is dropped; one already posted goes with this object.
+    const std::lock_guard lock(reply_->mutex);
+    reply_->dialog = nullptr;
+}
+
 void RecordDlg::updateFreeSpace() {
-    const auto bytes = recorder::freeBytes(file_->text().toStdString());
+    const std::uint64_t asked = ++asked_;
+    freeSpace_->setText(QStringLiteral("asking..."));
+    RecordingThreads::instance().run([reply = reply_, &space = space_, path = file_->text().toStdString(),
+                                      asked] {
+        const std::optional<std::uint64_t> bytes = space.availableBytes(path);
+        const std::lock_guard lock(reply->mutex);
+        if (reply->dialog == nullptr)
+            return;
+        QMetaObject::invokeMethod(
+            reply->dialog, [dialog = reply->dialog, asked, bytes] { dialog->showFreeSpace(asked, bytes); },
+            Qt::QueuedConnection);
+    });
+}
+
+void RecordDlg::showFreeSpace(std::uint64_t asked, std::optional<std::uint64_t> bytes) {
+    if (asked != asked_)
+        return; // the folder has been asked again since
     freeSpace_->setText(bytes ? QStringLiteral("%1 GB").arg(static_cast<double>(*bytes) / 1e9, 0, 'f', 1)
                               : QStringLiteral("unknown (the folder cannot be reached)"));
 }

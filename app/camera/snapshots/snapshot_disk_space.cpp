@@ -23,6 +23,11 @@ std::optional<std::uint64_t> StatvfsFreeSpace::availableBytes(const std::string&
     return static_cast<std::uint64_t>(figures.f_bavail) * figures.f_frsize;
 }
 
+const FreeSpace& fileSystemFreeSpace() {
+    static const StatvfsFreeSpace space;
+    return space;
+}
+
 bool roomForSnapshot(const FreeSpace& space, const std::string& path, std::uint64_t fileBytes) {
     const std::optional<std::uint64_t> available = space.availableBytes(path);
     // A folder that cannot be asked cannot be written either; the save then reports it.

@@ -27,6 +27,9 @@ public:
     std::optional<std::uint64_t> availableBytes(const std::string& path) const override;
 };
 
+// The program's StatvfsFreeSpace, for askers that may outlive the window they were asked for.
+const FreeSpace& fileSystemFreeSpace();
+
 // The free space the series needs before it writes a file of fileBytes: room for that file and two
 // more, so that a run ends while the disk still has room for two files.
 bool roomForSnapshot(const FreeSpace& space, const std::string& path, std::uint64_t fileBytes);
