@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <poll.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -400,6 +401,56 @@ TEST_F(FakeDeviceTest, ControlHeldByAnotherApplicationIsNotAskedFor) {
         EXPECT_NE(command, 0x0082) << "the watcher wrote a register";
     EXPECT_EQ(device_->reg(0x0A00), 2u);
 }
+
+// Once the device names another holder of control than the one it named when we took it, control is lost
+// at the beat; a device that does not answer the holder registers is judged by its privilege alone, as
+// before.
+struct HolderCase {
+    const char* name;
+    bool answersHolder;
+    bool lost;
+};
+
+class ControlHolderCheck : public FakeDeviceTest, public testing::WithParamInterface<HolderCase> {};
+
+TEST_P(ControlHolderCheck, AnotherHolderIsControlLost) {
+    device_->setRegister(0x0938, 300); // a beat every 100 ms
+    if (!GetParam().answersHolder) {
+        device_->unreadableAddress = 0x0A04;
+    }
+    test::ProducerSession session(test::dotted(device_->address()));
+    ASSERT_EQ(session.open(mac_), GC_ERR_SUCCESS);
+    ASSERT_EQ(accessStatus(session.device), "control");
+    const int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EVENT_HANDLE event = 0;
+    ASSERT_EQ(GCRegisterEvent(session.device, CORVAN_EVENT_MODULE, fd, &event), GC_ERR_SUCCESS);
+    const size_t before = device_->commands().size();
+    device_->setRegister(0x0A04, 50123); // another application's port; the privilege still reads control
+    device_->setRegister(0x0A14, 0x7F000063);
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 1000), GetParam().lost ? 1 : 0);
+    if (GetParam().lost) {
+        CORVAN_DEVICE_EVENT_DATA data{};
+        uint32_t size = sizeof data;
+        ASSERT_EQ(GCGetEventData(event, &data, &size), GC_ERR_SUCCESS);
+        EXPECT_EQ(data.iReason, uint32_t{CORVAN_DEVICE_LOST_CONTROL});
+        EXPECT_STREQ(data.sText, "control lost");
+    } else {
+        EXPECT_GE(device_->commands().size(), before + 5) << "the beat ran meanwhile";
+        uint32_t value = 0;
+        EXPECT_EQ(test::writeRegister(session.device, 0x0938, 300), GC_ERR_SUCCESS)
+            << "control is still ours";
+        EXPECT_EQ(test::readRegister(session.device, 0x0A00, value), GC_ERR_SUCCESS);
+    }
+    EXPECT_EQ(GCUnregisterEvent(event, CORVAN_EVENT_MODULE), GC_ERR_SUCCESS);
+    ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, ControlHolderCheck,
+                         testing::Values(HolderCase{"naming_its_holder", true, true},
+                                         HolderCase{"without_holder_registers", false, false}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(FakeDeviceTest, RefusedControlStillOpensForReadingButNotForAUnicastStream) {
     device_->deniedAddress = 0x0A00;

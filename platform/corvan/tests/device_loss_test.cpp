@@ -1,9 +1,11 @@
 // A camera that vanishes, restarts or stalls, in a private network namespace through the real producer:
 // the heartbeat notices and the device event says why, a lost handle fails at once, PENDING_ACK and long
-// reads are bounded, and one refused send is tried again.
+// reads are bounded, one refused send is tried again, and control another application took once ours
+// expired counts as lost.
 #include "corvan.h"
 #include "support/producer_session.h"
 
+#include <arpa/inet.h>
 #include <camsim/simulator.h>
 #include <cerrno>
 #include <chrono>
@@ -12,13 +14,20 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <string>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <wire/bootstrap.h>
+#include <wire/byte_io.h>
+#include <wire/gvcp_command.h>
+#include <wire/unique_fd.h>
 
 namespace corvan {
 namespace {
@@ -30,7 +39,9 @@ constexpr const char* kCameraAddress = "127.0.0.2";
 constexpr const char* kCameraMac = "02C0DD000002";
 constexpr uint32_t kHeartbeatTimeoutMs = 1000;
 constexpr uint64_t kAcquisitionStart = 0x10000000;
-constexpr uint64_t kHeartBeatMgmt = 0x0004; // the producer's register
+constexpr uint64_t kHeartBeatMgmt = 0x0004;           // the producer's register
+constexpr const char* kProducerAddress = "127.0.0.1"; // the producer's side of lo (CORVAN_INTERFACES=lo)
+constexpr const char* kOtherAddress = "127.0.0.3";
 
 camsim::CameraOptions cameraOptions() {
     camsim::CameraOptions o;
@@ -42,6 +53,92 @@ camsim::CameraOptions cameraOptions() {
     o.fps = 50;
     o.heartbeatTimeoutMs = kHeartbeatTimeoutMs;
     return o;
+}
+
+// Another application on the host, talking GVCP from its own socket on another loopback address: it
+// watches with reads, or takes control and keeps it with a read of the privilege every 200 ms.
+class OtherApplication {
+public:
+    OtherApplication() {
+        fd_.reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, kOtherAddress, &local.sin_addr);
+        sockaddr_in camera{};
+        camera.sin_family = AF_INET;
+        camera.sin_port = htons(wire::gvcp::kPort);
+        ::inet_pton(AF_INET, kCameraAddress, &camera.sin_addr);
+        const timeval wait{0, 200000};
+        if (::bind(fd_.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+            ::connect(fd_.get(), reinterpret_cast<const sockaddr*>(&camera), sizeof camera) != 0 ||
+            ::setsockopt(fd_.get(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait) != 0) {
+            throw std::runtime_error(std::string("other application's socket: ") + std::strerror(errno));
+        }
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        ::getsockname(fd_.get(), reinterpret_cast<sockaddr*>(&bound), &length);
+        port_ = ntohs(bound.sin_port);
+    }
+    uint16_t port() const { return port_; }
+    // nullopt when the read failed.
+    std::optional<uint32_t> read(uint32_t address) {
+        const uint32_t addresses[] = {address};
+        const auto answer = transact(wire::gvcp::makeReadReg(nextId(), addresses));
+        if (!answer || answer->size() < 4) {
+            return std::nullopt;
+        }
+        return wire::loadBe32(answer->data());
+    }
+    // Takes control and keeps it until destroyed.
+    bool takeControl() {
+        const uint32_t addresses[] = {wire::bootstrap::kControlChannelPrivilege};
+        const uint32_t values[] = {wire::bootstrap::kPrivilegeControl};
+        if (!transact(wire::gvcp::makeWriteReg(nextId(), addresses, values))) {
+            return false;
+        }
+        beat_ = std::jthread([this](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                (void)read(wire::bootstrap::kControlChannelPrivilege);
+                std::this_thread::sleep_for(milliseconds(200));
+            }
+        });
+        return true;
+    }
+
+private:
+    uint16_t nextId() { return ++id_; }
+    // The payload of a successful acknowledge of `command`; nullopt on a failure or no answer.
+    std::optional<std::vector<uint8_t>> transact(const wire::gvcp::CommandBuffer& command) {
+        const uint16_t id = wire::loadBe16(&command.bytes[6]);
+        if (::send(fd_.get(), command.bytes.data(), command.size, 0) != static_cast<ssize_t>(command.size)) {
+            return std::nullopt;
+        }
+        uint8_t datagram[600];
+        for (;;) {
+            const ssize_t n = ::recv(fd_.get(), datagram, sizeof datagram, 0);
+            if (n < 0) {
+                return std::nullopt;
+            }
+            const auto ack = wire::gvcp::parseAck({datagram, static_cast<size_t>(n)});
+            if (ack && ack->header.ackId == id) {
+                if (ack->header.status != 0) {
+                    return std::nullopt;
+                }
+                return std::vector<uint8_t>(ack->payload.begin(), ack->payload.end());
+            }
+        }
+    }
+
+    wire::UniqueFd fd_;
+    uint16_t port_{0};
+    uint16_t id_{0};    // the beat's once it runs
+    std::jthread beat_; // last: stops before the socket closes
+};
+
+uint32_t ipv4(const char* dotted) {
+    in_addr a{};
+    ::inet_pton(AF_INET, dotted, &a);
+    return ntohl(a.s_addr);
 }
 
 class DeviceLoss : public testing::Test {
@@ -112,6 +209,15 @@ public: // the loss cases below act on the camera
     }
     void disableHeartbeat() {
         ASSERT_EQ(test::writeRegister(session_->tl, kHeartBeatMgmt, 0), GC_ERR_SUCCESS);
+    }
+    void enableHeartbeat() {
+        ASSERT_EQ(test::writeRegister(session_->tl, kHeartBeatMgmt, 1), GC_ERR_SUCCESS);
+    }
+    // The privilege as the producer reads it from the camera.
+    uint32_t privilege() {
+        uint32_t value = 0xFFFFFFFF;
+        EXPECT_EQ(test::readRegister(session_->device, 0x0A00, value), GC_ERR_SUCCESS);
+        return value;
     }
 
     std::unique_ptr<camsim::Simulator> sim_;
@@ -190,6 +296,63 @@ INSTANTIATE_TEST_SUITE_P(
                              CORVAN_DEVICE_LOST_CONTROL, GC_ERR_ACCESS_DENIED, "control lost",
                              milliseconds(2 * kHeartbeatTimeoutMs / 3 + 3 * 200 + 200)}),
     [](const auto& c) { return std::string(c.param.name); });
+
+// Our beats stop for longer than the camera's heartbeat time-out (HeartBeatMgmt off here; a stopped process
+// or a suspended host does the same), the camera drops our control and another application takes it. The
+// privilege then reads "control held" as before: the camera's word on who holds it tells the loss, within
+// a beat and its second try.
+TEST_F(DeviceLoss, ControlAnotherApplicationTookAfterOursExpiredIsLost) {
+    startStreaming();
+    disableHeartbeat();
+    // Watched from the camera's side: any command of ours would count as a beat.
+    const auto expiry = Clock::now() + milliseconds(kHeartbeatTimeoutMs + 2000);
+    while (sim_->readRegister(0, wire::bootstrap::kControlChannelPrivilege) != 0 && Clock::now() < expiry) {
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    ASSERT_EQ(sim_->readRegister(0, wire::bootstrap::kControlChannelPrivilege), 0u)
+        << "the camera dropped our control";
+    OtherApplication other;
+    ASSERT_TRUE(other.takeControl());
+    ASSERT_EQ(privilege(), 2u) << "control reads held, as if it were still ours";
+
+    const auto resumed = Clock::now();
+    enableHeartbeat();
+    CORVAN_DEVICE_EVENT_DATA data{};
+    const milliseconds within(kHeartbeatTimeoutMs / 3 + 3 * 200 + 200);
+    ASSERT_TRUE(waitForLoss(within + milliseconds(2000), data)) << "the other application's control was ours";
+    const auto noticed = Clock::now() - resumed;
+    EXPECT_LT(noticed, within) << duration_cast<milliseconds>(noticed).count() << " ms";
+    EXPECT_EQ(data.iReason, uint32_t{CORVAN_DEVICE_LOST_CONTROL});
+    EXPECT_EQ(data.iCode, GC_ERR_ACCESS_DENIED);
+    EXPECT_STREQ(data.sText, "control lost");
+    EXPECT_EQ(streamInfo(CORVAN_STREAM_INFO_IS_GRABBING), 0u) << "the stream's acquisition ended";
+    // The lost handle gives nothing back: the other application keeps its control.
+    EXPECT_EQ(sim_->readRegister(0, wire::bootstrap::kPrimaryApplicationPort), other.port());
+    EXPECT_EQ(sim_->readRegister(0, wire::bootstrap::kPrimaryApplicationIp), ipv4(kOtherAddress));
+    EXPECT_EQ(other.read(wire::bootstrap::kControlChannelPrivilege), 2u);
+}
+
+// Nothing changed hands: beats held up for less than the time-out, and another application watching with
+// reads all along, leave our control ours and the device unlost.
+TEST_F(DeviceLoss, OurOwnControlIsNeverTakenForAnother) {
+    startStreaming();
+    OtherApplication watcher;
+    ASSERT_EQ(watcher.read(wire::bootstrap::kControlChannelPrivilege), 2u);
+    disableHeartbeat();
+    std::this_thread::sleep_for(milliseconds(kHeartbeatTimeoutMs / 2));
+    enableHeartbeat();
+    const auto until = Clock::now() + milliseconds(3 * kHeartbeatTimeoutMs);
+    CORVAN_DEVICE_EVENT_DATA data{};
+    while (Clock::now() < until) {
+        EXPECT_TRUE(watcher.read(wire::bootstrap::kPrimaryApplicationPort).has_value());
+        EXPECT_FALSE(waitForLoss(milliseconds(100), data)) << "lost: " << data.sText;
+    }
+    EXPECT_EQ(sim_->readRegister(0, wire::bootstrap::kPrimaryApplicationIp), ipv4(kProducerAddress));
+    EXPECT_EQ(privilege(), 2u);
+    EXPECT_EQ(test::writeRegister(session_->device, kAcquisitionStart, 1), GC_ERR_SUCCESS)
+        << "writes still go through: control is ours";
+    EXPECT_EQ(streamInfo(CORVAN_STREAM_INFO_IS_GRABBING), 1u);
+}
 
 TEST_F(DeviceLoss, EveryCallOnALostHandleFailsAtOnce) {
     startStreaming();

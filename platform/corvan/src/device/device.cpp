@@ -72,9 +72,12 @@ Status Device::takeControl() {
     if (!ok(channel_->readRegister(bootstrap::kHeartbeatTimeout, timeoutMs)) || timeoutMs == 0) {
         timeoutMs = bootstrap::kDefaultHeartbeatTimeoutMs;
     }
+    // Control is ours now, so whoever the device names as its holder is us, however it sees us (through
+    // a NAT, say): the heartbeat tells another application's control from ours by it.
+    const std::optional<ControlHolder> us = readControlHolder(*channel_);
     std::lock_guard lock(streamsMutex_);
     // The heartbeat is joined by close() before the device goes, so it may call back into it.
-    heartbeat_ = std::make_unique<Heartbeat>(channel_, settings_, milliseconds(timeoutMs),
+    heartbeat_ = std::make_unique<Heartbeat>(channel_, settings_, milliseconds(timeoutMs), us,
                                              [this](DeviceLoss why) { markLost(why); });
     return Status::Success;
 }

@@ -20,10 +20,21 @@ constexpr milliseconds kRetryPause{50};
 constexpr int kRefusalsForLoss = 2;
 } // namespace
 
+std::optional<ControlHolder> readControlHolder(ControlChannel& channel) {
+    uint32_t port = 0;
+    uint32_t address = 0;
+    if (!ok(channel.readRegister(bootstrap::kPrimaryApplicationPort, port)) ||
+        !ok(channel.readRegister(bootstrap::kPrimaryApplicationIp, address))) {
+        return std::nullopt;
+    }
+    return ControlHolder{address, static_cast<uint16_t>(port & 0xFFFF)};
+}
+
 Heartbeat::Heartbeat(std::shared_ptr<ControlChannel> channel,
                      std::shared_ptr<const ProducerSettings> settings,
-                     std::chrono::milliseconds deviceTimeout, LostHandler onLost)
-    : channel_(std::move(channel)), settings_(std::move(settings)), onLost_(std::move(onLost)),
+                     std::chrono::milliseconds deviceTimeout, std::optional<ControlHolder> us,
+                     LostHandler onLost)
+    : channel_(std::move(channel)), settings_(std::move(settings)), us_(us), onLost_(std::move(onLost)),
       timeoutMs_(deviceTimeout.count()), intervalMs_(intervalFor(deviceTimeout).count()) {
     thread_ = std::jthread([this](std::stop_token stop) {
         ::pthread_setname_np(::pthread_self(), "corvan-beat");
@@ -58,6 +69,15 @@ bool Heartbeat::waitFor(const std::stop_token& stop, milliseconds interval) {
     return !stop.stop_requested();
 }
 
+bool Heartbeat::heldByAnother() {
+    if (!us_) {
+        return false;
+    }
+    // A read that fails tells nothing: the privilege just answered, and the next beat asks again.
+    const std::optional<ControlHolder> holder = readControlHolder(*channel_);
+    return holder && *holder != *us_;
+}
+
 void Heartbeat::run(const std::stop_token& stop) {
     auto lastGood = steady_clock::now();
     int refusals = 0;
@@ -74,7 +94,7 @@ void Heartbeat::run(const std::stop_token& stop) {
         const Status s = channel_->readRegister(bootstrap::kControlChannelPrivilege, value);
         beats_.fetch_add(1, std::memory_order_relaxed);
         const uint32_t held = bootstrap::kPrivilegeControl | bootstrap::kPrivilegeExclusive;
-        if (ok(s) && (value & held) != 0) {
+        if (ok(s) && (value & held) != 0 && !heldByAnother()) {
             lastGood = steady_clock::now();
             refusals = 0;
             retrying = false;
@@ -82,7 +102,8 @@ void Heartbeat::run(const std::stop_token& stop) {
         }
         retrying = true;
         if (ok(s) || s == Status::AccessDenied) {
-            // The device answers, and says control is not ours (released, expired, or it was restarted).
+            // The device answers, and says control is not ours (released, expired, or it was restarted),
+            // or is another application's.
             if (++refusals >= kRefusalsForLoss) {
                 onLost_(DeviceLoss::ControlLost);
                 return;

@@ -5,6 +5,15 @@
 // answered; a device that answers twice that we no longer hold control (or refuses the read) has lost us
 // at once. Either way `onLost` is called once, on the heartbeat thread, and the beat ends.
 //
+// Control held says nothing of who holds it: once ours expired (beats held up by a stopped process, a
+// suspended host, HeartBeatMgmt off, a link that dropped them), another application may have taken it, and
+// the privilege reads the same. So every beat that finds control held also reads who the device says holds
+// it (primary application address and port) and compares that with what it said right after we took
+// control; a different holder counts as an answer that control is not ours. Every beat rather than only
+// late ones, because a beat cannot tell how long the device went without hearing from us (a suspended host
+// stops our clock, not the device's), and two more register reads a beat are cheap. A device without these
+// registers is judged by the privilege alone.
+//
 // Thread: one std::jthread, owned by this object, started by the constructor and stopped (stop token plus
 // condition variable) and joined by the destructor.
 #pragma once
@@ -16,12 +25,23 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace corvan {
 
 class ControlChannel;
 class ProducerSettings;
+
+// The application the device says holds control, as the device sees it.
+struct ControlHolder {
+    uint32_t address{0};
+    uint16_t port{0};
+    bool operator==(const ControlHolder&) const = default;
+};
+
+// Reads the primary application's address and port; nullopt when the device does not answer them.
+std::optional<ControlHolder> readControlHolder(ControlChannel& channel);
 
 // Why a device with control was lost.
 enum class DeviceLoss {
@@ -33,8 +53,9 @@ class Heartbeat {
 public:
     using LostHandler = std::function<void(DeviceLoss)>;
 
+    // `us`: the holder the device named right after we took control; nullopt when it named none.
     Heartbeat(std::shared_ptr<ControlChannel> channel, std::shared_ptr<const ProducerSettings> settings,
-              std::chrono::milliseconds deviceTimeout, LostHandler onLost);
+              std::chrono::milliseconds deviceTimeout, std::optional<ControlHolder> us, LostHandler onLost);
     ~Heartbeat();
     Heartbeat(const Heartbeat&) = delete;
     Heartbeat& operator=(const Heartbeat&) = delete;
@@ -47,9 +68,12 @@ private:
     void run(const std::stop_token& stop);
     // Waits `interval` or until stopped or the interval changes; false when stopped.
     bool waitFor(const std::stop_token& stop, std::chrono::milliseconds interval);
+    // The control the device reports is another application's.
+    bool heldByAnother();
 
     std::shared_ptr<ControlChannel> channel_;
     std::shared_ptr<const ProducerSettings> settings_;
+    const std::optional<ControlHolder> us_;
     LostHandler onLost_;
     static std::chrono::milliseconds intervalFor(std::chrono::milliseconds timeout);
     // Written by any thread through setDeviceTimeout, read by the beat.

@@ -171,7 +171,7 @@ void FakeGvcpDevice::run() {
             size = 8 + length;
             for (size_t i = 0; i < length / 4; ++i) {
                 const uint32_t a = wire::loadBe32(payload + 4 * i);
-                if (a > memory_.size() - 4) { // beyond this device's memory: INVALID_ADDRESS
+                if (a > memory_.size() - 4 || a == unreadableAddress) { // INVALID_ADDRESS
                     status = 0x8003;
                     size = 8;
                     break;

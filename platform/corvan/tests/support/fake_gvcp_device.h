@@ -32,7 +32,8 @@ public:
     // 3/4 of it): a device that keeps asking for more time and never finishes.
     std::atomic<int> keepPendingMs{0};
     std::atomic<int> garbageFirst{0}; // send this many malformed / foreign-id datagrams before each answer
-    std::atomic<uint32_t> deniedAddress{0xFFFFFFFF}; // writes here answer ACCESS_DENIED
+    std::atomic<uint32_t> deniedAddress{0xFFFFFFFF};     // writes here answer ACCESS_DENIED
+    std::atomic<uint32_t> unreadableAddress{0xFFFFFFFF}; // reads here answer INVALID_ADDRESS
     std::atomic<bool> answerDiscovery{true};
     std::atomic<bool> truncateDiscovery{false}; // answer DISCOVERY with a payload too short to be one
     std::atomic<int> discoveryAnswers{1}; // answer DISCOVERY this many times at once, each with its own MAC
