@@ -187,6 +187,10 @@ void FakeGvcpDevice::run() {
                     status = 0x8006;
                     break;
                 }
+                if (a > memory_.size() - 4) { // INVALID_ADDRESS, as a device answers outside its registers
+                    status = 0x8003;
+                    break;
+                }
                 std::memcpy(&memory_[a], payload + 8 * i + 4, 4);
             }
             std::memset(&out[8], 0, 4);
@@ -209,6 +213,11 @@ void FakeGvcpDevice::run() {
         case 0x0086: { // WRITEMEM
             const uint32_t a = wire::loadBe32(payload);
             largestChunk_ = std::max<size_t>(largestChunk_, length - 4u);
+            if (a > memory_.size() || length - 4u > memory_.size() - a) {
+                status = 0x8003;
+                size = 8;
+                break;
+            }
             std::memcpy(&memory_[a], payload + 4, length - 4u);
             std::memset(&out[8], 0, 4);
             size = 12;
