@@ -103,7 +103,7 @@ double processCpuSeconds(pid_t pid) {
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-struct CameraSpec {
+struct SimulatedCamera {
     std::string pixelFormat;
     std::uint32_t width;
     std::uint32_t height;
@@ -118,7 +118,7 @@ struct CameraSpec {
 // framing, four times over. camsim makes each frame before it sends it and its pacer reaches about two
 // thirds of a link above 2 Gbit/s (1.68 Gbit/s on a 2.7 Gbit/s link); at twice the rate a 5-megapixel
 // 12-bit camera at 30 fps sent 29.0 frames a second, at four times 30.2.
-std::uint32_t linkMbitFor(const CameraSpec& camera) {
+std::uint32_t linkMbitFor(const SimulatedCamera& camera) {
     const double frameBits = static_cast<double>(camera.width) * camera.height * camera.bitsPerPixel;
     const double wireFactor = static_cast<double>(kJumboPacket + 38) / (kJumboPacket - 36) * 4;
     return static_cast<std::uint32_t>(camera.fps * frameBits * wireFactor / 1e6) + 1;
@@ -127,7 +127,7 @@ std::uint32_t linkMbitFor(const CameraSpec& camera) {
 // A camsim process with one camera; stopped with SIGTERM and reaped when it goes.
 class CamsimProcess {
 public:
-    CamsimProcess(const CameraSpec& camera, const std::string& address, const std::string& mac) {
+    CamsimProcess(const SimulatedCamera& camera, const std::string& address, const std::string& mac) {
         std::vector<std::string> arguments{CAMSIM_PATH,
                                            "--address",
                                            address,
@@ -192,15 +192,15 @@ private:
 // Simulated cameras on 127.14.x.y, each opened into a shown camera window over the real producer.
 class Rig {
 public:
-    explicit Rig(const std::vector<CameraSpec>& specs) {
+    explicit Rig(const std::vector<SimulatedCamera>& cameras) {
         std::string addresses;
-        for (std::size_t i = 0; i < specs.size(); ++i) {
+        for (std::size_t i = 0; i < cameras.size(); ++i) {
             // A range of addresses of this process's own, so that two runs at once do not meet.
             const auto self = static_cast<unsigned>(::getpid()) % 200 + 1;
             const std::string address = "127.14." + std::to_string(self) + "." + std::to_string(i + 1);
             char mac[13];
             std::snprintf(mac, sizeof mac, "02CA%02X%02X%04X", self, static_cast<unsigned>(i + 1), 0u);
-            cameras_.push_back(std::make_unique<CamsimProcess>(specs[i], address, mac));
+            cameras_.push_back(std::make_unique<CamsimProcess>(cameras[i], address, mac));
             addresses += (addresses.empty() ? "" : ",") + address;
             names_.push_back(std::string("Camsim::Window Bench::MAC") + mac);
         }
@@ -208,8 +208,8 @@ public:
         ::setenv("CORVAN_DISCOVERY_ADDRESSES", addresses.c_str(), 1);
         if (producer_.TLOpen(system_) != 0)
             throw std::runtime_error("TLOpen failed");
-        for (std::size_t i = 0; i < specs.size(); ++i)
-            open(names_[i], specs[i]);
+        for (std::size_t i = 0; i < cameras.size(); ++i)
+            open(names_[i], cameras[i]);
     }
     ~Rig() {
         windows.clear(); // each closes its device as the last window on it
@@ -230,7 +230,7 @@ public:
     std::vector<std::unique_ptr<varda::CVideoWindow>> windows;
 
 private:
-    void open(const std::string& deviceName, const CameraSpec& spec) {
+    void open(const std::string& deviceName, const SimulatedCamera& camera) {
         std::uint32_t interfaces = 0;
         producer_.TLGetNumInterfaces(system_, interfaces);
         varda::GcHandle interfaceHandle = 0;
@@ -258,10 +258,10 @@ private:
         window->show();
         if (!window->stream().hasDataStream())
             throw std::runtime_error("setup: " + boxes.shown);
-        if (spec.fittedWindow) {
-            window->resize(*spec.fittedWindow);
+        if (camera.fittedWindow) {
+            window->resize(*camera.fittedWindow);
             QCoreApplication::processEvents();
-            if (window->size() != *spec.fittedWindow)
+            if (window->size() != *camera.fittedWindow)
                 throw std::runtime_error("the screen is too small for the window asked for");
             window->runCommand(varda::command::kFitToWindow);
         }
@@ -286,12 +286,12 @@ void runEventLoop(std::chrono::milliseconds time) {
 // Plays every window for `seconds` while the GUI thread paints, then reports per window the mean of
 // the counters, and the CPU of this process and of the simulators over that time.
 // `prepare` runs on each window before its first play.
-void streamWindows(benchmark::State& state, const std::vector<CameraSpec>& specs,
+void streamWindows(benchmark::State& state, const std::vector<SimulatedCamera>& cameras,
                    std::chrono::seconds measured,
                    const std::function<void(varda::CVideoWindow&)>& prepare = {}) {
     std::optional<Rig> rig;
     try {
-        rig.emplace(specs);
+        rig.emplace(cameras);
     } catch (const std::exception& error) {
         state.SkipWithError(error.what());
         return;
@@ -351,11 +351,11 @@ void streamWindows(benchmark::State& state, const std::vector<CameraSpec>& specs
                 newlyPainted;
         longest = std::max(
             longest, std::chrono::duration<double, std::milli>(window.longestDeliveryToPaint()).count());
-        claimedDrawn += std::min(specs[i].fps, static_cast<double>(window.stream().maximumDisplayRate()));
+        claimedDrawn += std::min(cameras[i].fps, static_cast<double>(window.stream().maximumDisplayRate()));
     }
     double claimedReceived = 0;
-    for (const CameraSpec& spec : specs)
-        claimedReceived += spec.fps;
+    for (const SimulatedCamera& camera : cameras)
+        claimedReceived += camera.fps;
     const double windows = static_cast<double>(count);
     state.counters["windows"] = windows;
     state.counters["claimed_fps"] = claimedReceived / windows;
@@ -451,7 +451,7 @@ void BM_WindowMono8_640x480(benchmark::State& state) {
 BENCHMARK(BM_WindowMono8_640x480)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_FourWindowsBayerRG8_1280x1024(benchmark::State& state) {
-    const CameraSpec camera{"BayerRG8", 1280, 1024, static_cast<double>(state.range(0)), 8};
+    const SimulatedCamera camera{"BayerRG8", 1280, 1024, static_cast<double>(state.range(0)), 8};
     streamWindows(state, {camera, camera, camera, camera}, 10s);
 }
 BENCHMARK(BM_FourWindowsBayerRG8_1280x1024)->Arg(60)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
