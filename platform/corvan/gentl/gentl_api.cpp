@@ -143,6 +143,27 @@ std::shared_ptr<Port> findPort(PORT_HANDLE hPort) {
     return find<Port>(hPort);
 }
 
+// The stacked port calls: each entry in turn; on a failure *piNumEntries tells the entries done.
+template <typename Access>
+GC_ERROR accessStacked(PORT_HANDLE hPort, PORT_REGISTER_STACK_ENTRY* pEntries, size_t* piNumEntries,
+                       Access access) {
+    const auto port = findPort(hPort);
+    if (!port) {
+        return badHandle("port");
+    }
+    if (!pEntries || !piNumEntries) {
+        return GC_ERR_INVALID_PARAMETER;
+    }
+    const size_t count = *piNumEntries;
+    for (size_t i = 0; i < count; ++i) {
+        if (GC_ERROR e = access(*port, pEntries[i]); e != GC_ERR_SUCCESS) {
+            *piNumEntries = i;
+            return e;
+        }
+    }
+    return GC_ERR_SUCCESS;
+}
+
 } // namespace
 
 extern "C" {
@@ -215,44 +236,20 @@ GC_API GCWritePort(PORT_HANDLE hPort, uint64_t iAddress, const void* pBuffer, si
 }
 
 GC_API GCReadPortStacked(PORT_HANDLE hPort, PORT_REGISTER_STACK_ENTRY* pEntries, size_t* piNumEntries) {
-    return call("GCReadPortStacked", [&]() -> GC_ERROR {
-        const auto port = findPort(hPort);
-        if (!port) {
-            return badHandle("port");
-        }
-        if (!pEntries || !piNumEntries) {
-            return GC_ERR_INVALID_PARAMETER;
-        }
-        const size_t count = *piNumEntries;
-        for (size_t i = 0; i < count; ++i) {
-            size_t n = pEntries[i].Size;
-            if (GC_ERROR e = port->read(pEntries[i].Address, pEntries[i].pBuffer, n); e != GC_ERR_SUCCESS) {
-                *piNumEntries = i; // the entries done
-                return e;
-            }
-        }
-        return GC_ERR_SUCCESS;
+    return call("GCReadPortStacked", [&] {
+        return accessStacked(hPort, pEntries, piNumEntries, [](Port& port, PORT_REGISTER_STACK_ENTRY& entry) {
+            size_t size = entry.Size;
+            return port.read(entry.Address, entry.pBuffer, size);
+        });
     });
 }
 
 GC_API GCWritePortStacked(PORT_HANDLE hPort, PORT_REGISTER_STACK_ENTRY* pEntries, size_t* piNumEntries) {
-    return call("GCWritePortStacked", [&]() -> GC_ERROR {
-        const auto port = findPort(hPort);
-        if (!port) {
-            return badHandle("port");
-        }
-        if (!pEntries || !piNumEntries) {
-            return GC_ERR_INVALID_PARAMETER;
-        }
-        const size_t count = *piNumEntries;
-        for (size_t i = 0; i < count; ++i) {
-            size_t n = pEntries[i].Size;
-            if (GC_ERROR e = port->write(pEntries[i].Address, pEntries[i].pBuffer, n); e != GC_ERR_SUCCESS) {
-                *piNumEntries = i;
-                return e;
-            }
-        }
-        return GC_ERR_SUCCESS;
+    return call("GCWritePortStacked", [&] {
+        return accessStacked(hPort, pEntries, piNumEntries, [](Port& port, PORT_REGISTER_STACK_ENTRY& entry) {
+            size_t size = entry.Size;
+            return port.write(entry.Address, entry.pBuffer, size);
+        });
     });
 }
 

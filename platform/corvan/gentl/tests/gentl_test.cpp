@@ -480,6 +480,14 @@ TEST_F(GenTLCamera, WalksToTheCameraAndReachesItsFeaturesThroughTheRemotePort) {
     ASSERT_EQ(gc.GCReadPortStacked(remote, entries, &n), GC_ERR_SUCCESS);
     EXPECT_EQ(w[3] | (w[2] << 8), 160);
     EXPECT_EQ(h[3] | (h[2] << 8), 240);
+    // Stacked writes stop at the first failure and tell how many entries were done.
+    uint8_t narrower[4] = {0, 0, 0, 128};
+    uint8_t past[4] = {};
+    PORT_REGISTER_STACK_ENTRY writes[2] = {{Features::kWidth, narrower, 4}, {0xFFFFFFF0u, past, 4}};
+    n = 2;
+    EXPECT_NE(gc.GCWritePortStacked(remote, writes, &n), GC_ERR_SUCCESS);
+    EXPECT_EQ(n, 1u);
+    EXPECT_EQ(readRemote(Features::kWidth), 128u);
     EXPECT_EQ(
         text([&](char* b, size_t* s) { return gc.GCGetPortInfo(remote, PORT_INFO_PORTNAME, nullptr, b, s); }),
         "Device");
